@@ -1,0 +1,42 @@
+#pragma once
+// The user's settings in %APPDATA%\TamberPptTool\config.ini and the
+// process-wide theme colour that every painter reads at paint time.
+
+#include <cstdint>
+#include <string>
+
+namespace tpt {
+
+constexpr uint32_t kDefaultPenColor = 0xFFFF3B30;
+constexpr uint32_t kDefaultThemeColor = 0xFFFF8A1E;
+constexpr float kDefaultPenRatio = 0.008f;
+
+enum KeyMode : int32_t { KeyModeSendInput = 0, KeyModePostMessage = 1 };
+
+struct Settings {
+    uint32_t penColor = kDefaultPenColor;
+    uint32_t themeColor = kDefaultThemeColor;
+    float penRatio = kDefaultPenRatio;
+    int32_t keyMode = KeyModeSendInput;
+};
+
+std::wstring ConfigDirectory();
+std::wstring ConfigFilePath();
+
+// Overwrites only the fields the file holds acceptable values for. With
+// applyFirstRunAutostart, a missing "autostart" key switches autostart on
+// and records autostart=1.
+void LoadSettings(Settings& settings, bool applyFirstRunAutostart);
+void SaveSettings(const Settings& settings);
+// Changes autostart and, only when that worked, records the choice.
+bool SetAutostartAndRecord(bool on);
+
+void SetThemeColor(uint32_t color) noexcept;
+uint32_t ThemeColor() noexcept;
+
+// Colour text as stored in the file: hex, optional leading blanks and 0x,
+// stops at the first non-hex character, overflow saturates at FFFFFFFF.
+// Returns 0 for "no value".
+uint32_t ParseColorText(const std::wstring& text) noexcept;
+
+}  // namespace tpt

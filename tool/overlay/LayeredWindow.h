@@ -1,0 +1,65 @@
+#pragma once
+// Base of every window laid over the slide show: a borderless, top-most,
+// non-activating popup whose 32-bit premultiplied pixels are pushed with
+// UpdateLayeredWindowIndirect. There is no WM_PAINT cycle: the owner asks
+// for a Render after each change.
+
+#include "common/Paint.h"
+#include "common/WinHandles.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tpt {
+
+bool RegisterOverlayClass(HINSTANCE instance, const wchar_t* className);
+LRESULT CALLBACK OverlayWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+
+class LayeredWindow {
+public:
+    LayeredWindow() = default;
+    virtual ~LayeredWindow();
+    LayeredWindow(const LayeredWindow&) = delete;
+    LayeredWindow& operator=(const LayeredWindow&) = delete;
+
+    bool Create(int x, int y, int w, int h, const wchar_t* className);
+    void Show(bool show);
+    void BringToTop();
+    void MoveTo(int x, int y);
+    void SetBounds(int x, int y, int w, int h);
+    void SetClickThrough(bool on);
+    void SetRegion(const std::vector<RECT>& screenRects);
+    void Invalidate(const RECT* rect);
+    void Render();
+    void Redraw();
+    void ReleaseSurface() noexcept;
+
+    HWND hwnd = nullptr;
+    int width = 0;
+    int height = 0;
+    int x = 0;
+    int y = 0;
+    bool visible = false;
+
+protected:
+    virtual void Paint(Gdiplus::Graphics& graphics, const RECT& clip) = 0;
+    // True when handled; result is then returned from the window procedure.
+    virtual bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    virtual void OnCreated() {}
+
+    uint32_t clearColor = 0;
+
+    // Surface and pending-repaint state (the implementation may add to it).
+    UniqueMemoryDc memoryDc;
+    UniqueBitmap dibSection;
+    void* dibBits = nullptr;
+    bool clickThrough = false;
+    bool fullRedraw = false;
+    bool dirty = false;
+    RECT dirtyRect{0, 0, 0, 0};
+
+    friend LRESULT CALLBACK OverlayWindowProc(HWND, UINT, WPARAM, LPARAM) noexcept;
+};
+
+}  // namespace tpt
