@@ -43,6 +43,10 @@ REG
     touch "$WINEPREFIX/.tpt-ready"
   fi
   wineserver -p
+  # Start Wine's own background services now, detached from our output: a
+  # service started by the first test would inherit ctest's pipes and keep
+  # ctest waiting after the test has ended.
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
 tpt_wine_down() {
