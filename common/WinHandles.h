@@ -5,6 +5,7 @@
 
 #include <windows.h>
 #include <winhttp.h>
+#include <wincrypt.h>
 #include <bcrypt.h>
 #include <objbase.h>
 #include <oleauto.h>
@@ -127,6 +128,18 @@ struct BcryptHashTraits {
     static void Close(Value v) noexcept { ::BCryptDestroyHash(v); }
 };
 
+struct CertStoreTraits {
+    using Value = HCERTSTORE;
+    static Value Invalid() noexcept { return nullptr; }
+    static void Close(Value v) noexcept { ::CertCloseStore(v, 0); }
+};
+// CertDeleteCertificateFromStore frees the context it is given: release() first.
+struct CertContextTraits {
+    using Value = PCCERT_CONTEXT;
+    static Value Invalid() noexcept { return nullptr; }
+    static void Close(Value v) noexcept { ::CertFreeCertificateContext(v); }
+};
+
 using UniqueHandle = UniqueAny<HandleTraits>;
 using UniqueFile = UniqueAny<FileHandleTraits>;
 using UniqueBitmap = UniqueAny<GdiObjectTraits<HBITMAP>>;
@@ -143,6 +156,8 @@ using UniqueLocalMem = UniqueAny<LocalMemTraits>;
 using UniqueBcryptAlg = UniqueAny<BcryptAlgTraits>;
 using UniqueBcryptKey = UniqueAny<BcryptKeyTraits>;
 using UniqueBcryptHash = UniqueAny<BcryptHashTraits>;
+using UniqueCertStore = UniqueAny<CertStoreTraits>;
+using UniqueCertContext = UniqueAny<CertContextTraits>;
 
 // A device context borrowed with GetDC and given back with ReleaseDC.
 class WindowDc {
