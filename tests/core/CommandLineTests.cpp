@@ -23,8 +23,11 @@ TEST(DecideStart, FirstRuleThatAppliesWins) {
         {{L"--No-Autostart"}, StartAction::DisableAutostart, L"", false, false},
         {{L"--keymode"}, StartAction::SetKeyMode, L"", false, false},
         {{L"--keymode", L"SendInput"}, StartAction::SetKeyMode, L"SendInput", false, false},
-        {{L"--keymode", L"postmessage", L"--keymode", L"sendinput"}, StartAction::SetKeyMode,
-         L"postmessage", false, false},
+        {{L"--keymode", L"postmessage", L"--keymode", L"sendinput"},
+         StartAction::SetKeyMode,
+         L"postmessage",
+         false,
+         false},
         // A --keymode that is the last argument gives no value; an earlier one does.
         {{L"x", L"--keymode", L"foo", L"--keymode"}, StartAction::SetKeyMode, L"foo", false, false},
         {{L"--force", L"foo", L"/help"}, StartAction::Resident, L"", true, false},
@@ -34,7 +37,8 @@ TEST(DecideStart, FirstRuleThatAppliesWins) {
     for (const auto& c : cases) {
         StartDecision d = DecideStart(c.args);
         std::wstring joined;
-        for (const auto& a : c.args) joined += a + L" ";
+        for (const auto& a : c.args)
+            joined += a + L" ";
         SCOPED_TRACE(testing::Message() << "args: " << std::string(joined.begin(), joined.end()));
         EXPECT_EQ(d.action, c.action);
         EXPECT_EQ(d.keyModeValue, c.keyModeValue);

@@ -10,7 +10,7 @@ const MonitorEntry kLeft{RECT{-1280, 0, 0, 1024}, 120, false};
 
 TEST(MonitorForRect, MatchesCornerThenContainmentThenFirst) {
     const std::vector<MonitorEntry> monitors{kPrimary, kLeft};
-    EXPECT_EQ(MonitorForRect(RECT{-1280, 0, -1, 1023}, monitors).dpi, 120);  // same top-left
+    EXPECT_EQ(MonitorForRect(RECT{-1280, 0, -1, 1023}, monitors).dpi, 120);   // same top-left
     EXPECT_EQ(MonitorForRect(RECT{-1000, 10, -10, 900}, monitors).dpi, 120);  // contained
     EXPECT_EQ(MonitorForRect(RECT{-5000, 0, 10, 10}, monitors).dpi, 96);      // first entry
     MonitorEntry none = MonitorForRect(RECT{0, 0, 10, 10}, {});
@@ -49,7 +49,8 @@ TEST(PlacePanel, CentresAboveTheButtonAndKeepsSixPixelsFromTheEdges) {
     EXPECT_EQ(mid.y, 998 - 150 - 10);
     POINT left = PlacePanel(RECT{-40, 998, 181, 1057}, anchor, Size{242, 150}, monitors);
     EXPECT_EQ(left.x, 6);
-    POINT right = PlacePanel(RECT{1800, 998, 2021, 1057}, RECT{0, 5, 49, 54}, Size{242, 150}, monitors);
+    POINT right =
+        PlacePanel(RECT{1800, 998, 2021, 1057}, RECT{0, 5, 49, 54}, Size{242, 150}, monitors);
     EXPECT_EQ(right.x, 1920 - 242 - 6);
     POINT below = PlacePanel(RECT{849, 20, 1070, 79}, anchor, Size{242, 150}, monitors);
     EXPECT_EQ(below.y, 79 + 10);

@@ -26,7 +26,8 @@ const wchar_t kPagePrompt[] = L"当前幻灯片是第几页？（COM 读不到�
 
 RECT WindowRect(HWND hwnd) {
     RECT r{0, 0, 0, 0};
-    if (hwnd) ::GetWindowRect(hwnd, &r);
+    if (hwnd)
+        ::GetWindowRect(hwnd, &r);
     return r;
 }
 
@@ -35,7 +36,8 @@ int LeadingNumber(const wchar_t* text) {
     long long value = 0;
     for (const wchar_t* p = text; *p >= L'0' && *p <= L'9'; ++p) {
         value = value * 10 + (*p - L'0');
-        if (value > 0x7FFFFFFF) return 0x7FFFFFFF;
+        if (value > 0x7FFFFFFF)
+            return 0x7FFFFFFF;
     }
     return static_cast<int>(value);
 }
@@ -47,14 +49,16 @@ App::App(HINSTANCE instanceHandle)
 
 App::~App() {
     // A still-running check must never be joined or destroyed joinable.
-    if (updateThread.joinable()) updateThread.detach();
+    if (updateThread.joinable())
+        updateThread.detach();
 }
 
 bool App::Start(bool force) {
     LoadSettings(settings, true);
     SetThemeColor(settings.themeColor);
 
-    if (!RegisterOverlayClass(instance, kCanvasClass) || !RegisterOverlayClass(instance, kBarClass)) {
+    if (!RegisterOverlayClass(instance, kCanvasClass) ||
+        !RegisterOverlayClass(instance, kBarClass)) {
         return false;
     }
 
@@ -67,7 +71,8 @@ bool App::Start(bool force) {
 
     ::CreateWindowExW(WS_EX_TOOLWINDOW, kControlWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
                       nullptr, instance, this);
-    if (!controlWindow) return false;
+    if (!controlWindow)
+        return false;
 
     canvas.Create(0, 0, 100, 100, kCanvasClass);
     toolbar.Create(0, 0, 100, 100, kBarClass);
@@ -105,14 +110,17 @@ bool App::Start(bool force) {
     updateThread = std::thread([target] { RunUpdateCheck(target); });
 
     forceShow = force;
-    if (force) ShowOverlays();
+    if (force)
+        ShowOverlays();
     return true;
 }
 
 void App::Shutdown() {
-    if (controlWindow) ::KillTimer(controlWindow, kDetectTimerId);
+    if (controlWindow)
+        ::KillTimer(controlWindow, kDetectTimerId);
     poller.Stop();
-    if (updateThread.joinable()) updateThread.detach();
+    if (updateThread.joinable())
+        updateThread.detach();
     tray.Remove();
     trayIcon.reset();
 }
@@ -141,7 +149,8 @@ LRESULT App::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) n
             OpenSettings();
             return 0;
         case WM_UPDATE_READY:
-            if (!PendingUpdateText().empty()) LaunchUpdater();
+            if (!PendingUpdateText().empty())
+                LaunchUpdater();
             return 0;
         case WM_POSITION_REPORT:
             OnPositionReport(static_cast<int>(static_cast<UINT>(wParam)), static_cast<int>(lParam));
@@ -159,7 +168,8 @@ void App::OnDetectTick() {
     auto show = FindSlideShowWindow();
     if (!show) {
         showWindow = nullptr;
-        if (overlaysVisible && !forceShow) HideOverlays();
+        if (overlaysVisible && !forceShow)
+            HideOverlays();
         return;
     }
     if (show->window != showWindow) {
@@ -175,22 +185,26 @@ void App::OnDetectTick() {
         RaiseOverlays();
         poller.enabled.store(true);
     }
-    if (!overlaysVisible) ShowOverlays();
+    if (!overlaysVisible)
+        ShowOverlays();
 }
 
 void App::ShowOverlays() {
     overlaysVisible = true;
     LayoutOverlays();
     canvas.Show(true);
-    for (ButtonBar* bar : bars) bar->Show(true);
+    for (ButtonBar* bar : bars)
+        bar->Show(true);
     RaiseOverlays();
 }
 
 void App::HideOverlays() {
     overlaysVisible = false;
     canvas.Show(false);
-    for (ButtonBar* bar : bars) bar->Show(false);
-    for (ButtonBar* panel : panels) panel->Show(false);
+    for (ButtonBar* bar : bars)
+        bar->Show(false);
+    for (ButtonBar* panel : panels)
+        panel->Show(false);
     UpdateCanvasRegion();
     poller.enabled.store(false);
 }
@@ -206,7 +220,8 @@ void App::SetTool(InkMode mode) {
 void App::TurnPage(int delta) {
     if (!showWindow || !::IsWindow(showWindow)) {
         auto show = FindSlideShowWindow();
-        if (!show) return;
+        if (!show)
+            return;
         showWindow = show->window;
     }
     SendPageKey(showWindow, delta > 0, settings.keyMode);
@@ -219,7 +234,8 @@ void App::TurnPage(int delta) {
 void App::OnToolbarButton(int id) {
     switch (id) {
         case 1:
-            if (inkMode != InkMode::None) SetTool(InkMode::None);
+            if (inkMode != InkMode::None)
+                SetTool(InkMode::None);
             break;
         case 2:
             if (inkMode == InkMode::Pen) {
@@ -236,7 +252,8 @@ void App::OnToolbarButton(int id) {
             }
             break;
         case 4:
-            if (showWindow && ::IsWindow(showWindow)) SendEscapeKey(showWindow, settings.keyMode);
+            if (showWindow && ::IsWindow(showWindow))
+                SendEscapeKey(showWindow, settings.keyMode);
             HideOverlays();
             break;
         default:
@@ -252,9 +269,11 @@ void App::OnPageBarButton(int id) {
     } else if (id == 7) {
         wchar_t buffer[16];
         swprintf(buffer, 16, L"%d", pages.localPage > 1 ? pages.localPage : 1);
-        if (!PromptPageNumber(kPagePrompt, buffer, 16)) return;
+        if (!PromptPageNumber(kPagePrompt, buffer, 16))
+            return;
         int n = LeadingNumber(buffer);
-        if (n <= 0) return;
+        if (n <= 0)
+            return;
         pages.localPage = n;
         ShowPageOnBars(n, 0);
         canvas.SetPage(n);
@@ -262,12 +281,14 @@ void App::OnPageBarButton(int id) {
 }
 
 void App::OnPenPanelItem(int id) {
-    if (id < 8) return;
+    if (id < 8)
+        return;
     if (id <= 11) {
         settings.penRatio = PenWidths[id - 8].ratio;
     } else {
         const size_t index = static_cast<size_t>(id - 12);
-        if (index >= PenPalette.size()) return;
+        if (index >= PenPalette.size())
+            return;
         settings.penColor = PenPalette[index].color;
     }
     SaveSettings(settings);
@@ -280,7 +301,8 @@ void App::OnEraserClear() {
 }
 
 void App::OnPositionReport(int position, int count) {
-    if (!overlaysVisible) return;
+    if (!overlaysVisible)
+        return;
     pages.Report(position, count, ::GetTickCount64());
     ShowPageOnBars(pages.DisplayedPage(), pages.slideCount);
     canvas.SetPage(pages.localPage);
@@ -290,7 +312,8 @@ void App::OpenSettings() {
     SettingsResult result = RunSettingsWindow(nullptr, settings);
     if (overlaysVisible) {
         LayoutOverlays();
-        for (ButtonBar* bar : bars) bar->Show(true);
+        for (ButtonBar* bar : bars)
+            bar->Show(true);
         RaiseOverlays();
     }
     if (result.themeChanged) {
@@ -362,16 +385,19 @@ void App::TogglePanel(ButtonBar& which) {
 
 void App::ClosePanels() {
     for (ButtonBar* panel : panels) {
-        if (panel) panel->Show(false);
+        if (panel)
+            panel->Show(false);
     }
     UpdateCanvasRegion();
 }
 
 void App::RaiseOverlays() {
     canvas.BringToTop();
-    for (ButtonBar* bar : bars) bar->BringToTop();
+    for (ButtonBar* bar : bars)
+        bar->BringToTop();
     for (ButtonBar* panel : panels) {
-        if (panel->visible) panel->BringToTop();
+        if (panel->visible)
+            panel->BringToTop();
     }
     UpdateCanvasRegion();
 }
@@ -379,10 +405,12 @@ void App::RaiseOverlays() {
 void App::UpdateCanvasRegion() {
     std::vector<RECT> holes;
     for (ButtonBar* bar : bars) {
-        if (bar && bar->visible) holes.push_back(WindowRect(bar->hwnd));
+        if (bar && bar->visible)
+            holes.push_back(WindowRect(bar->hwnd));
     }
     for (ButtonBar* panel : panels) {
-        if (panel && panel->visible) holes.push_back(WindowRect(panel->hwnd));
+        if (panel && panel->visible)
+            holes.push_back(WindowRect(panel->hwnd));
     }
     canvas.SetRegion(holes);
 }

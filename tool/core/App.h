@@ -37,7 +37,7 @@ constexpr UINT kPanelCloseDelayMs = 420;
 extern const wchar_t kControlWindowClass[];  // TamberPptToolCtrl
 
 class App {
-public:
+  public:
     explicit App(HINSTANCE instance);
     ~App();
     App(const App&) = delete;
@@ -93,7 +93,7 @@ public:
     int32_t dpi = 96;
     PageState pages;
 
-private:
+  private:
     void ShowPageOnBars(int page, int count);
 };
 

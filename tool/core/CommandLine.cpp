@@ -29,7 +29,8 @@ bool SameSwitch(const std::wstring& arg, const wchar_t* name) {
 
 bool HasSwitch(const std::vector<std::wstring>& args, const wchar_t* name) {
     for (const auto& arg : args) {
-        if (SameSwitch(arg, name)) return true;
+        if (SameSwitch(arg, name))
+            return true;
     }
     return false;
 }
@@ -68,8 +69,10 @@ StartDecision DecideStart(const std::vector<std::wstring>& args) {
 }
 
 int KeyModeFromSwitchValue(const std::wstring& value) {
-    if (value == L"postmessage") return 1;
-    if (value == L"sendinput") return 0;
+    if (value == L"postmessage")
+        return 1;
+    if (value == L"sendinput")
+        return 0;
     return -1;
 }
 

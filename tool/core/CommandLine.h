@@ -12,8 +12,8 @@ enum class StartAction {
     ShowUsage,
     EnableAutostart,
     DisableAutostart,
-    SetKeyMode,      // keyModeValue holds the value ("" when missing)
-    Resident,        // force / settings flags apply
+    SetKeyMode,  // keyModeValue holds the value ("" when missing)
+    Resident,    // force / settings flags apply
 };
 
 struct StartDecision {

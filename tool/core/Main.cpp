@@ -30,8 +30,10 @@ std::vector<std::wstring> CommandArguments() {
     int count = 0;
     tpt::UniqueLocalMem memory(::CommandLineToArgvW(::GetCommandLineW(), &count));
     auto** argv = static_cast<wchar_t**>(memory.get());
-    if (!argv) return args;
-    for (int i = 1; i < count; ++i) args.emplace_back(argv[i]);
+    if (!argv)
+        return args;
+    for (int i = 1; i < count; ++i)
+        args.emplace_back(argv[i]);
     return args;  // the array is released here, before anything else happens
 }
 
@@ -94,7 +96,8 @@ int RunResident(HINSTANCE instance, bool force) {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const tpt::StartDecision decision = tpt::DecideStart(CommandArguments());
-    if (decision.action != tpt::StartAction::Resident) return RunOneShot(decision);
+    if (decision.action != tpt::StartAction::Resident)
+        return RunOneShot(decision);
 
     // The mark stays held until the process ends; it is never closed.
     ::SetLastError(0);

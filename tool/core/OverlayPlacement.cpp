@@ -6,7 +6,8 @@ namespace tpt {
 
 MonitorEntry MonitorForRect(const RECT& r, const std::vector<MonitorEntry>& monitors) {
     for (const auto& m : monitors) {
-        if (m.rect.left == r.left && m.rect.top == r.top) return m;
+        if (m.rect.left == r.left && m.rect.top == r.top)
+            return m;
     }
     for (const auto& m : monitors) {
         if (m.rect.left <= r.left && m.rect.top <= r.top && m.rect.right >= r.right &&
@@ -14,15 +15,18 @@ MonitorEntry MonitorForRect(const RECT& r, const std::vector<MonitorEntry>& moni
             return m;
         }
     }
-    if (!monitors.empty()) return monitors.front();
+    if (!monitors.empty())
+        return monitors.front();
     return MonitorEntry{RECT{0, 0, 0, 0}, 96, false};
 }
 
 MonitorEntry PrimaryTarget(const std::vector<MonitorEntry>& monitors) {
     for (const auto& m : monitors) {
-        if (m.primary) return m;
+        if (m.primary)
+            return m;
     }
-    if (!monitors.empty()) return monitors.front();
+    if (!monitors.empty())
+        return monitors.front();
     return MonitorEntry{RECT{0, 0, 0, 0}, 96, false};
 }
 
@@ -51,7 +55,8 @@ POINT PlacePanel(const RECT& t, const RECT& anchor, Size panel,
             } else {
                 x = std::min(x, static_cast<int>(m.rect.right) - panel.width - 6);
             }
-            if (y < m.rect.top + 6) y = t.bottom + 10;
+            if (y < m.rect.top + 6)
+                y = t.bottom + 10;
             break;
         }
     }

@@ -30,7 +30,8 @@ struct PageState {
     void Report(int32_t position, int32_t count, uint64_t now) noexcept {
         reportedPosition = position;
         slideCount = count;
-        if (position > 0 && now >= positionHoldUntil) localPage = position;
+        if (position > 0 && now >= positionHoldUntil)
+            localPage = position;
     }
 };
 

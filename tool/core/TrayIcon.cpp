@@ -6,7 +6,9 @@
 
 namespace tpt {
 
-TrayIcon::~TrayIcon() { Remove(); }
+TrayIcon::~TrayIcon() {
+    Remove();
+}
 
 NOTIFYICONDATAW TrayIcon::BaseRecord() const noexcept {
     NOTIFYICONDATAW data{};
@@ -27,7 +29,8 @@ void TrayIcon::Add(HWND owner, UINT callbackMessage, HICON icon) {
 }
 
 void TrayIcon::SetIcon(HICON icon) {
-    if (!added_) return;
+    if (!added_)
+        return;
     NOTIFYICONDATAW data = BaseRecord();
     data.uFlags = NIF_ICON;
     data.hIcon = icon;
@@ -35,7 +38,8 @@ void TrayIcon::SetIcon(HICON icon) {
 }
 
 void TrayIcon::Remove() {
-    if (!added_) return;
+    if (!added_)
+        return;
     NOTIFYICONDATAW data = BaseRecord();
     ::Shell_NotifyIconW(NIM_DELETE, &data);
     added_ = false;
@@ -50,8 +54,8 @@ void TrayIcon::ShowMenu(int x, int y) {
             ::AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
             ::AppendMenuW(menu.get(), MF_STRING, IDM_EXIT, L"退出");
             ::SetForegroundWindow(owner_);
-            command = static_cast<UINT>(::TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON,
-                                                         x, y, 0, owner_, nullptr));
+            command = static_cast<UINT>(::TrackPopupMenu(
+                menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, 0, owner_, nullptr));
         }
     }
     // Without this the menu may not close when the user clicks elsewhere.
@@ -61,9 +65,11 @@ void TrayIcon::ShowMenu(int x, int y) {
 
 void TrayIcon::RunCommand(UINT command) {
     if (command == IDM_EXIT) {
-        if (onExit) onExit();
+        if (onExit)
+            onExit();
     } else if (command == IDM_SETTINGS) {
-        if (onSettings) onSettings();
+        if (onSettings)
+            onSettings();
     }
 }
 

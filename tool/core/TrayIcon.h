@@ -12,7 +12,7 @@ constexpr UINT IDM_EXIT = 1001;
 constexpr UINT IDM_SETTINGS = 1002;
 
 class TrayIcon {
-public:
+  public:
     TrayIcon() = default;
     ~TrayIcon();
     TrayIcon(const TrayIcon&) = delete;
@@ -29,7 +29,7 @@ public:
     void RunCommand(UINT command);
     bool added() const noexcept { return added_; }
 
-private:
+  private:
     NOTIFYICONDATAW BaseRecord() const noexcept;
 
     bool added_ = false;

@@ -19,7 +19,8 @@ struct ScreenImage {
 
     uint32_t At(int screenX, int screenY) const;
     bool Contains(int screenX, int screenY) const {
-        return screenX >= left && screenY >= top && screenX < left + width && screenY < top + height;
+        return screenX >= left && screenY >= top && screenX < left + width &&
+               screenY < top + height;
     }
 };
 
@@ -27,8 +28,6 @@ struct ScreenImage {
 ScreenImage CaptureScreen(const RECT* rect = nullptr);
 // Saves as PNG; returns false when GDI+ cannot encode.
 bool SavePng(const ScreenImage& image, const std::wstring& path);
-// The build tree as a Windows path.
-std::wstring BuildTreePath();
 // build/screenshots/<name>.png (the folder is created).
 std::wstring ScreenshotPath(const std::wstring& name);
 

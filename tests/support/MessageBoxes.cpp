@@ -1,4 +1,4 @@
-#include "MessageBoxes.h"
+#include "support/MessageBoxes.h"
 
 #include <vector>
 
@@ -38,7 +38,8 @@ BOOL CALLBACK CollectStatic(HWND child, LPARAM param) {
     ::GetClassNameW(child, cls, 64);
     if (_wcsicmp(cls, L"Static") == 0) {
         std::wstring text = TextOf(child);
-        if (!text.empty()) texts->push_back(text);
+        if (!text.empty())
+            texts->push_back(text);
     }
     return TRUE;
 }
@@ -58,9 +59,11 @@ std::optional<MessageBoxInfo> WaitForMessageBox(DWORD processId, DWORD timeoutMs
             ::EnumChildWindows(search.found, CollectStatic, reinterpret_cast<LPARAM>(&texts));
             // The message is the longest static text (the icon is a static without text).
             for (const auto& t : texts) {
-                if (t.size() > info.text.size()) info.text = t;
+                if (t.size() > info.text.size())
+                    info.text = t;
             }
-            if (!info.text.empty()) return info;
+            if (!info.text.empty())
+                return info;
         }
         ::Sleep(20);
     } while (::GetTickCount64() < deadline);
@@ -70,7 +73,8 @@ std::optional<MessageBoxInfo> WaitForMessageBox(DWORD processId, DWORD timeoutMs
 void PressOk(HWND messageBox) {
     HWND ok = ::GetDlgItem(messageBox, IDOK);
     if (ok) {
-        ::PostMessageW(messageBox, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ok));
+        ::PostMessageW(messageBox, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(ok));
     } else {
         ::PostMessageW(messageBox, WM_CLOSE, 0, 0);
     }

@@ -1,4 +1,6 @@
-#include "Screenshot.h"
+#include "support/Screenshot.h"
+
+#include "support/TestPaths.h"
 
 #include "common/Paint.h"
 #include "common/WinHandles.h"
@@ -6,7 +8,8 @@
 namespace tpt::test {
 
 uint32_t ScreenImage::At(int screenX, int screenY) const {
-    if (!Contains(screenX, screenY)) return 0;
+    if (!Contains(screenX, screenY))
+        return 0;
     return pixels[static_cast<size_t>(screenY - top) * width + (screenX - left)];
 }
 
@@ -23,7 +26,8 @@ ScreenImage CaptureScreen(const RECT* rect) {
         image.width = ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
         image.height = ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
     }
-    if (image.width <= 0 || image.height <= 0) return image;
+    if (image.width <= 0 || image.height <= 0)
+        return image;
     WindowDc screen(nullptr);
     UniqueMemoryDc memory(::CreateCompatibleDC(screen.get()));
     BITMAPINFO info{};
@@ -35,7 +39,8 @@ ScreenImage CaptureScreen(const RECT* rect) {
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     UniqueBitmap bitmap(::CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!memory || !bitmap || !bits) return image;
+    if (!memory || !bitmap || !bits)
+        return image;
     {
         ScopedSelect select(memory.get(), bitmap.get());
         ::BitBlt(memory.get(), 0, 0, image.width, image.height, screen.get(), image.left, image.top,
@@ -44,7 +49,8 @@ ScreenImage CaptureScreen(const RECT* rect) {
     ::GdiFlush();
     const auto* src = static_cast<const uint32_t*>(bits);
     image.pixels.assign(src, src + static_cast<size_t>(image.width) * image.height);
-    for (auto& p : image.pixels) p |= 0xFF000000u;
+    for (auto& p : image.pixels)
+        p |= 0xFF000000u;
     return image;
 }
 
@@ -52,10 +58,12 @@ namespace {
 
 bool PngEncoder(CLSID& clsid) {
     UINT count = 0, size = 0;
-    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) return false;
+    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0)
+        return false;
     std::vector<uint8_t> buffer(size);
     auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-    if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok) return false;
+    if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok)
+        return false;
     for (UINT i = 0; i < count; ++i) {
         if (wcscmp(codecs[i].MimeType, L"image/png") == 0) {
             clsid = codecs[i].Clsid;
@@ -68,24 +76,18 @@ bool PngEncoder(CLSID& clsid) {
 }  // namespace
 
 bool SavePng(const ScreenImage& image, const std::wstring& path) {
-    if (image.pixels.empty()) return false;
+    if (image.pixels.empty())
+        return false;
     CLSID png;
-    if (!PngEncoder(png)) return false;
+    if (!PngEncoder(png))
+        return false;
     Gdiplus::Bitmap bitmap(image.width, image.height, image.width * 4, PixelFormat32bppARGB,
                            reinterpret_cast<BYTE*>(const_cast<uint32_t*>(image.pixels.data())));
     return bitmap.Save(path.c_str(), &png, nullptr) == Gdiplus::Ok;
 }
 
-std::wstring BuildTreePath() {
-    // The build tree is a Unix path; Wine maps the Unix root to drive Z:.
-    std::string unixPath = TPT_BUILD_DIR;
-    std::wstring path = L"Z:";
-    for (char c : unixPath) path += c == '/' ? L'\\' : static_cast<wchar_t>(c);
-    return path;
-}
-
 std::wstring ScreenshotPath(const std::wstring& name) {
-    std::wstring folder = BuildTreePath() + L"\\screenshots";
+    std::wstring folder = BuildPath(L"screenshots");
     ::CreateDirectoryW(folder.c_str(), nullptr);
     return folder + L"\\" + name + L".png";
 }
