@@ -347,11 +347,3 @@ TEST(EraseStrokes, PointOnTheRectangleEdgeIsCovered) {
 
 }  // namespace
 }  // namespace tpt
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    tpt::GdiplusSession gdiplus;
-    if (!gdiplus.ok())
-        return 2;
-    return RUN_ALL_TESTS();
-}

@@ -8,6 +8,20 @@
 
 namespace tpt {
 
+std::vector<InkPoint> TrayIconMarkPoints(int size) {
+    const float u = static_cast<float>(size) / 64.0f;
+    // A quadratic curve rising from the lower left and bending over to the right.
+    const InkPoint p0{16 * u, 47 * u}, p1{26 * u, 10 * u}, p2{49 * u, 20 * u};
+    std::vector<InkPoint> points;
+    points.reserve(26);
+    for (int i = 0; i <= 25; ++i) {
+        const float t = static_cast<float>(i) / 25.0f;
+        const float a = (1 - t) * (1 - t), b = 2 * (1 - t) * t, c = t * t;
+        points.push_back({a * p0.x + b * p1.x + c * p2.x, a * p0.y + b * p1.y + c * p2.y});
+    }
+    return points;
+}
+
 HICON MakeTrayIcon(int size) {
     if (size <= 0)
         return nullptr;
@@ -33,16 +47,7 @@ HICON MakeTrayIcon(int size) {
         Gdiplus::SolidBrush themeBrush(ArgbColor(ThemeColor() | 0xFF000000u));
         graphics.FillPath(&themeBrush, &square);
 
-        // A quadratic curve rising from the lower left and bending over to the right.
-        const InkPoint p0{16 * u, 47 * u}, p1{26 * u, 10 * u}, p2{49 * u, 20 * u};
-        std::vector<InkPoint> points;
-        points.reserve(26);
-        for (int i = 0; i <= 25; ++i) {
-            const float t = static_cast<float>(i) / 25.0f;
-            const float a = (1 - t) * (1 - t), b = 2 * (1 - t) * t, c = t * t;
-            points.push_back({a * p0.x + b * p1.x + c * p2.x, a * p0.y + b * p1.y + c * p2.y});
-        }
-        Stroke mark(std::move(points), 0xFFFFFFFFu, 9 * u, false, false);
+        Stroke mark(TrayIconMarkPoints(size), 0xFFFFFFFFu, 9 * u, false, false);
         if (Gdiplus::GraphicsPath* outline = mark.Outline()) {
             Gdiplus::SolidBrush white(ArgbColor(mark.Color()));
             graphics.FillPath(&white, outline);
