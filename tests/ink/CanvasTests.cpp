@@ -414,20 +414,20 @@ TEST_F(CanvasTest, ClearAllRemovesEveryPageAndEndsPointers) {
 
 TEST_F(CanvasTest, TwoFingersDrawTwoStrokesAndTheirMouseEchoIsIgnored) {
     canvas->SetMode(InkMode::Pen);
-    const uint64_t start = ::GetTickCount64();
     Touch({{7, TOUCHEVENTF_DOWN | TOUCHEVENTF_PRIMARY, 100, 100},
            {9, TOUCHEVENTF_DOWN, 200.5f, 100.25f}});
     Touch({{7, TOUCHEVENTF_MOVE, 100, 120}, {9, TOUCHEVENTF_MOVE, 200, 120}});
     Touch({{9, TOUCHEVENTF_MOVE, 200, 140}, {7, TOUCHEVENTF_MOVE, 100, 140}});
     Touch({{8, TOUCHEVENTF_MOVE, 50, 50}});  // a contact that never went down
+    const uint64_t beforeLastTouch = ::GetTickCount64();
     Touch({{7, TOUCHEVENTF_UP, 100, 140}, {9, TOUCHEVENTF_UP, 200, 140}});
+    const uint64_t afterLastTouch = ::GetTickCount64();
     // What the system synthesises from the primary finger.
     Down(100, 100);
     Move(100, 120);
     Move(100, 140);
     Up(100, 140);
-    const uint64_t elapsed = ::GetTickCount64() - start;
-    if (elapsed >= 400)
+    if (::GetTickCount64() - beforeLastTouch >= 400)
         GTEST_SKIP() << "machine too slow to send the echo in time";
 
     ASSERT_EQ(StrokeCount(), 2u);
@@ -444,8 +444,8 @@ TEST_F(CanvasTest, TwoFingersDrawTwoStrokesAndTheirMouseEchoIsIgnored) {
     EXPECT_FALSE(canvas->HasPointer(TouchPointer(9)));
 
     // Once the touch is 400 ms old the mouse draws again.
-    const uint64_t deadline = start + 5000;
-    while (::GetTickCount64() - start < 410 && ::GetTickCount64() < deadline)
+    const uint64_t deadline = afterLastTouch + 5000;
+    while (::GetTickCount64() - afterLastTouch < 420 && ::GetTickCount64() < deadline)
         ::Sleep(10);
     Click(300, 200);
     EXPECT_EQ(StrokeCount(), 3u);
