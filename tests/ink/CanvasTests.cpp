@@ -444,8 +444,7 @@ TEST_F(CanvasTest, TwoFingersDrawTwoStrokesAndTheirMouseEchoIsIgnored) {
     EXPECT_FALSE(canvas->HasPointer(TouchPointer(9)));
 
     // Once the touch is 400 ms old the mouse draws again.
-    const uint64_t deadline = afterLastTouch + 5000;
-    while (::GetTickCount64() - afterLastTouch < 420 && ::GetTickCount64() < deadline)
+    while (::GetTickCount64() - afterLastTouch < 420)
         ::Sleep(10);
     Click(300, 200);
     EXPECT_EQ(StrokeCount(), 3u);
