@@ -1,0 +1,190 @@
+#include "support/FakeShow.h"
+
+#include "support/TestPaths.h"
+#include "support/TestWindows.h"
+#include "support/Wait.h"
+
+#include "common/WinHandles.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace tpt::test {
+namespace {
+
+std::wstring RectText(const RECT& r) {
+    return std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L"," +
+           std::to_wstring(r.right) + L"," + std::to_wstring(r.bottom);
+}
+
+std::vector<std::wstring> Arguments(const FakeShowOptions& o, const std::wstring& keyLog,
+                                    const std::wstring& readLog) {
+    std::vector<std::wstring> a = {L"--monitor",  std::to_wstring(o.monitor),
+                                   L"--slides",   std::to_wstring(o.slides),
+                                   L"--start",    std::to_wstring(o.start),
+                                   L"--key-log",  keyLog,
+                                   L"--read-log", readLog};
+    if (o.rect)
+        a.insert(a.end(), {L"--rect", RectText(*o.rect)});
+    if (o.adjust.left || o.adjust.top || o.adjust.right || o.adjust.bottom) {
+        a.insert(a.end(), {L"--adjust", RectText(o.adjust)});
+    }
+    if (o.captioned)
+        a.push_back(L"--captioned");
+    if (o.topmost)
+        a.push_back(L"--topmost");
+    if (o.hidden)
+        a.push_back(L"--hidden");
+    if (!o.progId.empty())
+        a.insert(a.end(), {L"--progid", o.progId});
+    if (o.noShow)
+        a.push_back(L"--no-show");
+    if (o.noSlides)
+        a.push_back(L"--no-slides");
+    if (o.positionI2)
+        a.push_back(L"--position-i2");
+    if (o.blockMs > 0)
+        a.insert(a.end(), {L"--block-ms", std::to_wstring(o.blockMs)});
+    a.insert(a.end(), o.extraArguments.begin(), o.extraArguments.end());
+    return a;
+}
+
+}  // namespace
+
+void RemoveProgIdRegistration(const std::wstring& progId) {
+    if (progId.empty())
+        return;
+    UniqueRegKey classes;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Classes", 0, KEY_ALL_ACCESS,
+                        classes.put()) == ERROR_SUCCESS) {
+        ::RegDeleteTreeW(classes.get(), progId.c_str());
+    }
+}
+
+bool ProgIdRegistered(const std::wstring& progId) {
+    UniqueRegKey key;
+    std::wstring path = L"Software\\Classes\\" + progId + L"\\CLSID";
+    return ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.put()) ==
+           ERROR_SUCCESS;
+}
+
+std::wstring FakeShow::ImagePath(const std::wstring& image) {
+    return BuildPath(L"fakeshow\\" + image);
+}
+
+std::unique_ptr<FakeShow> FakeShow::Start(const FakeShowOptions& options, std::wstring* error) {
+    std::unique_ptr<FakeShow> show(new FakeShow());
+    show->folder_ = MakeScratchFolder(L"tpt-fakeshow");
+    if (show->folder_.empty()) {
+        if (error)
+            *error = L"no scratch folder";
+        return nullptr;
+    }
+    show->keyLog_ = show->folder_ + L"\\keys.log";
+    show->readLog_ = show->folder_ + L"\\reads.log";
+    show->progId_ = options.progId;
+
+    LaunchOptions launch;
+    launch.arguments = Arguments(options, show->keyLog_, show->readLog_);
+    auto process = TestProcess::Launch(ImagePath(options.image), launch, error);
+    if (!process)
+        return nullptr;
+    show->process_ = std::move(*process);
+
+    HWND window = nullptr;
+    bool visible = !options.hidden;
+    bool appeared = WaitUntil(
+        [&] {
+            window = FindTopLevelWindow(kFakeShowClass, show->process_.Id(), visible);
+            return window != nullptr || !show->process_.Running();
+        },
+        std::chrono::seconds(20));
+    if (!appeared || !window) {
+        if (error) {
+            auto code = show->process_.ExitCode();
+            *error = L"the fake show " + options.image +
+                     (code ? L" exited with " + std::to_wstring(*code) : L" showed no window");
+        }
+        return nullptr;
+    }
+    show->window_ = window;
+    return show;
+}
+
+FakeShow::~FakeShow() {
+    End();
+    RemoveFolder(folder_);
+}
+
+std::vector<FakeKey> FakeShow::Keys() const {
+    std::vector<FakeKey> keys;
+    for (const auto& line : ReadFileLines(keyLog_)) {
+        char message[32] = {};
+        unsigned vk = 0;
+        unsigned long lParam = 0;
+        int foreground = 0, slide = 0;
+        if (std::sscanf(line.c_str(), "%31s vk=0x%x lParam=0x%lx foreground=%d slide=%d", message,
+                        &vk, &lParam, &foreground, &slide) == 5) {
+            keys.push_back({message, vk, static_cast<uint32_t>(lParam), foreground != 0, slide});
+        }
+    }
+    return keys;
+}
+
+std::vector<FakeRead> FakeShow::Reads() const {
+    std::vector<FakeRead> reads;
+    for (const auto& line : ReadFileLines(readLog_)) {
+        FakeRead read;
+        char* end = nullptr;
+        read.tick = std::strtoull(line.c_str(), &end, 10);
+        std::string rest = end && *end == ' ' ? std::string(end + 1) : std::string();
+        size_t space = rest.find(' ');
+        read.member = rest.substr(0, space);
+        if (space != std::string::npos)
+            read.note = rest.substr(space + 1);
+        reads.push_back(read);
+    }
+    return reads;
+}
+
+std::vector<FakeRead> FakeShow::Reads(const std::string& member) const {
+    std::vector<FakeRead> reads;
+    for (auto& read : Reads()) {
+        if (read.member == member)
+            reads.push_back(read);
+    }
+    return reads;
+}
+
+int FakeShow::Slide() const {
+    if (!::IsWindow(window_))
+        return 0;
+    std::wstring title = WindowTitle(window_);
+    int slide = 0, count = 0;
+    if (swscanf(title.c_str(), L"FakeShow %d/%d", &slide, &count) != 2)
+        return 0;
+    return slide;
+}
+
+bool FakeShow::WaitForKeys(size_t count, std::chrono::milliseconds timeout) const {
+    return WaitUntil([&] { return Keys().size() >= count; }, timeout);
+}
+
+bool FakeShow::End(std::chrono::milliseconds timeout) {
+    if (!process_)
+        return false;
+    if (process_.Running()) {
+        if (::IsWindow(window_))
+            ::PostMessageW(window_, WM_CLOSE, 0, 0);
+        if (!process_.WaitForExit(timeout)) {
+            process_.Terminate();
+            // It could not undo its registration itself.
+            RemoveProgIdRegistration(progId_);
+            return false;
+        }
+    }
+    auto code = process_.ExitCode();
+    return code && *code == 0;
+}
+
+}  // namespace tpt::test

@@ -1,0 +1,115 @@
+#pragma once
+// Runs the fake presentation program (tests/fixtures/fakeshow) for a test:
+// starts it under one of its image names with the chosen options, waits for
+// its window, reads its key and automation logs, and ends it cleanly (its
+// registration included) when the object goes away.
+//
+//   FakeShowOptions o;            // powerpnt.exe, full primary monitor, 10 slides
+//   o.progId = L"PowerPoint.Application";
+//   auto show = FakeShow::Start(o, &error);   // null on failure, error says why
+//   show->Window(); show->Slide(); show->Keys(); show->Reads();
+//   show->End();                  // WM_CLOSE, waits, true when it exited with 0
+
+#include "support/TestProcess.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tpt::test {
+
+// Image names the build provides (under <build>\fakeshow\).
+inline constexpr const wchar_t* kFakeShowImages[] = {L"powerpnt.exe",    L"wpp.exe",
+                                                     L"wppview.exe",     L"wps.exe",
+                                                     L"videoplayer.exe", L"upper\\POWERPNT.EXE"};
+inline constexpr wchar_t kFakeShowClass[] = L"TptFakeShow";
+
+struct FakeShowOptions {
+    std::wstring image = L"powerpnt.exe";  // one of kFakeShowImages
+    int monitor = 0;                       // --monitor
+    std::optional<RECT> rect;              // --rect, instead of the monitor's
+    RECT adjust{0, 0, 0, 0};               // --adjust, added to the edges
+    bool captioned = false;                // editing window instead of a show
+    bool topmost = false;
+    bool hidden = false;
+    int slides = 10;
+    int start = 1;
+    std::wstring progId;  // empty: no automation object
+    bool noShow = false;
+    bool noSlides = false;
+    bool positionI2 = false;
+    int blockMs = 0;
+    std::vector<std::wstring> extraArguments;
+};
+
+// One line of the key log.
+struct FakeKey {
+    std::string message;  // "WM_KEYDOWN", "WM_KEYUP", "WM_CHAR", ...
+    unsigned vk = 0;
+    uint32_t lParam = 0;
+    bool foreground = false;  // the fake's window was the foreground window
+    int slide = 0;            // before the key was handled
+};
+
+// One line of the automation log.
+struct FakeRead {
+    uint64_t tick = 0;   // GetTickCount64 of the fake
+    std::string member;  // "SlideShowWindows", ..., or "unknown-name"
+    std::string note;    // "", "done", "failed", "rejected <why>", or the unknown name
+};
+
+class FakeShow {
+  public:
+    ~FakeShow();
+    FakeShow(const FakeShow&) = delete;
+    FakeShow& operator=(const FakeShow&) = delete;
+
+    // Starts the fake and waits (up to 20 s) for its window.
+    static std::unique_ptr<FakeShow> Start(const FakeShowOptions& options,
+                                           std::wstring* error = nullptr);
+    static std::wstring ImagePath(const std::wstring& image);
+
+    HWND Window() const noexcept { return window_; }
+    DWORD ProcessId() const noexcept { return process_.Id(); }
+    TestProcess& Process() noexcept { return process_; }
+    const std::wstring& KeyLogPath() const noexcept { return keyLog_; }
+    const std::wstring& ReadLogPath() const noexcept { return readLog_; }
+
+    std::vector<FakeKey> Keys() const;
+    std::vector<FakeRead> Reads() const;
+    // Reads of one member (e.g. "SlideShowWindows": one per poll).
+    std::vector<FakeRead> Reads(const std::string& member) const;
+    // Current slide from the window title; 0 once the window is gone.
+    int Slide() const;
+
+    bool WaitForKeys(size_t count, std::chrono::milliseconds timeout) const;
+    bool WaitForExit(std::chrono::milliseconds timeout) { return process_.WaitForExit(timeout); }
+    bool Running() const { return process_.Running(); }
+
+    // Closes the window (WM_CLOSE) and waits for the end. When the fake does
+    // not end in time it is terminated and its ProgID key removed. True when
+    // it ended by itself with exit code 0 (also when it had already).
+    bool End(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+  private:
+    FakeShow() = default;
+
+    TestProcess process_;
+    HWND window_ = nullptr;
+    std::wstring folder_;
+    std::wstring keyLog_;
+    std::wstring readLog_;
+    std::wstring progId_;
+};
+
+// Deletes HKLM\Software\Classes\<progId> (left behind by a killed fake).
+void RemoveProgIdRegistration(const std::wstring& progId);
+// Whether HKLM\Software\Classes\<progId>\CLSID exists.
+bool ProgIdRegistered(const std::wstring& progId);
+
+}  // namespace tpt::test

@@ -1,0 +1,151 @@
+#include "tool/show/PageNumberPrompt.h"
+
+#include "common/WinHandles.h"
+#include "common/WindowThunk.h"
+
+#include <cwchar>
+#include <string>
+
+namespace tpt {
+namespace {
+
+constexpr wchar_t kClassName[] = L"TamberPptToolInput";
+constexpr int kWidth = 356;
+constexpr int kHeight = 140;
+constexpr int kEditId = 100;
+
+// One prompt's state, reached from its window through the user data.
+class PromptState {
+  public:
+    PromptState(const wchar_t* prompt, wchar_t* buffer, int capacity)
+        : prompt_(prompt ? prompt : L""),
+          buffer_(buffer),
+          capacity_(capacity),
+          initialText_(buffer, wcsnlen(buffer, static_cast<size_t>(capacity))) {}
+
+    bool accepted = false;
+
+    void AttachWindow(HWND) noexcept {}
+    void DetachWindow() noexcept {}
+    LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+
+  private:
+    void CreateControls(HWND hwnd) noexcept;
+
+    const wchar_t* prompt_;
+    wchar_t* buffer_;
+    int capacity_;
+    std::wstring initialText_;
+    HWND edit_ = nullptr;
+};
+
+HWND CreateChild(HWND parent, DWORD exStyle, const wchar_t* className, const wchar_t* text,
+                 DWORD style, int x, int y, int w, int h, int id) noexcept {
+    return ::CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h,
+                             parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                             ::GetModuleHandleW(nullptr), nullptr);
+}
+
+void PromptState::CreateControls(HWND hwnd) noexcept {
+    CreateChild(hwnd, 0, L"STATIC", prompt_, 0, 12, 12, 320, 40, 0);
+    edit_ = CreateChild(hwnd, WS_EX_CLIENTEDGE, L"EDIT", initialText_.c_str(),
+                        ES_NUMBER | ES_AUTOHSCROLL, 12, 56, 320, 26, kEditId);
+    CreateChild(hwnd, 0, L"BUTTON", L"确定", BS_DEFPUSHBUTTON, 180, 94, 72, 28, IDOK);
+    CreateChild(hwnd, 0, L"BUTTON", L"取消", 0, 262, 94, 72, 28, IDCANCEL);
+    if (edit_) {
+        ::SetWindowTextW(edit_, initialText_.c_str());
+        ::SetFocus(edit_);
+        ::SendMessageW(edit_, EM_SETSEL, 0, -1);
+    }
+}
+
+LRESULT PromptState::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    switch (message) {
+        case WM_CREATE:
+            CreateControls(hwnd);
+            return 0;
+        case WM_COMMAND:
+            // Edit-field notifications carry the field's id, so they fall through.
+            if (LOWORD(wParam) == IDOK && HIWORD(wParam) == BN_CLICKED) {
+                if (edit_) {
+                    ::GetWindowTextW(edit_, buffer_, capacity_);
+                } else {
+                    buffer_[0] = L'\0';
+                }
+                accepted = true;
+                ::DestroyWindow(hwnd);
+                return 0;
+            }
+            if (LOWORD(wParam) == IDCANCEL) {
+                ::DestroyWindow(hwnd);
+                return 0;
+            }
+            break;
+        case WM_CLOSE:
+            ::DestroyWindow(hwnd);
+            return 0;
+        default:
+            break;
+    }
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+bool RegisterPromptClass() noexcept {
+    static bool registered = false;
+    if (registered)
+        return true;
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = WindowThunk<PromptState>;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+    wc.lpszClassName = kClassName;
+    registered = ::RegisterClassExW(&wc) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    return registered;
+}
+
+}  // namespace
+
+bool PromptPageNumber(const wchar_t* prompt, wchar_t* buffer, int capacity) {
+    // The field's text is copied into the buffer: without room there is nothing to prompt for.
+    if (!buffer || capacity < 1)
+        return false;
+    if (!RegisterPromptClass())
+        return false;
+    PromptState state(prompt, buffer, capacity);
+
+    RECT work{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    int x = work.left + (work.right - work.left - kWidth) / 2;
+    int y = work.top + (work.bottom - work.top - kHeight) / 2;
+    UniqueWindow window(::CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_TOPMOST, kClassName,
+                                          L"校正页码", WS_POPUP | WS_CAPTION | WS_SYSMENU, x, y,
+                                          kWidth, kHeight, nullptr, nullptr,
+                                          ::GetModuleHandleW(nullptr), &state));
+    if (!window)
+        return false;
+    ::ShowWindow(window.get(), SW_SHOW);
+    ::SetForegroundWindow(window.get());
+
+    // Every message of this thread is dispatched, so the rest of the program
+    // keeps running while the prompt is open.
+    MSG msg;
+    while (::IsWindow(window.get())) {
+        BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0) {
+            ::PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        if (got < 0)
+            break;
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+    if (!::IsWindow(window.get()))
+        (void)window.release();
+    window.reset();
+    return state.accepted;
+}
+
+}  // namespace tpt

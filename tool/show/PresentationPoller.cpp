@@ -1,0 +1,165 @@
+#include "tool/show/PresentationPoller.h"
+
+#include <array>
+#include <system_error>
+
+namespace tpt {
+namespace {
+
+constexpr std::array<const wchar_t*, 4> kProgIds = {L"PowerPoint.Application", L"KWPP.Application",
+                                                    L"WPP.Application", L"wpp.Application"};
+constexpr int kWaitSlices = 40;
+constexpr DWORD kSliceMs = 10;
+
+DISPID LookUpMember(IDispatch* object, const wchar_t* name, bool& ok) {
+    DISPID id = DISPID_UNKNOWN;
+    auto* names = const_cast<LPOLESTR>(name);
+    ok = SUCCEEDED(object->GetIDsOfNames(IID_NULL, &names, 1, LOCALE_USER_DEFAULT, &id));
+    return id;
+}
+
+// The first running presentation application, in ProgID order.
+ComPtr<IDispatch> ActiveApplication() {
+    for (const wchar_t* progId : kProgIds) {
+        CLSID clsid{};
+        if (FAILED(::CLSIDFromProgID(progId, &clsid)))
+            continue;
+        ComPtr<IUnknown> object;
+        if (FAILED(::GetActiveObject(clsid, nullptr, object.put())) || !object)
+            continue;
+        ComPtr<IDispatch> application;
+        object->QueryInterface(IID_IDispatch, application.put_void());
+        if (application)
+            return application;
+    }
+    return {};
+}
+
+// windows.Item(1) as an object.
+ComPtr<IDispatch> FirstShowWindow(IDispatch* windows) {
+    bool ok = false;
+    DISPID item = LookUpMember(windows, L"Item", ok);
+    if (!ok)
+        return {};
+    VARIANTARG argument;
+    ::VariantInit(&argument);
+    argument.vt = VT_I4;
+    argument.lVal = 1;
+    DISPPARAMS parameters{&argument, nullptr, 1, 0};
+    ScopedVariant result;
+    HRESULT hr =
+        windows->Invoke(item, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
+                        &parameters, result.get(), nullptr, nullptr);
+    if (FAILED(hr) || result.value().vt != VT_DISPATCH || !result.value().pdispVal)
+        return {};
+    return ComPtr<IDispatch>::Copy(result.value().pdispVal);
+}
+
+// A VT_I4 property, 0 for anything else.
+int ReadInt(IDispatch* object, const wchar_t* name) {
+    ScopedVariant value;
+    if (GetDispatchValue(object, name, value.get()) && value.value().vt == VT_I4) {
+        return static_cast<int>(value.value().lVal);
+    }
+    return 0;
+}
+
+}  // namespace
+
+ComPtr<IDispatch> GetDispatchProperty(IDispatch* object, const wchar_t* name) {
+    if (!object)
+        return {};
+    bool ok = false;
+    DISPID id = LookUpMember(object, name, ok);
+    if (!ok)
+        return {};
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    ScopedVariant result;
+    HRESULT hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none,
+                                result.get(), nullptr, nullptr);
+    if (FAILED(hr) || result.value().vt != VT_DISPATCH || !result.value().pdispVal)
+        return {};
+    return ComPtr<IDispatch>::Copy(result.value().pdispVal);
+}
+
+bool GetDispatchValue(IDispatch* object, const wchar_t* name, VARIANT* value) {
+    if (!object || !value)
+        return false;
+    bool ok = false;
+    DISPID id = LookUpMember(object, name, ok);
+    if (!ok)
+        return false;
+    ::VariantInit(value);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    return SUCCEEDED(object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none,
+                                    value, nullptr, nullptr));
+}
+
+std::pair<int, int> ReadSlidePosition() {
+    int position = 0;
+    int count = 0;
+    // Everything is acquired afresh and released before returning, so the
+    // presentation program can quit between two reads.
+    ComPtr<IDispatch> application = ActiveApplication();
+    if (!application)
+        return {0, 0};
+    ComPtr<IDispatch> windows = GetDispatchProperty(application.get(), L"SlideShowWindows");
+    if (windows) {
+        if (ComPtr<IDispatch> window = FirstShowWindow(windows.get())) {
+            if (ComPtr<IDispatch> view = GetDispatchProperty(window.get(), L"View")) {
+                position = ReadInt(view.get(), L"CurrentShowPosition");
+            }
+            if (ComPtr<IDispatch> presentation =
+                    GetDispatchProperty(window.get(), L"Presentation")) {
+                if (ComPtr<IDispatch> slides = GetDispatchProperty(presentation.get(), L"Slides")) {
+                    count = ReadInt(slides.get(), L"Count");
+                }
+            }
+        }
+    }
+    return {position, count};
+}
+
+PresentationPoller::~PresentationPoller() {
+    Stop();
+}
+
+void PresentationPoller::Start() {
+    if (thread_.joinable())
+        return;
+    stopRequested_ = false;
+    try {
+        thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        // No thread: no reads, as when no presentation program answers.
+    }
+}
+
+void PresentationPoller::Stop() {
+    stopRequested_ = true;
+    if (!thread_.joinable())
+        return;
+    // Joining itself would deadlock; the thread ends after the current report.
+    if (thread_.get_id() == std::this_thread::get_id())
+        return;
+    thread_.join();
+}
+
+void PresentationPoller::Run() noexcept {
+    ScopedCoInit apartment(COINIT_APARTMENTTHREADED);
+    while (!stopRequested_) {
+        if (enabled) {
+            try {
+                auto [position, count] = ReadSlidePosition();
+                if (onReport)
+                    onReport(position, count);
+            } catch (...) {
+                // A failing receiver must not end the reads.
+            }
+        }
+        for (int slice = 0; slice < kWaitSlices && !stopRequested_; ++slice)
+            ::Sleep(kSliceMs);
+    }
+}
+
+}  // namespace tpt
