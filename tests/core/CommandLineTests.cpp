@@ -60,7 +60,7 @@ TEST(UsageText, HasTheColumnsAndNoTrailingLineFeed) {
     EXPECT_EQ(text.rfind(L"Tamber PPT tool\n\n用法: TamberPptTool.exe [选项]\n", 0), 0u);
     EXPECT_NE(text.find(L"\n  --keymode <方式>     翻页按键注入方式\n"), std::wstring::npos);
     EXPECT_NE(text.back(), L'\n');
-    EXPECT_EQ(text.substr(text.size() - 10), L"显示这段说明");
+    EXPECT_EQ(text.substr(text.size() - 6), L"显示这段说明");
 }
 
 }  // namespace

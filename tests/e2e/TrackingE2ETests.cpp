@@ -161,7 +161,9 @@ TEST_F(TrackingE2E, DetectionTakesUpOnlyBorderlessFullMonitorShowsOfPresentation
             EXPECT_FALSE(WaitUntil([&] { return tool->CanvasVisible(); }, 1200ms));
         }
         EXPECT_TRUE(show->End());
-        if (c.takenUp) EXPECT_TRUE(tool->WaitForOverlays(false, 5s)) << "not hidden after the show";
+        if (c.takenUp) {
+            EXPECT_TRUE(tool->WaitForOverlays(false, 5s)) << "not hidden after the show";
+        }
     }
     EXPECT_TRUE(tool->CloseByControlWindow());
 }
