@@ -140,6 +140,13 @@ struct CertContextTraits {
     static void Close(Value v) noexcept { ::CertFreeCertificateContext(v); }
 };
 
+// A module loaded with LoadLibraryExW (for example as a resource data file).
+struct ModuleTraits {
+    using Value = HMODULE;
+    static Value Invalid() noexcept { return nullptr; }
+    static void Close(Value v) noexcept { ::FreeLibrary(v); }
+};
+
 using UniqueHandle = UniqueAny<HandleTraits>;
 using UniqueFile = UniqueAny<FileHandleTraits>;
 using UniqueBitmap = UniqueAny<GdiObjectTraits<HBITMAP>>;
@@ -158,6 +165,7 @@ using UniqueBcryptKey = UniqueAny<BcryptKeyTraits>;
 using UniqueBcryptHash = UniqueAny<BcryptHashTraits>;
 using UniqueCertStore = UniqueAny<CertStoreTraits>;
 using UniqueCertContext = UniqueAny<CertContextTraits>;
+using UniqueModule = UniqueAny<ModuleTraits>;
 
 // A device context borrowed with GetDC and given back with ReleaseDC.
 class WindowDc {
