@@ -37,7 +37,8 @@ POINT ToolbarButtonCentre(HWND toolbar, int id) {
     tpt::ToolbarLayout layout = tpt::ComputeToolbarLayout(r.bottom - r.top);
     for (const auto& b : layout.buttons) {
         if (b.id == id) {
-            return POINT{r.left + (b.rect.left + b.rect.right) / 2, r.top + (b.rect.top + b.rect.bottom) / 2};
+            return POINT{r.left + (b.rect.left + b.rect.right) / 2,
+                         r.top + (b.rect.top + b.rect.bottom) / 2};
         }
     }
     return POINT{r.left, r.top};
@@ -46,7 +47,8 @@ POINT ToolbarButtonCentre(HWND toolbar, int id) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 2) return Fail("usage: DemoDriver <screenshot.png> [<ready file> <release file>]");
+    if (argc < 2)
+        return Fail("usage: DemoDriver <screenshot.png> [<ready file> <release file>]");
     tpt::GdiplusSession gdiplus;
 
     FakeShowOptions o;
@@ -55,15 +57,19 @@ int wmain(int argc, wchar_t** argv) {
     o.progId = L"PowerPoint.Application";
     std::wstring error;
     auto show = FakeShow::Start(o, &error);
-    if (!show) return Fail("the fake show did not start");
+    if (!show)
+        return Fail("the fake show did not start");
     auto tool = ToolRun::Start({});
-    if (!tool) return Fail("the tool did not start");
-    if (!tool->WaitForOverlays(true, 10s)) return Fail("no overlays over the show");
+    if (!tool)
+        return Fail("the tool did not start");
+    if (!tool->WaitForOverlays(true, 10s))
+        return Fail("no overlays over the show");
     // Let automation report the position and count to the page bars.
     WaitUntil([&] { return show->Reads("Count").size() >= 2; }, 10s);
 
     auto bars = tool->VisibleBars();
-    if (bars.size() < 3) return Fail("bars missing");
+    if (bars.size() < 3)
+        return Fail("bars missing");
     POINT pen = ToolbarButtonCentre(bars[1], 2);
     ClickAt(pen.x, pen.y);
     WaitUntil([&] { return false; }, 400ms);  // the tool switches the canvas to pen input
@@ -81,7 +87,8 @@ int wmain(int argc, wchar_t** argv) {
     SavePng(image, argv[1]);
     if (argc >= 4) {
         HANDLE ready = ::CreateFileW(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        if (ready != INVALID_HANDLE_VALUE) ::CloseHandle(ready);
+        if (ready != INVALID_HANDLE_VALUE)
+            ::CloseHandle(ready);
         WaitUntil([&] { return ::GetFileAttributesW(argv[3]) != INVALID_FILE_ATTRIBUTES; }, 60s);
     }
     bool closed = tool->CloseByControlWindow();

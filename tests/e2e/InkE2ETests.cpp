@@ -33,7 +33,8 @@ constexpr uint32_t kSlideBackground = 0xFF14285A;
 
 int Distance(uint32_t a, uint32_t b) {
     auto ch = [](uint32_t c, int s) { return static_cast<int>((c >> s) & 0xFF); };
-    return std::abs(ch(a, 16) - ch(b, 16)) + std::abs(ch(a, 8) - ch(b, 8)) + std::abs(ch(a, 0) - ch(b, 0));
+    return std::abs(ch(a, 16) - ch(b, 16)) + std::abs(ch(a, 8) - ch(b, 8)) +
+           std::abs(ch(a, 0) - ch(b, 0));
 }
 
 // A gentle arc across the left half of the slide, clear of the slide number.
@@ -54,7 +55,8 @@ double CoveredFraction(const std::vector<POINT>& path, uint32_t color) {
     int hits = 0, total = 0;
     for (size_t i = 5; i + 5 < path.size(); i += 3) {
         ++total;
-        if (Distance(screen.At(path[i].x, path[i].y), color) <= 24) ++hits;
+        if (Distance(screen.At(path[i].x, path[i].y), color) <= 24)
+            ++hits;
     }
     return total ? static_cast<double>(hits) / total : 0.0;
 }
@@ -74,7 +76,8 @@ POINT Centre(const RECT& windowRect, const RECT& inner) {
 POINT ButtonCentre(HWND bar, const BarLayout& layout, int id) {
     RECT r = WindowRectOf(bar);
     for (const auto& b : layout.buttons) {
-        if (b.id == id) return Centre(r, b.rect);
+        if (b.id == id)
+            return Centre(r, b.rect);
     }
     ADD_FAILURE() << "no button " << id;
     return POINT{r.left, r.top};
@@ -84,13 +87,14 @@ POINT ButtonCentre(HWND bar, const BarLayout& layout, int id) {
 HWND OpenPanel(ToolRun& tool, HWND toolbar) {
     const RECT t = WindowRectOf(toolbar);
     for (HWND w : WindowsOf(tool.Id(), kBarClass, true)) {
-        if (WindowRectOf(w).bottom <= t.top) return w;
+        if (WindowRectOf(w).bottom <= t.top)
+            return w;
     }
     return nullptr;
 }
 
 class InkE2E : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         FakeShowOptions o;
         o.slides = 12;
@@ -108,8 +112,11 @@ protected:
         unit = WindowRectOf(toolbar).bottom - WindowRectOf(toolbar).top;
     }
     void TearDown() override {
-        if (tool) EXPECT_TRUE(tool->CloseByControlWindow());
-        if (show) show->End();
+        if (tool) {
+            EXPECT_TRUE(tool->CloseByControlWindow());
+        }
+        if (show)
+            show->End();
     }
     void Press(int toolbarId) {
         POINT p = ButtonCentre(toolbar, ComputeToolbarLayout(unit), toolbarId);
@@ -118,7 +125,9 @@ protected:
     // The canvas takes pen input once it is no longer click-through.
     bool WaitForPenInput() {
         return WaitUntil(
-            [&] { return (::GetWindowLongPtrW(tool->Canvas(), GWL_EXSTYLE) & WS_EX_TRANSPARENT) == 0; },
+            [&] {
+                return (::GetWindowLongPtrW(tool->Canvas(), GWL_EXSTYLE) & WS_EX_TRANSPARENT) == 0;
+            },
             5s);
     }
     void TurnPage(bool next) {
@@ -140,6 +149,7 @@ TEST_F(InkE2E, PenInkStaysWithItsSlide) {
     ASSERT_TRUE(WaitForPenInput());
     const auto path = ArcPath(600);
     EXPECT_TRUE(InkShows(path, kSlideBackground)) << "the slide is not visible under the canvas";
+    ASSERT_TRUE(tool->WaitForIdle());
     DragThrough(path);
     EXPECT_TRUE(InkShows(path, kRed)) << "no pen-coloured ink along the path";
     SavePng(CaptureScreen(), ScreenshotPath(L"ink-drawn"));
@@ -161,20 +171,30 @@ TEST_F(InkE2E, PenPanelChoiceIsSavedAndUsedByTheNextStroke) {
     SavePng(CaptureScreen(), ScreenshotPath(L"ink-pen-panel"));
     POINT yellow = ButtonCentre(panel, ComputePenPanelLayout(unit), kPenColorFirstId + 5);
     ClickAt(yellow.x, yellow.y);
-    EXPECT_TRUE(WaitUntil([&] { return tool->Ini(L"pen", L"color") == std::wstring(L"FFFFCC00"); }, 5s))
+    EXPECT_TRUE(
+        WaitUntil([&] { return tool->Ini(L"pen", L"color") == std::wstring(L"FFFFCC00"); }, 5s))
         << "config.ini color: " << Narrow(tool->Ini(L"pen", L"color").value_or(L"<absent>"));
     EXPECT_TRUE(::IsWindowVisible(panel)) << "the panel closed after a choice";
 
-    const auto path = ArcPath(700);
-    DragThrough(path);  // starting a stroke closes the panel
-    EXPECT_TRUE(InkShows(path, kYellow));
+    // Starting to draw closes the panel. Without a window manager Wine takes
+    // two seconds to hide a window, long enough to merge the mouse moves of
+    // a whole drag into one: so a dot closes the panel first, and the stroke
+    // follows once the tool is idle again.
+    ClickAt(1500, 300);
     EXPECT_TRUE(WaitUntil([&] { return !::IsWindowVisible(panel); }, 5s));
+    ASSERT_TRUE(tool->WaitForIdle());
+    const auto path = ArcPath(700);
+    ASSERT_TRUE(tool->WaitForIdle());
+    DragThrough(path);
+    EXPECT_TRUE(InkShows(path, kYellow));
+    SavePng(CaptureScreen(), ScreenshotPath(L"ink-yellow-stroke"));
 }
 
 TEST_F(InkE2E, EraserSwipeClearsTheSlideAndThePanelCloses) {
     Press(2);
     ASSERT_TRUE(WaitForPenInput());
     const auto path = ArcPath(600);
+    ASSERT_TRUE(tool->WaitForIdle());
     DragThrough(path);
     ASSERT_TRUE(InkShows(path, kRed));
 
@@ -186,16 +206,21 @@ TEST_F(InkE2E, EraserSwipeClearsTheSlideAndThePanelCloses) {
     const EraserPanelLayout layout = ComputeEraserPanelLayout(unit);
     const int y = pr.top + (layout.track.top + layout.track.bottom) / 2;
     std::vector<POINT> swipe;
-    for (int x = layout.track.left + 5; x <= layout.track.right + 20; x += 8) {
+    // The swipe ends on the track: Wine does not keep the mouse captured for
+    // a layered window, so a release beyond the panel would go to the canvas.
+    ASSERT_TRUE(tool->WaitForIdle());
+    for (int x = layout.track.left + 5; x <= layout.track.right - 2; x += 8) {
         swipe.push_back(POINT{pr.left + x, y});
     }
     DragThrough(swipe);
     const auto released = std::chrono::steady_clock::now();
     EXPECT_TRUE(InkGone(path, kRed)) << "the swipe left ink";
+    SavePng(CaptureScreen(), ScreenshotPath(L"ink-erased"));
     ASSERT_TRUE(WaitUntil([&] { return !::IsWindowVisible(panel); }, 5s));
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - released);
-    std::printf("  eraser panel closed %lld ms after the swipe\n", static_cast<long long>(ms.count()));
+    std::printf("  eraser panel closed %lld ms after the swipe\n",
+                static_cast<long long>(ms.count()));
     EXPECT_GE(ms.count(), 300) << "the panel should stay a moment to show the cleared state";
 }
 
@@ -203,6 +228,7 @@ TEST_F(InkE2E, ANewShowWindowStartsWithoutInk) {
     Press(2);
     ASSERT_TRUE(WaitForPenInput());
     const auto path = ArcPath(600);
+    ASSERT_TRUE(tool->WaitForIdle());
     DragThrough(path);
     ASSERT_TRUE(InkShows(path, kRed));
     ASSERT_TRUE(show->End());
