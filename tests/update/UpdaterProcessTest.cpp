@@ -58,6 +58,12 @@ class UpdaterProcessTest : public ::testing::Test {
         EXPECT_TRUE(ReadBytes(appPath) == oldProgram);
         EXPECT_EQ(ReadText(*folder / L"v.txt"), "1.0.0");
     }
+    static uint64_t SizeOf(const std::wstring& path) {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+            return 0;
+        return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    }
     static DWORD ExitCode(const ChildProcess& child) {
         DWORD code = 259;
         ::GetExitCodeProcess(child.handle(), &code);
@@ -105,7 +111,7 @@ TEST_F(UpdaterProcessTest, ClosingDuringADownloadLeavesNothingHalfWritten) {
         auto updater = StartUpdater(true);
         HWND window = WindowOf(*updater);
         ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(WaitUntil([&] { return ReadBytes(part).size() > 100000; }))
+        ASSERT_TRUE(WaitUntil([&] { return SizeOf(part) > 100000; }))
             << "the download did not start";
         if (how == 0) {
             ::PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
@@ -137,7 +143,9 @@ TEST_F(UpdaterProcessTest, StalledDownloadIsCleanedUpAtTheNextStart) {
         auto updater = StartUpdater(true);
         HWND window = WindowOf(*updater);
         ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(WaitUntil([&] { return FileExists(part); }));
+        // Half the file arrives, then the server goes silent.
+        ASSERT_TRUE(WaitUntil([&] { return SizeOf(part) >= newProgram.size() / 2; }));
+        SavePng(CaptureWindow(window), ScreenshotPath(L"updater-process-stalled"));
         ::PostMessageW(window, WM_CLOSE, 0, 0);
         EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(window); }, std::chrono::seconds(5)));
         ASSERT_TRUE(updater->WaitExit(std::chrono::seconds(40)));

@@ -151,7 +151,8 @@ TEST_F(WindowTest, EveryPhaseLooksAsItShould) {
             20);
         int themed =
             Count(shot, RECT{154, 96, 426, 120}, [&](uint32_t p) { return Near(p, theme, 40); });
-        if (c.status.phase == UpdatePhase::UpToDate || !c.status.latest.valid) {
+        // The available version (or its dash) is in the theme colour except when up to date.
+        if (c.status.phase == UpdatePhase::UpToDate) {
             EXPECT_EQ(themed, 0);
         } else {
             EXPECT_GT(themed, 5);
@@ -226,7 +227,10 @@ TEST_F(WindowTest, ClosesInEveryPhase) {
             ResetUpdaterState();
             window = CreateUpdaterWindow(::GetModuleHandleW(nullptr), &record);
             ::ShowWindow(window, SW_SHOW);
-            Show(StatusFor(phase, L"…"));
+            {
+                std::lock_guard<std::mutex> lock(Shared().statusLock);
+                Shared().status = StatusFor(phase, L"…");
+            }
             bool asking = phase == UpdatePhase::Asking;
             switch (how) {
                 case 0:

@@ -333,12 +333,17 @@ TEST_F(WorkerTest, ShortBodyNamesWhatWentWrong) {
     ExpectUntouched();
 }
 
+// Headers and half the body, then silence: the 15 s receive time-out ends it.
+// (A server silent before its status line is not timed out by Wine's WinHTTP,
+// which Windows does with the same setting; that case is not run here.)
 TEST_F(WorkerTest, StalledServerTimesOut) {
-    site->SetFault(L"v.txt", L"stall=40000");
+    site->SetFault(L"v.txt", L"stallbody=40000");
     WorkerResult r = RunWorker(Run(true));
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.status.phase, UpdatePhase::Failed);
-    EXPECT_EQ(r.status.message, L"检查更新失败：收响应失败（错误码 12002）")
+    // Windows reports the time-out as 12002; Wine passes the socket's 10060 through.
+    EXPECT_TRUE(r.status.message == L"检查更新失败：读取中断（错误码 12002）" ||
+                r.status.message == L"检查更新失败：读取中断（错误码 10060）")
         << Utf8(r.status.message);
     ExpectUntouched();
 }
@@ -383,17 +388,22 @@ TEST_F(WorkerTest, VersionRecordFailureStillReplacesTheProgram) {
 }
 
 TEST_F(WorkerTest, UnwritableFolderRelaunchesWithTheSameSettings) {
-    // A folder of the probe's name makes the write probe fail with access
-    // denied, as a protected program folder would; Wine is never elevated.
+    // The write probe's file held open without sharing makes the probe fail
+    // as a protected program folder would (Wine running as root ignores
+    // folder permissions). Wine gives every process a full token, so the
+    // worker is told it is not elevated.
     TempFolder spaced(L"app dir 程序 with spaces");
     std::wstring app = spaced / L"TamberPptTool.exe";
     WriteBytes(app, oldProgram);
-    ASSERT_TRUE(::CreateDirectoryW((spaced / L".tpttool_write_test").c_str(), nullptr));
+    UniqueFile probe(::CreateFileW((spaced / L".tpttool_write_test").c_str(), GENERIC_WRITE, 0,
+                                   nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(probe);
     std::wstring echo = spaced / L"Update copy.exe";
     ASSERT_TRUE(::CopyFileW(UnixToWindows(TPT_ARGS_ECHO_EXE).c_str(), echo.c_str(), FALSE));
     WorkerRun run = Run(true);
     run.options.appPath = app;
     run.options.selfPath = echo;
+    run.options.isElevated = []() noexcept { return false; };
     WorkerResult r = RunWorker(run);
     ASSERT_TRUE(r.finished);
     EXPECT_TRUE(r.windowClosed);
