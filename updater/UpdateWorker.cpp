@@ -43,7 +43,7 @@ bool WaitForDecision(int32_t& decision) {
     return true;
 }
 
-bool NeedsElevation(const std::wstring& appPath) {
+bool NeedsElevation(const std::wstring& appPath, bool (*isElevated)() noexcept) {
     std::wstring probe = JoinPath(DirectoryOf(appPath), L".tpttool_write_test");
     UniqueFile file(::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -52,7 +52,7 @@ bool NeedsElevation(const std::wstring& appPath) {
         ::DeleteFileW(probe.c_str());
         return false;
     }
-    return !IsProcessElevated();
+    return !isElevated();
 }
 
 void RunWorker(HWND window, const UpdaterOptions& options) {
@@ -114,7 +114,7 @@ void RunWorker(HWND window, const UpdaterOptions& options) {
     if (s.closing)
         return;
 
-    if (NeedsElevation(appPath)) {
+    if (NeedsElevation(appPath, options.isElevated)) {
         SetStatus(window, UpdatePhase::Working, L"需要管理员权限，正在重新启动…");
         std::wstring self = options.selfPath.empty() ? OwnExecutablePath() : options.selfPath;
         if (RelaunchElevated(self, options.baseUrl, appPath)) {

@@ -9,6 +9,8 @@
 
 namespace tpt {
 
+bool IsProcessElevated() noexcept;
+
 struct UpdaterOptions {
     std::wstring baseUrl;
     std::wstring appPath;
@@ -17,6 +19,9 @@ struct UpdaterOptions {
     // Executable started with "runas" when the program folder is not writable;
     // empty for this process's own executable.
     std::wstring selfPath;
+    // Whether this process runs elevated (a seam: Wine gives every process a
+    // full token, so tests supply a non-elevated answer).
+    bool (*isElevated)() noexcept = &IsProcessElevated;
 };
 
 // Thread body; never throws.
@@ -34,7 +39,6 @@ class ProgressReporter {
     int32_t lastPercent_ = -2;
 };
 
-bool IsProcessElevated() noexcept;
 bool RelaunchElevated(const std::wstring& selfPath, const std::wstring& baseUrl,
                       const std::wstring& appPath);
 // True when a running main program was found and has exited after WM_CLOSE.

@@ -17,7 +17,8 @@ std::vector<std::wstring> Split(const std::wstring& commandLine) {
     UniqueLocalMem owner(::CommandLineToArgvW(commandLine.c_str(), &count));
     auto** argv = static_cast<wchar_t**>(owner.get());
     std::vector<std::wstring> args;
-    for (int i = 0; argv && i < count; ++i) args.push_back(argv[i]);
+    for (int i = 0; argv && i < count; ++i)
+        args.push_back(argv[i]);
     return args;
 }
 
@@ -25,16 +26,16 @@ TEST(QuoteArgument, RoundTripsThroughCommandLineToArgvW) {
     const wchar_t* values[] = {
         L"https://update.example/ppt tool/",
         L"C:\\Program Files\\Tamber PPT tool\\TamberPptTool.exe",
-        L"C:\\Tamber\\",           // trailing backslash
-        L"C:\\Tamber\\\\",         // two trailing backslashes
-        L"a\"b",                   // a quote
-        L"a\\\"b",                 // backslash before a quote
-        L"a\\\\\"b\\",             // two backslashes, quote, trailing backslash
-        L"\"",                     //
-        L"",                       // empty value stays one argument
-        L"  spaced  \t tabs ",     //
-        L"\\\\server\\share\\x",   // UNC path
-        L"中文 路径\\程序.exe",    //
+        L"C:\\Tamber\\",          // trailing backslash
+        L"C:\\Tamber\\\\",        // two trailing backslashes
+        L"a\"b",                  // a quote
+        L"a\\\"b",                // backslash before a quote
+        L"a\\\\\"b\\",            // two backslashes, quote, trailing backslash
+        L"\"",                    //
+        L"",                      // empty value stays one argument
+        L"  spaced  \t tabs ",    //
+        L"\\\\server\\share\\x",  // UNC path
+        L"中文 路径\\程序.exe",   //
     };
     for (const wchar_t* value : values) {
         std::wstring params = ElevatedParameters(value, std::wstring(value) + L"\\x");
@@ -61,7 +62,8 @@ TEST(ApplyCommandLine, SwitchesDefaultsAndOddities) {
         {L"Update.exe --url http://h/x/", L"http://h/x/", L"C:\\d\\TamberPptTool.exe", false},
         {L"Update.exe --url http://h/x", L"http://h/x/", L"C:\\d\\TamberPptTool.exe", false},
         {L"Update.exe --url \"\"", L"", L"C:\\d\\TamberPptTool.exe", false},
-        {L"Update.exe --URL http://a/ --Url http://b/", L"http://b/", L"C:\\d\\TamberPptTool.exe", false},
+        {L"Update.exe --URL http://a/ --Url http://b/", L"http://b/", L"C:\\d\\TamberPptTool.exe",
+         false},
         {L"Update.exe --App \"C:\\e f\\T.exe\" --YES", L"https://d/", L"C:\\e f\\T.exe", true},
         {L"Update.exe --bogus --yes --url", L"https://d/", L"C:\\d\\TamberPptTool.exe", true},
         {L"Update.exe --app", L"https://d/", L"C:\\d\\TamberPptTool.exe", false},

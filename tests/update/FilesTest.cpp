@@ -18,8 +18,9 @@ using Names = std::set<std::wstring>;
 
 TEST(CleanLeftovers, RemovesTheTemporaryNamesOnly) {
     TempFolder dir(L"clean");
-    for (const wchar_t* name : {L"TamberPptTool.exe", L"TamberPptTool.exe.old", L"TamberPptTool.exe.new",
-                                L"TamberPptTool.exe.new.part", L"v.txt", L"v.txt.tmp", L"other.new"}) {
+    for (const wchar_t* name :
+         {L"TamberPptTool.exe", L"TamberPptTool.exe.old", L"TamberPptTool.exe.new",
+          L"TamberPptTool.exe.new.part", L"v.txt", L"v.txt.tmp", L"other.new"}) {
         WriteText(dir / name, "x");
     }
     CleanLeftovers(dir / L"TamberPptTool.exe");
@@ -32,7 +33,8 @@ TEST(IsExecutableFile, NeedsTheTwoLetterMark) {
     const struct {
         const char* content;
         bool executable;
-    } cases[] = {{"MZ", true}, {"MZ\x90\x00", true}, {"M", false}, {"", false}, {"ZM..", false}, {"<!DOCTYPE", false}};
+    } cases[] = {{"MZ", true}, {"MZ\x90\x00", true}, {"M", false},
+                 {"", false},  {"ZM..", false},      {"<!DOCTYPE", false}};
     for (const auto& c : cases) {
         WriteText(dir / L"f", c.content);
         EXPECT_EQ(IsExecutableFile(dir / L"f"), c.executable) << c.content;
@@ -65,7 +67,8 @@ TEST(ReplaceProgram, SwapsAndRollsBack) {
     WriteText(app, "old");
     WriteText(fresh, "new");
     {
-        UniqueFile busy(::CreateFileW(fresh.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        UniqueFile busy(::CreateFileW(fresh.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(busy);
         EXPECT_FALSE(ReplaceProgram(app, fresh, error));
     }
@@ -76,7 +79,8 @@ TEST(ReplaceProgram, SwapsAndRollsBack) {
 
     // The old program cannot be moved aside: nothing changes.
     {
-        UniqueFile busy(::CreateFileW(app.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        UniqueFile busy(::CreateFileW(app.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(busy);
         EXPECT_FALSE(ReplaceProgram(app, fresh, error));
     }

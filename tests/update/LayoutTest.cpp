@@ -11,11 +11,12 @@ TEST(FormatSize, KilobytesRoundUpAndMegabytesHaveOneDecimal) {
     const struct {
         uint64_t bytes;
         const wchar_t* text;
-    } cases[] = {
-        {0, L"0 KB"},           {1, L"1 KB"},          {1024, L"1 KB"},         {1025, L"2 KB"},
-        {1536, L"2 KB"},        {1048575, L"1024 KB"}, {1048576, L"1.0 MB"},    {3565158, L"3.4 MB"},
-        {12582912, L"12.0 MB"}, {52428800, L"50.0 MB"}};
-    for (const auto& c : cases) EXPECT_EQ(FormatSize(c.bytes), c.text) << c.bytes;
+    } cases[] = {{0, L"0 KB"},          {1, L"1 KB"},         {1024, L"1 KB"},
+                 {1025, L"2 KB"},       {1536, L"2 KB"},      {1048575, L"1024 KB"},
+                 {1048576, L"1.0 MB"},  {3565158, L"3.4 MB"}, {12582912, L"12.0 MB"},
+                 {52428800, L"50.0 MB"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatSize(c.bytes), c.text) << c.bytes;
 }
 
 UpdateStatus StatusOf(UpdatePhase phase, uint64_t received = 0, uint64_t total = 0) {
@@ -54,9 +55,9 @@ TEST(ProgressFill, FollowsPhaseAndCounts) {
 }
 
 TEST(HitAt, AreasPerPhase) {
-    const UpdatePhase all[] = {UpdatePhase::Checking, UpdatePhase::UpToDate, UpdatePhase::Asking,
-                               UpdatePhase::Downloading, UpdatePhase::Working, UpdatePhase::Finished,
-                               UpdatePhase::Failed};
+    const UpdatePhase all[] = {
+        UpdatePhase::Checking, UpdatePhase::UpToDate, UpdatePhase::Asking, UpdatePhase::Downloading,
+        UpdatePhase::Working,  UpdatePhase::Finished, UpdatePhase::Failed};
     for (UpdatePhase phase : all) {
         bool asking = phase == UpdatePhase::Asking;
         SCOPED_TRACE(static_cast<int>(phase));

@@ -12,13 +12,14 @@ namespace {
 int DrainRefreshes(HWND window) {
     int n = 0;
     MSG msg;
-    while (::PeekMessageW(&msg, window, WM_UPDATER_REFRESH, WM_UPDATER_REFRESH, PM_REMOVE)) ++n;
+    while (::PeekMessageW(&msg, window, WM_UPDATER_REFRESH, WM_UPDATER_REFRESH, PM_REMOVE))
+        ++n;
     return n;
 }
 
 TEST(ReportProgress, PostsOnlyWhenThePercentageChanges) {
-    UniqueWindow window(
-        ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr));
+    UniqueWindow window(::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                          nullptr, nullptr));
     ASSERT_TRUE(window);
     ResetUpdaterState();
     DrainRefreshes(window.get());

@@ -5,6 +5,7 @@
 
 #include "UpdateTestSupport.h"
 #include "common/HttpFetch.h"
+#include "updater/UpdateFiles.h"
 #include "updater/UpdateRecord.h"
 
 namespace tpt {
@@ -13,7 +14,7 @@ namespace {
 using test::Env;
 
 class SignedVectors : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder = Env("TPT_UPDATE_VECTOR_DIR");
         ASSERT_FALSE(folder.empty()) << "run through run_update_tests.py";
@@ -25,7 +26,8 @@ protected:
     static std::string Replace(std::string text, const std::string& from, const std::string& to) {
         size_t at = text.find(from);
         EXPECT_NE(at, std::string::npos) << from;
-        if (at != std::string::npos) text.replace(at, from.size(), to);
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
         return text;
     }
     std::string LineStarting(const std::string& key) const {
@@ -55,7 +57,8 @@ TEST_F(SignedVectors, GoodRecordMatchesTheFileAndVerifies) {
     // A byte-order mark and Windows line breaks do not change what was signed.
     std::string crlf;
     for (char c : good) {
-        if (c == '\n') crlf += '\r';
+        if (c == '\n')
+            crlf += '\r';
         crlf += c;
     }
     EXPECT_TRUE(Accepts("\xEF\xBB\xBF" + crlf, keyA));
@@ -87,7 +90,8 @@ TEST_F(SignedVectors, AnythingChangedFailsTheSignature) {
         {"version line only", "1.4.2\n", keyA},
         {"malformed key", good, "1234"},
     };
-    for (const auto& c : cases) EXPECT_FALSE(Accepts(c.text, c.key)) << c.what;
+    for (const auto& c : cases)
+        EXPECT_FALSE(Accepts(c.text, c.key)) << c.what;
     EXPECT_TRUE(Accepts(good, keyA));
 }
 
@@ -101,16 +105,20 @@ TEST_F(SignedVectors, WithoutAKeyOnlyDigestAndSizeAreRequired) {
 
 TEST(UpdateRecord, SignedMessageIsCanonical) {
     UpdateRecord record;
-    std::wstring text = L"v2.0\nsha256 " + std::wstring(64, L'A') + L"\nsize 0012\nremark ignored\n";
+    std::wstring text =
+        L"v2.0\nsha256 " + std::wstring(64, L'A') + L"\nsize 0012\nremark ignored\n";
     ASSERT_TRUE(ParseUpdateRecord(text, record));
     EXPECT_FALSE(record.hasSignature);
-    EXPECT_EQ(SignedMessage(record),
-              "TamberPptTool-update-v1\nversion=v2.0\nsha256=" + std::string(64, 'a') + "\nsize=12\n");
-    EXPECT_FALSE(ParseUpdateRecord(L"1.0\nsha256 " + std::wstring(63, L'a') + L"\nsize 1\n", record));
-    EXPECT_FALSE(ParseUpdateRecord(L"1.0\nsha256 " + std::wstring(64, L'g') + L"\nsize 1\n", record));
-    EXPECT_FALSE(ParseUpdateRecord(L"1.0\nsha256 " + std::wstring(64, L'a') + L"\nsize 99999999999999999999\n",
-                                   record));
-    EXPECT_FALSE(ParseUpdateRecord(L"1.0\nsha256 " + std::wstring(64, L'a') + L"\nsize -1\n", record));
+    EXPECT_EQ(SignedMessage(record), "TamberPptTool-update-v1\nversion=v2.0\nsha256=" +
+                                         std::string(64, 'a') + "\nsize=12\n");
+    EXPECT_FALSE(
+        ParseUpdateRecord(L"1.0\nsha256 " + std::wstring(63, L'a') + L"\nsize 1\n", record));
+    EXPECT_FALSE(
+        ParseUpdateRecord(L"1.0\nsha256 " + std::wstring(64, L'g') + L"\nsize 1\n", record));
+    EXPECT_FALSE(ParseUpdateRecord(
+        L"1.0\nsha256 " + std::wstring(64, L'a') + L"\nsize 99999999999999999999\n", record));
+    EXPECT_FALSE(
+        ParseUpdateRecord(L"1.0\nsha256 " + std::wstring(64, L'a') + L"\nsize -1\n", record));
 }
 
 TEST(UpdateRecord, VersionLineIsWhatTheLocalRecordKeeps) {

@@ -28,30 +28,35 @@ std::wstring Widen(const std::string& text) {
 std::wstring UnixToWindows(const std::string& path) {
     std::wstring w = L"Z:" + Widen(path);
     for (auto& c : w) {
-        if (c == L'/') c = L'\\';
+        if (c == L'/')
+            c = L'\\';
     }
     return w;
 }
 
 std::vector<uint8_t> ReadBytes(const std::wstring& path) {
     std::vector<uint8_t> bytes;
-    UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, 0, nullptr));
-    if (!file) return bytes;
+    UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file)
+        return bytes;
     LARGE_INTEGER size{};
     ::GetFileSizeEx(file.get(), &size);
     bytes.resize(static_cast<size_t>(size.QuadPart));
     DWORD read = 0;
-    if (!bytes.empty()) ::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+    if (!bytes.empty())
+        ::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
     bytes.resize(read);
     return bytes;
 }
 
 void WriteBytes(const std::wstring& path, const std::vector<uint8_t>& bytes) {
-    UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    UniqueFile file(
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     ASSERT_TRUE(file) << "cannot write " << WideToUtf8(path);
     DWORD written = 0;
-    if (!bytes.empty()) ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    if (!bytes.empty())
+        ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     ASSERT_EQ(written, bytes.size());
 }
 
@@ -75,9 +80,11 @@ std::set<std::wstring> FilesIn(const std::wstring& folder) {
 
 void RemoveTree(const std::wstring& path) {
     DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        for (const auto& name : FilesIn(path)) RemoveTree(path + L"\\" + name);
+        for (const auto& name : FilesIn(path))
+            RemoveTree(path + L"\\" + name);
         ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         ::RemoveDirectoryW(path.c_str());
     } else {
@@ -89,7 +96,8 @@ void RemoveTree(const std::wstring& path) {
 void PumpMessages() {
     MSG msg;
     while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) continue;  // posted by a destroyed updater window
+        if (msg.message == WM_QUIT)
+            continue;  // posted by a destroyed updater window
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
     }
@@ -99,8 +107,10 @@ bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds limi
     auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         PumpMessages();
-        if (cond()) return true;
-        if (std::chrono::steady_clock::now() > deadline) return cond();
+        if (cond())
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return cond();
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
     }
 }
@@ -113,7 +123,9 @@ TempFolder::TempFolder(const std::wstring& name) {
     ::CreateDirectoryW(path_.c_str(), nullptr);
 }
 
-TempFolder::~TempFolder() { RemoveTree(path_); }
+TempFolder::~TempFolder() {
+    RemoveTree(path_);
+}
 
 std::vector<uint8_t> FakeProgram(const std::string& marker, size_t padTo) {
     std::vector<uint8_t> bytes = ReadBytes(UnixToWindows(TPT_FAKE_APP_EXE));
@@ -150,7 +162,8 @@ std::string HttpControl(const std::wstring& pathAndQuery) {
     std::wstring text;
     std::wstring error;
     std::wstring url = L"http://127.0.0.1:" + Env("TPT_HTTP_PORT") + pathAndQuery;
-    EXPECT_TRUE(HttpGetText(url, text, error, 20000)) << WideToUtf8(url) << ": " << WideToUtf8(error);
+    EXPECT_TRUE(HttpGetText(url, text, error, 20000))
+        << WideToUtf8(url) << ": " << WideToUtf8(error);
     return WideToUtf8(text);
 }
 
@@ -165,24 +178,32 @@ Site::~Site() {
     RemoveTree(folder());
 }
 
-std::wstring Site::folder() const { return Env("TPT_HTTP_ROOT") + L"\\" + name_; }
+std::wstring Site::folder() const {
+    return Env("TPT_HTTP_ROOT") + L"\\" + name_;
+}
 
 std::wstring Site::BaseUrl(bool secure) const {
-    if (secure) return L"https://localhost:" + Env("TPT_HTTPS_PORT") + L"/" + name_ + L"/";
+    if (secure)
+        return L"https://localhost:" + Env("TPT_HTTPS_PORT") + L"/" + name_ + L"/";
     return L"http://127.0.0.1:" + Env("TPT_HTTP_PORT") + L"/" + name_ + L"/";
 }
 
-void Site::PutProgram(const std::vector<uint8_t>& bytes) { WriteBytes(folder() + L"\\TamberPptTool.exe", bytes); }
+void Site::PutProgram(const std::vector<uint8_t>& bytes) {
+    WriteBytes(folder() + L"\\TamberPptTool.exe", bytes);
+}
 
 std::string Site::Publish(const std::string& version) {
     return HttpControl(L"/__publish?site=/" + name_ + L"&version=" + Widen(version));
 }
 
-void Site::PutVersionText(const std::string& text) { WriteText(folder() + L"\\v.txt", text); }
+void Site::PutVersionText(const std::string& text) {
+    WriteText(folder() + L"\\v.txt", text);
+}
 
 void Site::SetFault(const std::wstring& file, const std::wstring& mode) {
     std::wstring request = L"/__fault?path=/" + name_ + L"/" + file;
-    if (!mode.empty()) request += L"&mode=" + EncodeQueryValue(mode);
+    if (!mode.empty())
+        request += L"&mode=" + EncodeQueryValue(mode);
     HttpControl(request);
 }
 
@@ -193,9 +214,11 @@ std::vector<std::string> Site::RequestLog() const {
     size_t start = 0;
     while (start < log.size()) {
         size_t end = log.find('\n', start);
-        if (end == std::string::npos) end = log.size();
+        if (end == std::string::npos)
+            end = log.size();
         std::string line = log.substr(start, end - start);
-        if (line.find(mark) != std::string::npos) lines.push_back(line);
+        if (line.find(mark) != std::string::npos)
+            lines.push_back(line);
         start = end + 1;
     }
     return lines;
@@ -216,7 +239,8 @@ WorkerResult RunWorker(const WorkerRun& run) {
     UpdaterWindow record;
     HWND window = CreateUpdaterWindow(::GetModuleHandleW(nullptr), &record);
     EXPECT_NE(window, nullptr);
-    if (!window) return result;
+    if (!window)
+        return result;
     if (run.visible) {
         ::ShowWindow(window, SW_SHOW);
         ::UpdateWindow(window);
@@ -232,7 +256,8 @@ WorkerResult RunWorker(const WorkerRun& run) {
         [&] {
             UpdateStatus s = SnapshotStatus();
             result.phasesSeen.insert(s.phase);
-            if (s.phase == UpdatePhase::Asking && run.onAsking && !askedOnce && ::IsWindow(window)) {
+            if (s.phase == UpdatePhase::Asking && run.onAsking && !askedOnce &&
+                ::IsWindow(window)) {
                 askedOnce = true;
                 run.onAsking(window);
             }
@@ -263,8 +288,8 @@ ChildProcess::ChildProcess(const std::wstring& exe, const std::wstring& argument
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    if (::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                         &info)) {
+    if (::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                         nullptr, &startup, &info)) {
         UniqueHandle thread(info.hThread);
         process_ = info.hProcess;
         id_ = info.dwProcessId;
@@ -272,7 +297,8 @@ ChildProcess::ChildProcess(const std::wstring& exe, const std::wstring& argument
 }
 
 ChildProcess::~ChildProcess() {
-    if (!process_) return;
+    if (!process_)
+        return;
     UniqueHandle process(process_);
     if (::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) {
         ::TerminateProcess(process.get(), 9);
@@ -284,7 +310,9 @@ bool ChildProcess::WaitExit(std::chrono::milliseconds limit) {
     return WaitUntil([&] { return ::WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; }, limit);
 }
 
-HWND ChildProcess::FindWindowOfClass(const wchar_t* className) const { return FindProcessWindow(id_, className); }
+HWND ChildProcess::FindWindowOfClass(const wchar_t* className) const {
+    return FindProcessWindow(id_, className);
+}
 
 HWND FindProcessWindow(DWORD processId, const wchar_t* className) {
     struct Query {
@@ -312,7 +340,8 @@ HWND FindProcessWindow(DWORD processId, const wchar_t* className) {
 void CloseFakePrograms() {
     for (int i = 0; i < 10; ++i) {
         HWND control = ::FindWindowW(kControlWindowClass, nullptr);
-        if (!control) return;
+        if (!control)
+            return;
         DWORD pid = 0;
         ::GetWindowThreadProcessId(control, &pid);
         UniqueHandle process(::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid));
@@ -321,7 +350,8 @@ void CloseFakePrograms() {
         if (process && ::WaitForSingleObject(process.get(), 8000) != WAIT_OBJECT_0) {
             ::TerminateProcess(process.get(), 9);
         }
-        WaitUntil([&] { return ::FindWindowW(kControlWindowClass, nullptr) != control; }, std::chrono::seconds(5));
+        WaitUntil([&] { return ::FindWindowW(kControlWindowClass, nullptr) != control; },
+                  std::chrono::seconds(5));
     }
 }
 
@@ -331,7 +361,8 @@ Capture CaptureWindow(HWND window) {
     ::GetWindowRect(window, &r);
     capture.width = r.right - r.left;
     capture.height = r.bottom - r.top;
-    if (capture.width <= 0 || capture.height <= 0) return capture;
+    if (capture.width <= 0 || capture.height <= 0)
+        return capture;
     WindowDc screen(nullptr);
     UniqueMemoryDc memory(::CreateCompatibleDC(screen.get()));
     BITMAPINFO info{};
@@ -343,10 +374,12 @@ Capture CaptureWindow(HWND window) {
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     UniqueBitmap bitmap(::CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!bitmap || !bits) return capture;
+    if (!bitmap || !bits)
+        return capture;
     {
         ScopedSelect select(memory.get(), bitmap.get());
-        ::BitBlt(memory.get(), 0, 0, capture.width, capture.height, screen.get(), r.left, r.top, SRCCOPY);
+        ::BitBlt(memory.get(), 0, 0, capture.width, capture.height, screen.get(), r.left, r.top,
+                 SRCCOPY);
         ::GdiFlush();
     }
     auto* p = static_cast<uint32_t*>(bits);
@@ -355,7 +388,8 @@ Capture CaptureWindow(HWND window) {
 }
 
 bool SavePng(const Capture& capture, const std::wstring& path) {
-    if (capture.pixels.empty()) return false;
+    if (capture.pixels.empty())
+        return false;
     UINT count = 0;
     UINT size = 0;
     Gdiplus::GetImageEncodersSize(&count, &size);
@@ -363,10 +397,11 @@ bool SavePng(const Capture& capture, const std::wstring& path) {
     auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
     Gdiplus::GetImageEncoders(count, size, encoders);
     for (UINT i = 0; i < count; ++i) {
-        if (std::wstring(encoders[i].MimeType) != L"image/png") continue;
+        if (std::wstring(encoders[i].MimeType) != L"image/png")
+            continue;
         std::vector<uint32_t> pixels = capture.pixels;
-        Gdiplus::Bitmap bitmap(capture.width, capture.height, capture.width * 4, PixelFormat32bppRGB,
-                               reinterpret_cast<BYTE*>(pixels.data()));
+        Gdiplus::Bitmap bitmap(capture.width, capture.height, capture.width * 4,
+                               PixelFormat32bppRGB, reinterpret_cast<BYTE*>(pixels.data()));
         return bitmap.Save(path.c_str(), &encoders[i].Clsid, nullptr) == Gdiplus::Ok;
     }
     return false;

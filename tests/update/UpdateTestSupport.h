@@ -31,12 +31,13 @@ void RemoveTree(const std::wstring& path);
 
 // Polls cond every few milliseconds, pumping this thread's messages, until it
 // holds or the deadline passes. Returns cond's last value.
-bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds limit = std::chrono::seconds(30));
+bool WaitUntil(const std::function<bool()>& cond,
+               std::chrono::milliseconds limit = std::chrono::seconds(30));
 void PumpMessages();
 
 // A scratch folder under the build tree, removed again at the end.
 class TempFolder {
-public:
+  public:
     explicit TempFolder(const std::wstring& name);
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
@@ -44,7 +45,7 @@ public:
     const std::wstring& path() const { return path_; }
     std::wstring operator/(const std::wstring& name) const { return path_ + L"\\" + name; }
 
-private:
+  private:
     std::wstring path_;
 };
 
@@ -54,7 +55,7 @@ std::vector<uint8_t> FakeProgram(const std::string& marker, size_t padTo = 0);
 
 // One folder of the loopback update site.
 class Site {
-public:
+  public:
     explicit Site(const std::wstring& name);
     ~Site();
     Site(const Site&) = delete;
@@ -71,7 +72,7 @@ public:
     void SetFault(const std::wstring& file, const std::wstring& mode);
     std::vector<std::string> RequestLog() const;
 
-private:
+  private:
     std::wstring name_;
 };
 
@@ -101,7 +102,7 @@ UpdaterOptions OptionsFor(const std::wstring& baseUrl, const std::wstring& appPa
 
 // A program started for a test and ended (by its id) at the end of the test.
 class ChildProcess {
-public:
+  public:
     ChildProcess(const std::wstring& exe, const std::wstring& arguments);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -112,7 +113,7 @@ public:
     bool WaitExit(std::chrono::milliseconds limit);
     HWND FindWindowOfClass(const wchar_t* className) const;
 
-private:
+  private:
     HANDLE process_ = nullptr;
     DWORD id_ = 0;
 };
@@ -127,11 +128,12 @@ struct Capture {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> pixels;  // 0x00RRGGBB
-    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF; }
+    uint32_t At(int x, int y) const {
+        return pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF;
+    }
 };
 Capture CaptureWindow(HWND window);
 bool SavePng(const Capture& capture, const std::wstring& path);
 std::wstring ScreenshotPath(const std::wstring& name);
 
 }  // namespace tpt::test
-

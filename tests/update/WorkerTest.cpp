@@ -19,19 +19,25 @@ using Names = std::set<std::wstring>;
 
 const char kNewVersion[] = "1.4.2";
 
-std::string Utf8(const std::wstring& text) { return WideToUtf8(text); }
+std::string Utf8(const std::wstring& text) {
+    return WideToUtf8(text);
+}
 
-bool StartsWith(const std::wstring& text, const std::wstring& prefix) { return text.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::wstring& text, const std::wstring& prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
 
 void PostClick(HWND window, int x, int y) {
     ::PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
     ::PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
 }
 
-void PostKey(HWND window, UINT key) { ::PostMessageW(window, WM_KEYDOWN, key, 0); }
+void PostKey(HWND window, UINT key) {
+    ::PostMessageW(window, WM_KEYDOWN, key, 0);
+}
 
 class WorkerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::wstring name = Widen(::testing::UnitTest::GetInstance()->current_test_info()->name());
         folder = std::make_unique<TempFolder>(L"prog-" + name);
@@ -55,7 +61,8 @@ protected:
     }
     bool ProgramWasRequested() const {
         for (const auto& line : site->RequestLog()) {
-            if (line.find("TamberPptTool.exe") != std::string::npos) return true;
+            if (line.find("TamberPptTool.exe") != std::string::npos)
+                return true;
         }
         return false;
     }
@@ -117,7 +124,8 @@ TEST_F(WorkerTest, EnterChoosesUpdate) {
 TEST_F(WorkerTest, RestartsTheProgramThatWasRunning) {
     ChildProcess running(appPath, L"");
     ASSERT_TRUE(running.started());
-    ASSERT_TRUE(WaitUntil([&] { return running.FindWindowOfClass(kControlWindowClass) != nullptr; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return running.FindWindowOfClass(kControlWindowClass) != nullptr; }));
     WorkerResult r = RunWorker(Run(true));
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.status.message, L"更新完成，已重新启动");
@@ -155,9 +163,12 @@ TEST_F(WorkerTest, ClosingWhileAskingEndsWithoutChanges) {
     for (UINT how : {0u, 1u, 2u}) {
         WorkerRun run = Run(false);
         run.onAsking = [how](HWND w) {
-            if (how == 0) PostKey(w, VK_ESCAPE);
-            if (how == 1) PostClick(w, 434, 25);  // the close box
-            if (how == 2) ::PostMessageW(w, WM_CLOSE, 0, 0);
+            if (how == 0)
+                PostKey(w, VK_ESCAPE);
+            if (how == 1)
+                PostClick(w, 434, 25);  // the close box
+            if (how == 2)
+                ::PostMessageW(w, WM_CLOSE, 0, 0);
         };
         WorkerResult r = RunWorker(run);
         ASSERT_TRUE(r.finished) << how;
@@ -201,8 +212,8 @@ TEST_F(WorkerTest, NotNewerIsUpToDate) {
 
 TEST_F(WorkerTest, LeftoversOfAnInterruptedRunGoAtTheNextStart) {
     site->Publish("1.0.0");
-    for (const wchar_t* name : {L"TamberPptTool.exe.old", L"TamberPptTool.exe.new", L"TamberPptTool.exe.new.part",
-                                L"v.txt.tmp"}) {
+    for (const wchar_t* name : {L"TamberPptTool.exe.old", L"TamberPptTool.exe.new",
+                                L"TamberPptTool.exe.new.part", L"v.txt.tmp"}) {
         WriteText(*folder / name, "half");
     }
     WorkerResult r = RunWorker(Run(true));
@@ -232,10 +243,12 @@ TEST_F(WorkerTest, FailuresLeaveTheFolderAsItWas) {
     Case cases[] = {
         {"v.txt 404", [&](WorkerRun&) { site->SetFault(L"v.txt", L"404"); },
          L"检查更新失败：服务器返回 HTTP 404（文件还没传上去？）", false, false},
-        {"v.txt 500", [&](WorkerRun&) { site->SetFault(L"v.txt", L"500"); }, L"检查更新失败：服务器返回 HTTP 500",
-         false, false},
+        {"v.txt 500", [&](WorkerRun&) { site->SetFault(L"v.txt", L"500"); },
+         L"检查更新失败：服务器返回 HTTP 500", false, false},
         {"nothing listens",
-         [&](WorkerRun& run) { run.options.baseUrl = L"http://127.0.0.1:" + Env("TPT_CLOSED_PORT") + L"/x/"; },
+         [&](WorkerRun& run) {
+             run.options.baseUrl = L"http://127.0.0.1:" + Env("TPT_CLOSED_PORT") + L"/x/";
+         },
          L"检查更新失败：发送请求失败（错误码 ", true, false},
         {"empty base url", [&](WorkerRun& run) { run.options.baseUrl = L""; },
          L"检查更新失败：网址解析失败：v.txt", false, false},
@@ -244,21 +257,25 @@ TEST_F(WorkerTest, FailuresLeaveTheFolderAsItWas) {
         {"long garbage", [&](WorkerRun&) { site->PutVersionText(longBody); },
          L"服务器上的 v.txt 读不出格式：" + std::wstring(40, L'x') + L"…", false, false},
         {"html v.txt", [&](WorkerRun&) { site->SetFault(L"v.txt", L"html"); },
-         L"服务器上的 v.txt 读不出格式：<!DOCTYPE html><html><body><h1>Error</h1>…", false, false},
-        {"bad signature", [&](WorkerRun&) { site->PutVersionText(flippedSig); }, checkFailed, false, false},
-        {"no check lines", [&](WorkerRun&) { site->PutVersionText("1.4.2\n"); }, checkFailed, false, false},
-        {"size line missing", [&](WorkerRun&) { site->PutVersionText(noSize); }, checkFailed, false, false},
-        {"signed by another key",
-         [&](WorkerRun& run) { run.options.publicKey = WideToUtf8(Env("TPT_UPDATE_KEY_B")); }, checkFailed, false,
+         L"服务器上的 v.txt 读不出格式：<!DOCTYPE html><html><body><h1>Error</h1…", false, false},
+        {"bad signature", [&](WorkerRun&) { site->PutVersionText(flippedSig); }, checkFailed, false,
          false},
+        {"no check lines", [&](WorkerRun&) { site->PutVersionText("1.4.2\n"); }, checkFailed, false,
+         false},
+        {"size line missing", [&](WorkerRun&) { site->PutVersionText(noSize); }, checkFailed, false,
+         false},
+        {"signed by another key",
+         [&](WorkerRun& run) { run.options.publicKey = WideToUtf8(Env("TPT_UPDATE_KEY_B")); },
+         checkFailed, false, false},
         {"program 404", [&](WorkerRun&) { site->SetFault(L"TamberPptTool.exe", L"404"); },
          L"下载失败：服务器返回 HTTP 404（文件还没传上去？）", false, true},
         {"program 500", [&](WorkerRun&) { site->SetFault(L"TamberPptTool.exe", L"500"); },
          L"下载失败：服务器返回 HTTP 500", false, true},
         {"html page with 200", [&](WorkerRun&) { site->SetFault(L"TamberPptTool.exe", L"html"); },
          L"下载到的不是可执行文件，已放弃（服务器上的文件对吗？）", false, true},
-        {"short body then closed", [&](WorkerRun&) { site->SetFault(L"TamberPptTool.exe", L"short"); }, L"下载失败：",
-         true, true},
+        {"short body then closed",
+         [&](WorkerRun&) { site->SetFault(L"TamberPptTool.exe", L"short"); }, L"下载失败：", true,
+         true},
         {"changed program, same size",
          [&](WorkerRun&) {
              auto changed = newProgram;
@@ -307,7 +324,8 @@ TEST_F(WorkerTest, ShortBodyNamesWhatWentWrong) {
     WorkerResult r = RunWorker(Run(true));
     ASSERT_TRUE(r.finished);
     const std::wstring& m = r.status.message;
-    std::wstring sizeText = L"下载失败：下载不完整（收到 " + std::to_wstring(newProgram.size() / 2) + L" / " +
+    std::wstring sizeText = L"下载失败：下载不完整（收到 " +
+                            std::to_wstring(newProgram.size() / 2) + L" / " +
                             std::to_wstring(newProgram.size()) + L" 字节）";
     EXPECT_TRUE(m == sizeText || StartsWith(m, L"下载失败：下载中断（错误码 ") ||
                 StartsWith(m, L"下载失败：下载失败（错误码 "))
@@ -315,12 +333,18 @@ TEST_F(WorkerTest, ShortBodyNamesWhatWentWrong) {
     ExpectUntouched();
 }
 
+// Headers and half the body, then silence: the 15 s receive time-out ends it.
+// (A server silent before its status line is not timed out by Wine's WinHTTP,
+// which Windows does with the same setting; that case is not run here.)
 TEST_F(WorkerTest, StalledServerTimesOut) {
-    site->SetFault(L"v.txt", L"stall=40000");
+    site->SetFault(L"v.txt", L"stallbody=40000");
     WorkerResult r = RunWorker(Run(true));
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.status.phase, UpdatePhase::Failed);
-    EXPECT_EQ(r.status.message, L"检查更新失败：收响应失败（错误码 12002）") << Utf8(r.status.message);
+    // Windows reports the time-out as 12002; Wine passes the socket's 10060 through.
+    EXPECT_TRUE(r.status.message == L"检查更新失败：读取中断（错误码 12002）" ||
+                r.status.message == L"检查更新失败：读取中断（错误码 10060）")
+        << Utf8(r.status.message);
     ExpectUntouched();
 }
 
@@ -335,13 +359,15 @@ TEST_F(WorkerTest, NoContentLengthIsAccepted) {
 
 TEST_F(WorkerTest, ReplacementFailureKeepsTheOldProgram) {
     // Held open without delete sharing, the old program cannot be moved aside.
-    UniqueFile busy(::CreateFileW(appPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    UniqueFile busy(::CreateFileW(appPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(busy);
     WorkerResult r = RunWorker(Run(true));
     busy.reset();
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.status.phase, UpdatePhase::Failed);
-    EXPECT_TRUE(StartsWith(r.status.message, L"替换失败：旧版本改名失败（错误码 ")) << Utf8(r.status.message);
+    EXPECT_TRUE(StartsWith(r.status.message, L"替换失败：旧版本改名失败（错误码 "))
+        << Utf8(r.status.message);
     ExpectUntouched();
 }
 
@@ -353,7 +379,8 @@ TEST_F(WorkerTest, VersionRecordFailureStillReplacesTheProgram) {
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.status.phase, UpdatePhase::Finished);
     const std::wstring& m = r.status.message;
-    EXPECT_TRUE(StartsWith(m, L"程序已更新，但 v.txt 没写成功：v.txt 替换失败（错误码 ")) << Utf8(m);
+    EXPECT_TRUE(StartsWith(m, L"程序已更新，但 v.txt 没写成功：v.txt 替换失败（错误码 "))
+        << Utf8(m);
     EXPECT_TRUE(m.size() > 11 && m.substr(m.size() - 11) == L"）（下次可能重复下载）") << Utf8(m);
     EXPECT_TRUE(ReadBytes(appPath) == newProgram);
     EXPECT_EQ(FilesIn(folder->path()), (Names{L"TamberPptTool.exe", L"v.txt"}));
@@ -361,29 +388,35 @@ TEST_F(WorkerTest, VersionRecordFailureStillReplacesTheProgram) {
 }
 
 TEST_F(WorkerTest, UnwritableFolderRelaunchesWithTheSameSettings) {
-    // A folder of the probe's name makes the write probe fail with access
-    // denied, as a protected program folder would; Wine is never elevated.
+    // The write probe's file held open without sharing makes the probe fail
+    // as a protected program folder would (Wine running as root ignores
+    // folder permissions). Wine gives every process a full token, so the
+    // worker is told it is not elevated.
     TempFolder spaced(L"app dir 程序 with spaces");
     std::wstring app = spaced / L"TamberPptTool.exe";
     WriteBytes(app, oldProgram);
-    ASSERT_TRUE(::CreateDirectoryW((spaced / L".tpttool_write_test").c_str(), nullptr));
+    UniqueFile probe(::CreateFileW((spaced / L".tpttool_write_test").c_str(), GENERIC_WRITE, 0,
+                                   nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(probe);
     std::wstring echo = spaced / L"Update copy.exe";
     ASSERT_TRUE(::CopyFileW(UnixToWindows(TPT_ARGS_ECHO_EXE).c_str(), echo.c_str(), FALSE));
     WorkerRun run = Run(true);
     run.options.appPath = app;
     run.options.selfPath = echo;
-    run.options.baseUrl = site->BaseUrl() + L"a b\\";
+    run.options.isElevated = []() noexcept { return false; };
     WorkerResult r = RunWorker(run);
     ASSERT_TRUE(r.finished);
     EXPECT_TRUE(r.windowClosed);
     EXPECT_EQ(r.status.phase, UpdatePhase::Working);
     EXPECT_EQ(r.status.message, L"需要管理员权限，正在重新启动…");
     std::wstring argsFile = echo + L".args";
-    ASSERT_TRUE(WaitUntil([&] { return FileExists(argsFile); })) << "the relaunched copy did not start";
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(argsFile); }))
+        << "the relaunched copy did not start";
     auto bytes = ReadBytes(argsFile);
-    std::wstring record(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
-    std::wstring expected = std::wstring(L"--yes") + L'\0' + L"--url" + L'\0' + run.options.baseUrl + L'\0' +
-                            L"--app" + L'\0' + app + L'\0';
+    std::wstring record(reinterpret_cast<const wchar_t*>(bytes.data()),
+                        bytes.size() / sizeof(wchar_t));
+    std::wstring expected = std::wstring(L"--yes") + L'\0' + L"--url" + L'\0' +
+                            run.options.baseUrl + L'\0' + L"--app" + L'\0' + app + L'\0';
     EXPECT_EQ(record, expected) << Utf8(record);
     EXPECT_TRUE(ReadBytes(app) == oldProgram);
     EXPECT_FALSE(ProgramWasRequested());
