@@ -108,6 +108,14 @@ std::unique_ptr<FakeShow> FakeShow::Start(const FakeShowOptions& options, std::w
         return nullptr;
     }
     show->window_ = window;
+    // Ready once it carries its title; a shown show has also taken the
+    // foreground, which could otherwise move under the test's feet later.
+    WaitUntil(
+        [&] {
+            return !WindowTitle(window).empty() &&
+                   (options.hidden || ::GetForegroundWindow() == window);
+        },
+        std::chrono::seconds(5));
     return show;
 }
 
@@ -184,7 +192,11 @@ bool FakeShow::End(std::chrono::milliseconds timeout) {
         }
     }
     auto code = process_.ExitCode();
-    return code && *code == 0;
+    bool clean = code && *code == 0;
+    // Killed or crashed: its registration may still be there.
+    if (!clean)
+        RemoveProgIdRegistration(progId_);
+    return clean;
 }
 
 }  // namespace tpt::test

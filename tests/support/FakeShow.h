@@ -92,8 +92,9 @@ class FakeShow {
     bool Running() const { return process_.Running(); }
 
     // Closes the window (WM_CLOSE) and waits for the end. When the fake does
-    // not end in time it is terminated and its ProgID key removed. True when
-    // it ended by itself with exit code 0 (also when it had already).
+    // not end in time it is terminated; when it did not end with 0 (killed,
+    // crashed) its ProgID key is removed. True when it ended by itself with
+    // exit code 0 (also when it had already, e.g. after Escape).
     bool End(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
   private:
