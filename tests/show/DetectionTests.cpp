@@ -29,17 +29,6 @@ bool SameRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-// a comes before b in the top-level Z-order.
-bool IsAbove(HWND a, HWND b) {
-    for (HWND w = ::GetTopWindow(nullptr); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
-        if (w == a)
-            return true;
-        if (w == b)
-            return false;
-    }
-    return false;
-}
-
 class DetectionTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -158,9 +147,7 @@ TEST_F(DetectionTest, HigherShowInZOrderWins) {
     ASSERT_TRUE(wps && powerpnt);
     for (FakeShow* top : {wps.get(), powerpnt.get(), wps.get()}) {
         FakeShow* other = top == wps.get() ? powerpnt.get() : wps.get();
-        ::SetWindowPos(top->Window(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-        // Wine restacks through the X server: wait until the order shows it.
-        ASSERT_TRUE(test::WaitUntil([&] { return IsAbove(top->Window(), other->Window()); }, 5s));
+        ASSERT_TRUE(top->Raise({other->Window()}));
         auto found = FindSlideShowWindow();
         ASSERT_TRUE(found);
         EXPECT_EQ(found->window, top->Window());

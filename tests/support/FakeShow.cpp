@@ -178,6 +178,29 @@ bool FakeShow::WaitForKeys(size_t count, std::chrono::milliseconds timeout) cons
     return WaitUntil([&] { return Keys().size() >= count; }, timeout);
 }
 
+bool FakeShow::Raise(std::initializer_list<HWND> others, std::chrono::milliseconds timeout) {
+    auto above = [&] {
+        for (HWND other : others) {
+            if (!IsAbove(window_, other))
+                return false;
+        }
+        return true;
+    };
+    // Repeated: a raise can be undone by a restack that was still under way.
+    auto next = std::chrono::steady_clock::now();
+    return WaitUntil(
+        [&] {
+            if (above())
+                return true;
+            if (std::chrono::steady_clock::now() >= next) {
+                ::PostMessageW(window_, kFakeShowRaise, 0, 0);
+                next = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            }
+            return false;
+        },
+        timeout);
+}
+
 bool FakeShow::End(std::chrono::milliseconds timeout) {
     if (!process_)
         return false;

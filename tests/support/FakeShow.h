@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,7 @@ inline constexpr const wchar_t* kFakeShowImages[] = {L"powerpnt.exe",    L"wpp.e
                                                      L"wppview.exe",     L"wps.exe",
                                                      L"videoplayer.exe", L"upper\\POWERPNT.EXE"};
 inline constexpr wchar_t kFakeShowClass[] = L"TptFakeShow";
+inline constexpr UINT kFakeShowRaise = WM_APP + 1;
 
 struct FakeShowOptions {
     std::wstring image = L"powerpnt.exe";  // one of kFakeShowImages
@@ -88,6 +90,11 @@ class FakeShow {
     int Slide() const;
 
     bool WaitForKeys(size_t count, std::chrono::milliseconds timeout) const;
+    // Asks the fake to raise its window (top of the Z-order, foreground) and
+    // waits until it is above every other top-level window of the test's
+    // interest (others), or the timeout passes.
+    bool Raise(std::initializer_list<HWND> others,
+               std::chrono::milliseconds timeout = std::chrono::seconds(5));
     bool WaitForExit(std::chrono::milliseconds timeout) { return process_.WaitForExit(timeout); }
     bool Running() const { return process_.Running(); }
 
