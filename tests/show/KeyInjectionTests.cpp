@@ -181,6 +181,26 @@ TEST_P(SynthesisedKeyTest, ActivatesTheShowAndInjectsInput) {
     EXPECT_FALSE(test::ProgIdRegistered(L"PowerPoint.Application"));
 }
 
+TEST_F(KeyInjectionTest, ShowTakesTheForegroundFromAnotherProgram) {
+    FakeShowOptions options;
+    options.image = L"videoplayer.exe";
+    options.rect = RECT{200, 200, 600, 500};
+    std::wstring error;
+    auto other = FakeShow::Start(options, &error);
+    ASSERT_TRUE(other) << test::Narrow(error);
+    ASSERT_TRUE(other->Raise({show_->Window()}));
+    ASSERT_TRUE(test::WaitUntil([&] { return ::GetForegroundWindow() == other->Window(); }, 5s));
+
+    SendPageKey(show_->Window(), true, KeyModeSendInput);
+    ASSERT_TRUE(WaitForKeyMessages(2));
+    EXPECT_EQ(::GetForegroundWindow(), show_->Window());
+    auto keys = KeyMessages(*show_);
+    EXPECT_EQ(keys[0].vk, static_cast<unsigned>(VK_NEXT));
+    EXPECT_TRUE(keys[0].foreground);
+    EXPECT_TRUE(KeyMessages(*other).empty());
+    EXPECT_TRUE(test::WaitUntil([&] { return show_->Slide() == 2; }, 5s));
+}
+
 // 7 stands for a hand-edited settings file: anything but 1 synthesises input.
 INSTANTIATE_TEST_SUITE_P(KeyModes, SynthesisedKeyTest, testing::Values(KeyModeSendInput, 7));
 
