@@ -22,30 +22,33 @@ void AddRoundRectPath(Gdiplus::GraphicsPath& path, const Gdiplus::RectF& rect, f
 void FillRoundRect(Gdiplus::Graphics& graphics, const RECT& rect, float radius, uint32_t fill,
                    uint32_t border, float borderWidth);
 // alignment: 0 near (left), 1 centre, 2 far (right). A null font draws nothing.
-void DrawTextInRect(Gdiplus::Graphics& graphics, const std::wstring& text, const Gdiplus::Font* font,
-                    const RECT& rect, uint32_t color, int alignment);
+void DrawTextInRect(Gdiplus::Graphics& graphics, const std::wstring& text,
+                    const Gdiplus::Font* font, const RECT& rect, uint32_t color, int alignment);
 uint32_t ScaleColor(uint32_t color, float factor) noexcept;
 bool IsLightColor(uint32_t color) noexcept;
 std::unique_ptr<Gdiplus::Font> CreateUiFont(float size);
 std::wstring FormatColorHex(uint32_t color);
 
-inline Gdiplus::Color ArgbColor(uint32_t argb) { return Gdiplus::Color(static_cast<Gdiplus::ARGB>(argb)); }
+inline Gdiplus::Color ArgbColor(uint32_t argb) {
+    return Gdiplus::Color(static_cast<Gdiplus::ARGB>(argb));
+}
 
 // GdiplusStartup/GdiplusShutdown for one scope.
 class GdiplusSession {
-public:
+  public:
     GdiplusSession() noexcept {
         Gdiplus::GdiplusStartupInput input;  // version 1, no callback, background thread on
         ok_ = Gdiplus::GdiplusStartup(&token_, &input, nullptr) == Gdiplus::Ok;
     }
     ~GdiplusSession() {
-        if (ok_) Gdiplus::GdiplusShutdown(token_);
+        if (ok_)
+            Gdiplus::GdiplusShutdown(token_);
     }
     GdiplusSession(const GdiplusSession&) = delete;
     GdiplusSession& operator=(const GdiplusSession&) = delete;
     bool ok() const noexcept { return ok_; }
 
-private:
+  private:
     ULONG_PTR token_ = 0;
     bool ok_ = false;
 };

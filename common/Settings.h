@@ -7,6 +7,8 @@
 
 namespace tpt {
 
+struct RunKeyAccess;
+
 constexpr uint32_t kDefaultPenColor = 0xFFFF3B30;
 constexpr uint32_t kDefaultThemeColor = 0xFFFF8A1E;
 constexpr float kDefaultPenRatio = 0.008f;
@@ -20,6 +22,8 @@ struct Settings {
     int32_t keyMode = KeyModeSendInput;
 };
 
+// %APPDATA%\TamberPptTool (".\TamberPptTool" when APPDATA is unset or empty); the last
+// level is created on every call.
 std::wstring ConfigDirectory();
 std::wstring ConfigFilePath();
 
@@ -30,6 +34,8 @@ void LoadSettings(Settings& settings, bool applyFirstRunAutostart);
 void SaveSettings(const Settings& settings);
 // Changes autostart and, only when that worked, records the choice.
 bool SetAutostartAndRecord(bool on);
+// The same with the registry operations given (tests play other rights with it).
+bool SetAutostartAndRecord(bool on, const RunKeyAccess& access);
 
 void SetThemeColor(uint32_t color) noexcept;
 uint32_t ThemeColor() noexcept;

@@ -14,7 +14,8 @@ inline std::wstring FormatW(const wchar_t* format, ...) {
     va_start(args, format);
     int n = _vsnwprintf(buffer, sizeof(buffer) / sizeof(buffer[0]) - 1, format, args);
     va_end(args);
-    if (n < 0) n = 0;
+    if (n < 0)
+        n = 0;
     buffer[sizeof(buffer) / sizeof(buffer[0]) - 1] = 0;
     return std::wstring(buffer, static_cast<size_t>(n));
 }

@@ -13,11 +13,16 @@ struct VersionRecord {
     std::wstring text;
 };
 
+// Trims blanks and U+FEFF, skips one leading v/V, reads up to four dotted
+// decimal components and ignores whatever follows them.
 VersionRecord ParseVersion(const std::wstring& source);
 int CompareVersions(const VersionRecord& a, const VersionRecord& b) noexcept;
 std::wstring VersionToText(const VersionRecord& record);
+// Reads at most the first 255 bytes; a missing file gives the empty record.
 bool ReadVersionFile(const std::wstring& path, VersionRecord& record);
 
+// The full path of the running executable (no length limit); empty on failure.
+std::wstring ExecutablePath();
 std::wstring ProgramFolder();
 std::wstring DirectoryOf(const std::wstring& path);
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name);

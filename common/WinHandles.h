@@ -5,6 +5,7 @@
 
 #include <windows.h>
 #include <winhttp.h>
+#include <wincrypt.h>
 #include <bcrypt.h>
 #include <objbase.h>
 #include <oleauto.h>
@@ -16,7 +17,7 @@ namespace tpt {
 // One owned value of a handle type. Traits supply Invalid() and Close(value).
 template <typename Traits>
 class UniqueAny {
-public:
+  public:
     using Value = typename Traits::Value;
 
     UniqueAny() noexcept = default;
@@ -27,7 +28,8 @@ public:
     UniqueAny& operator=(const UniqueAny&) = delete;
     UniqueAny(UniqueAny&& other) noexcept : value_(other.release()) {}
     UniqueAny& operator=(UniqueAny&& other) noexcept {
-        if (this != &other) reset(other.release());
+        if (this != &other)
+            reset(other.release());
         return *this;
     }
 
@@ -37,7 +39,8 @@ public:
     void reset(Value value = Traits::Invalid()) noexcept {
         Value old = value_;
         value_ = value;
-        if (old != Traits::Invalid()) Traits::Close(old);
+        if (old != Traits::Invalid())
+            Traits::Close(old);
     }
     [[nodiscard]] Value release() noexcept {
         Value old = value_;
@@ -50,7 +53,7 @@ public:
         return &value_;
     }
 
-private:
+  private:
     Value value_ = Traits::Invalid();
 };
 
@@ -100,7 +103,8 @@ struct WindowTraits {
     using Value = HWND;
     static Value Invalid() noexcept { return nullptr; }
     static void Close(Value v) noexcept {
-        if (::IsWindow(v)) ::DestroyWindow(v);
+        if (::IsWindow(v))
+            ::DestroyWindow(v);
     }
 };
 struct LocalMemTraits {
@@ -124,6 +128,25 @@ struct BcryptHashTraits {
     static void Close(Value v) noexcept { ::BCryptDestroyHash(v); }
 };
 
+struct CertStoreTraits {
+    using Value = HCERTSTORE;
+    static Value Invalid() noexcept { return nullptr; }
+    static void Close(Value v) noexcept { ::CertCloseStore(v, 0); }
+};
+// CertDeleteCertificateFromStore frees the context it is given: release() first.
+struct CertContextTraits {
+    using Value = PCCERT_CONTEXT;
+    static Value Invalid() noexcept { return nullptr; }
+    static void Close(Value v) noexcept { ::CertFreeCertificateContext(v); }
+};
+
+// A module loaded with LoadLibraryExW (for example as a resource data file).
+struct ModuleTraits {
+    using Value = HMODULE;
+    static Value Invalid() noexcept { return nullptr; }
+    static void Close(Value v) noexcept { ::FreeLibrary(v); }
+};
+
 using UniqueHandle = UniqueAny<HandleTraits>;
 using UniqueFile = UniqueAny<FileHandleTraits>;
 using UniqueBitmap = UniqueAny<GdiObjectTraits<HBITMAP>>;
@@ -140,10 +163,13 @@ using UniqueLocalMem = UniqueAny<LocalMemTraits>;
 using UniqueBcryptAlg = UniqueAny<BcryptAlgTraits>;
 using UniqueBcryptKey = UniqueAny<BcryptKeyTraits>;
 using UniqueBcryptHash = UniqueAny<BcryptHashTraits>;
+using UniqueCertStore = UniqueAny<CertStoreTraits>;
+using UniqueCertContext = UniqueAny<CertContextTraits>;
+using UniqueModule = UniqueAny<ModuleTraits>;
 
 // A device context borrowed with GetDC and given back with ReleaseDC.
 class WindowDc {
-public:
+  public:
     explicit WindowDc(HWND window) noexcept : window_(window), dc_(::GetDC(window)) {}
     ~WindowDc() { reset(); }
     WindowDc(const WindowDc&) = delete;
@@ -161,41 +187,45 @@ public:
     HDC get() const noexcept { return dc_; }
     explicit operator bool() const noexcept { return dc_ != nullptr; }
     void reset() noexcept {
-        if (dc_) ::ReleaseDC(window_, std::exchange(dc_, nullptr));
+        if (dc_)
+            ::ReleaseDC(window_, std::exchange(dc_, nullptr));
     }
 
-private:
+  private:
     HWND window_ = nullptr;
     HDC dc_ = nullptr;
 };
 
 // Selects a GDI object into a DC for one scope and puts the previous one back.
 class ScopedSelect {
-public:
+  public:
     ScopedSelect(HDC dc, HGDIOBJ object) noexcept
         : dc_(dc), previous_(dc && object ? ::SelectObject(dc, object) : nullptr) {}
     ~ScopedSelect() {
-        if (dc_ && previous_) ::SelectObject(dc_, previous_);
+        if (dc_ && previous_)
+            ::SelectObject(dc_, previous_);
     }
     ScopedSelect(const ScopedSelect&) = delete;
     ScopedSelect& operator=(const ScopedSelect&) = delete;
 
-private:
+  private:
     HDC dc_;
     HGDIOBJ previous_;
 };
 
 // BeginPaint/EndPaint for one WM_PAINT.
 class ScopedPaint {
-public:
-    explicit ScopedPaint(HWND window) noexcept : window_(window) { dc_ = ::BeginPaint(window, &ps_); }
+  public:
+    explicit ScopedPaint(HWND window) noexcept : window_(window) {
+        dc_ = ::BeginPaint(window, &ps_);
+    }
     ~ScopedPaint() { ::EndPaint(window_, &ps_); }
     ScopedPaint(const ScopedPaint&) = delete;
     ScopedPaint& operator=(const ScopedPaint&) = delete;
     HDC dc() const noexcept { return dc_; }
     const RECT& rect() const noexcept { return ps_.rcPaint; }
 
-private:
+  private:
     HWND window_;
     PAINTSTRUCT ps_{};
     HDC dc_ = nullptr;
@@ -204,15 +234,17 @@ private:
 // Holder of one COM interface reference.
 template <typename T>
 class ComPtr {
-public:
+  public:
     ComPtr() noexcept = default;
     ~ComPtr() { reset(); }
     ComPtr(const ComPtr& other) noexcept : p_(other.p_) {
-        if (p_) p_->AddRef();
+        if (p_)
+            p_->AddRef();
     }
     ComPtr& operator=(const ComPtr& other) noexcept {
         if (this != &other) {
-            if (other.p_) other.p_->AddRef();
+            if (other.p_)
+                other.p_->AddRef();
             reset();
             p_ = other.p_;
         }
@@ -234,14 +266,16 @@ public:
     }
     // Adds a reference of its own.
     static ComPtr Copy(T* p) noexcept {
-        if (p) p->AddRef();
+        if (p)
+            p->AddRef();
         return Attach(p);
     }
     T* get() const noexcept { return p_; }
     T* operator->() const noexcept { return p_; }
     explicit operator bool() const noexcept { return p_ != nullptr; }
     void reset() noexcept {
-        if (p_) std::exchange(p_, nullptr)->Release();
+        if (p_)
+            std::exchange(p_, nullptr)->Release();
     }
     T** put() noexcept {
         reset();
@@ -249,13 +283,13 @@ public:
     }
     void** put_void() noexcept { return reinterpret_cast<void**>(put()); }
 
-private:
+  private:
     T* p_ = nullptr;
 };
 
 // A VARIANT cleared at scope end.
 class ScopedVariant {
-public:
+  public:
     ScopedVariant() noexcept { ::VariantInit(&v_); }
     ~ScopedVariant() { ::VariantClear(&v_); }
     ScopedVariant(const ScopedVariant&) = delete;
@@ -263,23 +297,24 @@ public:
     VARIANT* get() noexcept { return &v_; }
     const VARIANT& value() const noexcept { return v_; }
 
-private:
+  private:
     VARIANT v_;
 };
 
 // CoInitializeEx for the current thread; CoUninitialize only when it succeeded.
 class ScopedCoInit {
-public:
+  public:
     explicit ScopedCoInit(DWORD model = COINIT_APARTMENTTHREADED) noexcept
         : ok_(SUCCEEDED(::CoInitializeEx(nullptr, model))) {}
     ~ScopedCoInit() {
-        if (ok_) ::CoUninitialize();
+        if (ok_)
+            ::CoUninitialize();
     }
     ScopedCoInit(const ScopedCoInit&) = delete;
     ScopedCoInit& operator=(const ScopedCoInit&) = delete;
     bool ok() const noexcept { return ok_; }
 
-private:
+  private:
     bool ok_;
 };
 

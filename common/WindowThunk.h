@@ -19,11 +19,13 @@ LRESULT CALLBACK WindowThunk(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
         self = static_cast<T*>(create->lpCreateParams);
         ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-        if (self) self->AttachWindow(hwnd);
+        if (self)
+            self->AttachWindow(hwnd);
     } else {
         self = reinterpret_cast<T*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     }
-    if (!self) return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    if (!self)
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
         ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         LRESULT result = self->WindowProc(hwnd, message, wParam, lParam);

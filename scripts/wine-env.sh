@@ -42,6 +42,9 @@ REG
     wineserver -w
     touch "$WINEPREFIX/.tpt-ready"
   fi
+  # The build runs Wine too (the icon generator); let a server it left behind
+  # finish before starting the persistent one.
+  wineserver -w
   wineserver -p
   # Start Wine's own background services now, detached from our output: a
   # service started by the first test would inherit ctest's pipes and keep

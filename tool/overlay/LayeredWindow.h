@@ -8,6 +8,7 @@
 #include "common/WinHandles.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ bool RegisterOverlayClass(HINSTANCE instance, const wchar_t* className);
 LRESULT CALLBACK OverlayWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
 class LayeredWindow {
-public:
+  public:
     LayeredWindow() = default;
     virtual ~LayeredWindow();
     LayeredWindow(const LayeredWindow&) = delete;
@@ -35,6 +36,16 @@ public:
     void Redraw();
     void ReleaseSurface() noexcept;
 
+    // Read-only views of the surface, for owners and tests that check what
+    // was actually drawn and pushed.
+    bool HasSurface() const noexcept { return memoryDc && dibSection && dibBits; }
+    // Premultiplied AARRGGBB of one surface pixel; 0 outside or without a surface.
+    uint32_t PixelAt(int px, int py) const noexcept;
+    // Area painted and pushed by the most recent Render that drew anything.
+    RECT LastRenderedArea() const noexcept { return lastRenderedArea; }
+    // Number of Renders that painted something.
+    int RenderCount() const noexcept { return renderCount; }
+
     HWND hwnd = nullptr;
     int width = 0;
     int height = 0;
@@ -42,7 +53,7 @@ public:
     int y = 0;
     bool visible = false;
 
-protected:
+  protected:
     virtual void Paint(Gdiplus::Graphics& graphics, const RECT& clip) = 0;
     // True when handled; result is then returned from the window procedure.
     virtual bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
@@ -50,14 +61,26 @@ protected:
 
     uint32_t clearColor = 0;
 
-    // Surface and pending-repaint state (the implementation may add to it).
+    // Surface and pending-repaint state.
     UniqueMemoryDc memoryDc;
     UniqueBitmap dibSection;
     void* dibBits = nullptr;
+    std::optional<WindowDc> screenDc;
+    std::optional<ScopedSelect> surfaceSelection;  // dibSection selected into memoryDc
     bool clickThrough = false;
     bool fullRedraw = false;
     bool dirty = false;
     RECT dirtyRect{0, 0, 0, 0};
+    RECT lastRenderedArea{0, 0, 0, 0};
+    int renderCount = 0;
+
+  private:
+    bool CreateSurface();
+    void PushToScreen(const RECT& area);
+    // Called when the window is destroyed: from then on hwnd is null.
+    void DetachWindow() noexcept;
+
+    UniqueWindow window;
 
     friend LRESULT CALLBACK OverlayWindowProc(HWND, UINT, WPARAM, LPARAM) noexcept;
 };

@@ -1,0 +1,159 @@
+#include "common/Settings.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cwchar>
+#include <vector>
+
+#include "common/Autostart.h"
+#include "common/StrUtil.h"
+
+namespace tpt {
+namespace {
+
+std::atomic<uint32_t> g_themeColor{kDefaultThemeColor};
+
+constexpr DWORD kValueBufferSize = 64;
+constexpr DWORD kAutostartBufferSize = 8;
+
+std::wstring ReadString(const std::wstring& file, const wchar_t* section, const wchar_t* key,
+                        DWORD capacity) {
+    std::vector<wchar_t> buffer(capacity, L'\0');
+    DWORD n = ::GetPrivateProfileStringW(section, key, L"", buffer.data(), capacity, file.c_str());
+    return std::wstring(buffer.data(), n);
+}
+
+void WriteString(const std::wstring& file, const wchar_t* section, const wchar_t* key,
+                 const std::wstring& value) {
+    ::WritePrivateProfileStringW(section, key, value.c_str(), file.c_str());
+}
+
+int HexDigit(wchar_t c) noexcept {
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
+    return -1;
+}
+
+bool IsLeadingBlank(wchar_t c) noexcept {
+    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\v' || c == L'\f';
+}
+
+// The whole value, however long. An unset or empty variable gives false.
+bool ReadEnvironment(const wchar_t* name, std::wstring& value) {
+    std::vector<wchar_t> buffer(260, L'\0');
+    for (;;) {
+        DWORD n = ::GetEnvironmentVariableW(name, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0)
+            return false;
+        if (n < buffer.size()) {
+            value.assign(buffer.data(), n);
+            return true;
+        }
+        buffer.assign(n, L'\0');  // n is the size needed, terminator included
+    }
+}
+
+}  // namespace
+
+uint32_t ParseColorText(const std::wstring& text) noexcept {
+    size_t i = 0;
+    while (i < text.size() && IsLeadingBlank(text[i]))
+        ++i;
+    if (i + 1 < text.size() && text[i] == L'0' && (text[i + 1] == L'x' || text[i + 1] == L'X')) {
+        i += 2;
+    }
+    uint64_t value = 0;
+    for (; i < text.size(); ++i) {
+        int digit = HexDigit(text[i]);
+        if (digit < 0)
+            break;
+        value = value * 16 + static_cast<uint64_t>(digit);
+        if (value > 0xFFFFFFFFull)
+            value = 0x100000000ull;  // saturated, keeps consuming
+    }
+    return value > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(value);
+}
+
+std::wstring ConfigDirectory() {
+    std::wstring base;
+    if (!ReadEnvironment(L"APPDATA", base))
+        base = L".";
+    std::wstring folder = base + L"\\TamberPptTool";
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
+}
+
+std::wstring ConfigFilePath() {
+    return ConfigDirectory() + L"\\config.ini";
+}
+
+void LoadSettings(Settings& settings, bool applyFirstRunAutostart) {
+    const std::wstring file = ConfigFilePath();
+
+    std::wstring color = ReadString(file, L"pen", L"color", kValueBufferSize);
+    if (!color.empty()) {
+        uint32_t value = ParseColorText(color);
+        if (value != 0)
+            settings.penColor = value;
+    }
+
+    uint32_t theme = ParseColorText(ReadString(file, L"ui", L"theme", kValueBufferSize));
+    settings.themeColor = theme != 0 ? theme : kDefaultThemeColor;
+    SetThemeColor(settings.themeColor);
+
+    std::wstring ratio = ReadString(file, L"pen", L"ratio", kValueBufferSize);
+    if (!ratio.empty()) {
+        wchar_t* end = nullptr;
+        double parsed = std::wcstod(ratio.c_str(), &end);
+        if (end != ratio.c_str()) {
+            // Compared after narrowing so that the bounds themselves stay out.
+            float value = static_cast<float>(parsed);
+            if (value > 0.0005f && value < 0.2f)
+                settings.penRatio = value;
+        }
+    }
+
+    settings.keyMode =
+        static_cast<int32_t>(::GetPrivateProfileIntW(L"page", L"keymode", 0, file.c_str()));
+
+    if (applyFirstRunAutostart) {
+        if (ReadString(file, L"ui", L"autostart", kAutostartBufferSize).empty()) {
+            SetAutostart(true);
+            WriteString(file, L"ui", L"autostart", L"1");
+        }
+    }
+}
+
+void SaveSettings(const Settings& settings) {
+    const std::wstring file = ConfigFilePath();
+    WriteString(file, L"pen", L"color", FormatW(L"%08X", settings.penColor));
+    WriteString(file, L"pen", L"ratio", FormatW(L"%.4f", static_cast<double>(settings.penRatio)));
+    WriteString(file, L"ui", L"theme", FormatW(L"%08X", settings.themeColor));
+    WriteString(file, L"page", L"keymode", FormatW(L"%d", settings.keyMode));
+}
+
+bool SetAutostartAndRecord(bool on) {
+    return SetAutostartAndRecord(on, RunKeyAccess{});
+}
+
+bool SetAutostartAndRecord(bool on, const RunKeyAccess& access) {
+    if (!SetAutostart(on, access))
+        return false;
+    WriteString(ConfigFilePath(), L"ui", L"autostart", on ? L"1" : L"0");
+    return true;
+}
+
+void SetThemeColor(uint32_t color) noexcept {
+    g_themeColor.store(color, std::memory_order_relaxed);
+}
+
+uint32_t ThemeColor() noexcept {
+    return g_themeColor.load(std::memory_order_relaxed);
+}
+
+}  // namespace tpt

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "tool/core/OverlayPlacement.h"
+
+namespace tpt {
+namespace {
+
+const MonitorEntry kPrimary{RECT{0, 0, 1920, 1080}, 96, true};
+const MonitorEntry kLeft{RECT{-1280, 0, 0, 1024}, 120, false};
+
+TEST(MonitorForRect, MatchesCornerThenContainmentThenFirst) {
+    const std::vector<MonitorEntry> monitors{kPrimary, kLeft};
+    EXPECT_EQ(MonitorForRect(RECT{-1280, 0, -1, 1023}, monitors).dpi, 120);   // same top-left
+    EXPECT_EQ(MonitorForRect(RECT{-1000, 10, -10, 900}, monitors).dpi, 120);  // contained
+    EXPECT_EQ(MonitorForRect(RECT{-5000, 0, 10, 10}, monitors).dpi, 96);      // first entry
+    MonitorEntry none = MonitorForRect(RECT{0, 0, 10, 10}, {});
+    EXPECT_EQ(none.dpi, 96);
+    EXPECT_FALSE(none.primary);
+    EXPECT_EQ(none.rect.right - none.rect.left, 0);
+}
+
+TEST(PrimaryTarget, PrefersThePrimaryFlag) {
+    EXPECT_EQ(PrimaryTarget({kLeft, kPrimary}).rect.left, 0);
+    EXPECT_EQ(PrimaryTarget({kLeft}).rect.left, -1280);
+    EXPECT_EQ(PrimaryTarget({}).rect.right, 0);
+}
+
+TEST(PlaceBars, LinesUpAlongTheBottomWithTheTruncatedMargin) {
+    // 1080 x 0.022 = 23.76 -> 23; bars 59 high share the top edge 1080 - 23 - 59.
+    BarPlacement p = PlaceBars(RECT{0, 0, 1920, 1080}, Size{221, 59}, Size{224, 59}, Size{224, 59});
+    EXPECT_EQ(p.left.x, 23);
+    EXPECT_EQ(p.left.y, 998);
+    EXPECT_EQ(p.toolbar.x, (1920 - 221) / 2);
+    EXPECT_EQ(p.toolbar.y, 998);
+    EXPECT_EQ(p.right.x, 1920 - 224 - 23);
+    // A monitor left of the primary: everything stays on it.
+    BarPlacement q = PlaceBars(kLeft.rect, Size{221, 59}, Size{224, 70}, Size{224, 59});
+    EXPECT_EQ(q.left.x, -1280 + 22);
+    EXPECT_EQ(q.left.y, 1024 - 22 - 70);
+    EXPECT_EQ(q.right.x, -224 - 22);
+}
+
+TEST(PlacePanel, CentresAboveTheButtonAndKeepsSixPixelsFromTheEdges) {
+    const std::vector<MonitorEntry> monitors{kPrimary};
+    const RECT anchor{57, 5, 106, 54};  // pen button of a u=59 tool bar
+    // Centred: button centre 849 + 57 + 24 = 930.
+    POINT mid = PlacePanel(RECT{849, 998, 1070, 1057}, anchor, Size{242, 150}, monitors);
+    EXPECT_EQ(mid.x, 930 - 121);
+    EXPECT_EQ(mid.y, 998 - 150 - 10);
+    POINT left = PlacePanel(RECT{-40, 998, 181, 1057}, anchor, Size{242, 150}, monitors);
+    EXPECT_EQ(left.x, 6);
+    POINT right =
+        PlacePanel(RECT{1800, 998, 2021, 1057}, RECT{0, 5, 49, 54}, Size{242, 150}, monitors);
+    EXPECT_EQ(right.x, 1920 - 242 - 6);
+    POINT below = PlacePanel(RECT{849, 20, 1070, 79}, anchor, Size{242, 150}, monitors);
+    EXPECT_EQ(below.y, 79 + 10);
+    // No monitor under the button: as computed.
+    POINT off = PlacePanel(RECT{3000, 20, 3221, 79}, anchor, Size{242, 150}, monitors);
+    EXPECT_EQ(off.x, 3000 + 57 + 24 - 121);
+    EXPECT_EQ(off.y, 20 - 150 - 10);
+}
+
+}  // namespace
+}  // namespace tpt

@@ -1,0 +1,75 @@
+#pragma once
+// Running the real TamberPptTool.exe from a test: a fresh APPDATA folder, the
+// program's windows seen from outside, config.ini and the Run value, and the
+// ordered end through the control window.
+
+#include <windows.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/TestProcess.h"
+
+namespace tpt::test {
+
+inline constexpr wchar_t kControlClass[] = L"TamberPptToolCtrl";
+inline constexpr wchar_t kCanvasClass[] = L"TamberPptToolCanvas";
+inline constexpr wchar_t kBarClass[] = L"TamberPptToolBar";
+
+std::wstring ToolExePath();
+
+class ToolRun {
+public:
+    ~ToolRun();
+    ToolRun(const ToolRun&) = delete;
+    ToolRun& operator=(const ToolRun&) = delete;
+
+    // Starts the tool with its own fresh APPDATA (or the given one).
+    static std::unique_ptr<ToolRun> Start(const std::vector<std::wstring>& args,
+                                          std::wstring appData = L"");
+    TestProcess& Process() noexcept { return process_; }
+    DWORD Id() const noexcept { return process_.Id(); }
+    const std::wstring& AppData() const noexcept { return appData_; }
+    std::wstring ConfigIni() const { return appData_ + L"\\TamberPptTool\\config.ini"; }
+    // Value of a key of config.ini; empty optional when absent.
+    std::optional<std::wstring> Ini(const wchar_t* section, const wchar_t* key) const;
+
+    HWND ControlWindow(std::chrono::milliseconds timeout = std::chrono::seconds(15));
+    HWND Canvas() const;  // visible or not
+    // The three bars in placement order: left page bar, tool bar, right page bar
+    // (visible bars only, sorted by x).
+    std::vector<HWND> VisibleBars() const;
+    bool CanvasVisible() const;
+    bool WaitForOverlays(bool visible, std::chrono::milliseconds timeout) const;
+    // WM_CLOSE to the control window, as the updater does; true when the
+    // program ended with exit code 0.
+    bool CloseByControlWindow(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+private:
+    ToolRun() = default;
+    TestProcess process_;
+    std::wstring appData_;
+    HWND control_ = nullptr;
+};
+
+// Every top-level window of a class in a process.
+std::vector<HWND> WindowsOf(DWORD processId, const wchar_t* className, bool visibleOnly);
+RECT WindowRectOf(HWND hwnd);
+bool IsTopMost(HWND hwnd);
+
+// The per-user Run value "TamberPptTool"; empty optional when absent.
+std::optional<std::wstring> RunValue();
+void DeleteRunValue();
+
+// A fresh scratch APPDATA folder.
+std::wstring FreshAppData(const wchar_t* name);
+
+// Left click at a screen point through SendInput.
+void ClickAt(int x, int y);
+// Left-button drag through the points with SendInput, a pause between moves.
+void DragThrough(const std::vector<POINT>& points);
+
+}  // namespace tpt::test

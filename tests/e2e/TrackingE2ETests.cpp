@@ -1,0 +1,248 @@
+// The real TamberPptTool.exe from outside: its one-shot switches, the single
+// instance, taking up a fake slide show, the automation reads it drives, and
+// its end through the control window.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "ToolHarness.h"
+#include "support/FakeShow.h"
+#include "support/MessageBoxes.h"
+#include "support/Screenshot.h"
+#include "support/TestPaths.h"
+#include "support/Wait.h"
+
+namespace tpt::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string N(const std::wstring& s) { return Narrow(s); }
+
+// A one-shot start: the message box it shows (answered here) and its exit code.
+struct OneShot {
+    std::wstring title;
+    std::wstring text;
+    std::optional<DWORD> exitCode;
+};
+
+OneShot RunOneShot(const std::vector<std::wstring>& args, const std::wstring& appData) {
+    OneShot result;
+    auto run = ToolRun::Start(args, appData);
+    if (!run) return result;
+    if (auto box = WaitForMessageBox(run->Id(), 20000)) {
+        result.title = box->title;
+        result.text = box->text;
+        PressOk(box->window);
+    }
+    if (run->Process().WaitForExit(20s)) result.exitCode = run->Process().ExitCode();
+    return result;
+}
+
+class TrackingE2E : public testing::Test {
+protected:
+    void SetUp() override { DeleteRunValue(); }
+    void TearDown() override { DeleteRunValue(); }
+};
+
+TEST_F(TrackingE2E, OneShotSwitchesReportSaveAndExit) {
+    const std::wstring appData = FreshAppData(L"tpt-e2e-oneshot");
+    auto ini = [&](const wchar_t* section, const wchar_t* key) -> std::optional<std::wstring> {
+        wchar_t buffer[64] = {};
+        std::wstring file = appData + L"\\TamberPptTool\\config.ini";
+        ::GetPrivateProfileStringW(section, key, L"<absent>", buffer, 64, file.c_str());
+        if (std::wstring(buffer) == L"<absent>") return std::nullopt;
+        return std::wstring(buffer);
+    };
+
+    OneShot help = RunOneShot({L"--HELP", L"--autostart"}, appData);
+    EXPECT_EQ(help.exitCode, 0u);
+    EXPECT_EQ(help.title, L"Tamber PPT tool");
+    EXPECT_EQ(help.text.rfind(L"Tamber PPT tool", 0), 0u) << N(help.text);
+    EXPECT_NE(help.text.find(L"--settings"), std::wstring::npos);
+    EXPECT_FALSE(RunValue()) << "--help must leave autostart alone";
+
+    OneShot on = RunOneShot({L"--autostart"}, appData);
+    EXPECT_EQ(on.exitCode, 0u);
+    EXPECT_EQ(on.text, L"已设为开机自动启动");
+    auto value = RunValue();
+    ASSERT_TRUE(value);
+    EXPECT_EQ(*value, L"\"" + ToolExePath() + L"\"");
+    EXPECT_FALSE(ini(L"ui", L"autostart")) << "the switch does not record the choice";
+
+    OneShot off = RunOneShot({L"--no-autostart"}, appData);
+    EXPECT_EQ(off.exitCode, 0u);
+    EXPECT_EQ(off.text, L"已取消开机自动启动");
+    EXPECT_FALSE(RunValue());
+
+    // Bad --keymode values: the message, exit 2 and no saved key mode.
+    const std::vector<std::vector<std::wstring>> bad = {
+        {L"--keymode"}, {L"--keymode", L"SendInput"}, {L"--keymode", L"foo"}};
+    for (const auto& args : bad) {
+        OneShot r = RunOneShot(args, appData);
+        EXPECT_EQ(r.exitCode, 2u) << N(args.back());
+        EXPECT_EQ(r.text, L"--keymode 需要跟 sendinput 或 postmessage");
+        EXPECT_FALSE(ini(L"page", L"keymode"));
+    }
+
+    OneShot post = RunOneShot({L"--keymode", L"postmessage", L"--keymode", L"sendinput"}, appData);
+    EXPECT_EQ(post.exitCode, 0u);
+    EXPECT_EQ(post.text, L"翻页按键方式已设为 postmessage");
+    EXPECT_EQ(ini(L"page", L"keymode"), std::wstring(L"1"));
+    // The first load of a fresh profile switched autostart on and recorded it.
+    EXPECT_EQ(ini(L"ui", L"autostart"), std::wstring(L"1"));
+
+    OneShot send = RunOneShot({L"--keymode", L"sendinput"}, appData);
+    EXPECT_EQ(send.exitCode, 0u);
+    EXPECT_EQ(ini(L"page", L"keymode"), std::wstring(L"0"));
+}
+
+TEST_F(TrackingE2E, SecondStartExitsAtOnceAndWmCloseEndsTheResidentCopy) {
+    auto resident = ToolRun::Start({});
+    ASSERT_TRUE(resident);
+    ASSERT_TRUE(resident->ControlWindow()) << "no control window";
+    // The first resident start of a fresh profile registers autostart.
+    EXPECT_TRUE(WaitUntil([&] { return resident->Ini(L"ui", L"autostart").has_value(); }, 5s));
+
+    auto second = ToolRun::Start({L"--force"}, resident->AppData());
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(second->Process().WaitForExit(15s));
+    EXPECT_EQ(second->Process().ExitCode(), 0u);
+    EXPECT_TRUE(resident->Process().Running());
+    EXPECT_FALSE(resident->CanvasVisible()) << "the second start changed the resident copy";
+
+    EXPECT_TRUE(resident->CloseByControlWindow());
+}
+
+TEST_F(TrackingE2E, DetectionTakesUpOnlyBorderlessFullMonitorShowsOfPresentationPrograms) {
+    auto tool = ToolRun::Start({});
+    ASSERT_TRUE(tool);
+    ASSERT_TRUE(tool->ControlWindow());
+
+    struct Case {
+        const char* what;
+        FakeShowOptions options;
+        bool takenUp;
+    };
+    std::vector<Case> cases;
+    auto add = [&](const char* what, const wchar_t* image, bool takenUp, auto tweak) {
+        FakeShowOptions o;
+        o.image = image;
+        tweak(o);
+        cases.push_back({what, o, takenUp});
+    };
+    add("captioned editing window", L"powerpnt.exe", false, [](auto& o) { o.captioned = true; });
+    add("3 px narrower", L"powerpnt.exe", false, [](auto& o) { o.adjust = RECT{0, 0, -3, 0}; });
+    add("another program", L"videoplayer.exe", false, [](auto&) {});
+    add("1 px inside on every side", L"powerpnt.exe", true,
+        [](auto& o) { o.adjust = RECT{1, 1, -1, -1}; });
+    add("powerpnt.exe", L"powerpnt.exe", true, [](auto&) {});
+    add("wpp.exe", L"wpp.exe", true, [](auto&) {});
+    add("wppview.exe", L"wppview.exe", true, [](auto&) {});
+    add("wps.exe", L"wps.exe", true, [](auto&) {});
+    add("POWERPNT.EXE", L"upper\\POWERPNT.EXE", true, [](auto&) {});
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::wstring error;
+        auto show = FakeShow::Start(c.options, &error);
+        ASSERT_TRUE(show) << N(error);
+        const auto started = std::chrono::steady_clock::now();
+        if (c.takenUp) {
+            EXPECT_TRUE(tool->WaitForOverlays(true, 5s));
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - started);
+            std::printf("  %s taken up after %lld ms\n", c.what, static_cast<long long>(ms.count()));
+        } else {
+            // Several detection ticks pass without the overlays appearing.
+            EXPECT_FALSE(WaitUntil([&] { return tool->CanvasVisible(); }, 1200ms));
+        }
+        EXPECT_TRUE(show->End());
+        if (c.takenUp) {
+            EXPECT_TRUE(tool->WaitForOverlays(false, 5s)) << "not hidden after the show";
+        }
+    }
+    EXPECT_TRUE(tool->CloseByControlWindow());
+}
+
+TEST_F(TrackingE2E, PollerReadsOnlyWhileAShowIsTracked) {
+    auto tool = ToolRun::Start({});
+    ASSERT_TRUE(tool);
+    ASSERT_TRUE(tool->ControlWindow());
+
+    // An editing window with automation: nothing is tracked, nothing is read.
+    FakeShowOptions editing;
+    editing.captioned = true;
+    editing.progId = L"PowerPoint.Application";
+    std::wstring error;
+    auto idle = FakeShow::Start(editing, &error);
+    ASSERT_TRUE(idle) << N(error);
+    EXPECT_FALSE(WaitUntil([&] { return !idle->Reads().empty(); }, 1500ms));
+    ASSERT_TRUE(idle->End());
+
+    FakeShowOptions o;
+    o.progId = L"PowerPoint.Application";
+    o.slides = 12;
+    o.start = 3;
+    auto show = FakeShow::Start(o, &error);
+    ASSERT_TRUE(show) << N(error);
+    ASSERT_TRUE(tool->WaitForOverlays(true, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return show->Reads("SlideShowWindows").size() >= 6; }, 10s));
+    auto polls = show->Reads("SlideShowWindows");
+    std::printf("  intervals between reads (ms):");
+    uint64_t total = 0;
+    for (size_t i = 1; i < polls.size(); ++i) {
+        std::printf(" %llu", static_cast<unsigned long long>(polls[i].tick - polls[i - 1].tick));
+        total += polls[i].tick - polls[i - 1].tick;
+    }
+    std::printf("\n");
+    const double mean = static_cast<double>(total) / static_cast<double>(polls.size() - 1);
+    EXPECT_GT(mean, 300.0) << "reads come far faster than the 400 ms rhythm";
+
+    ASSERT_TRUE(show->End());
+    ASSERT_TRUE(tool->WaitForOverlays(false, 5s));
+    EXPECT_TRUE(tool->CloseByControlWindow());
+}
+
+TEST_F(TrackingE2E, ShutdownWaitsForAReadInProgress) {
+    auto tool = ToolRun::Start({});
+    ASSERT_TRUE(tool);
+    ASSERT_TRUE(tool->ControlWindow());
+    FakeShowOptions o;
+    o.progId = L"PowerPoint.Application";
+    o.blockMs = 1500;
+    std::wstring error;
+    auto show = FakeShow::Start(o, &error);
+    ASSERT_TRUE(show) << N(error);
+    ASSERT_TRUE(tool->WaitForOverlays(true, 5s));
+    // Close while a blocked read of the position is in progress: the tool
+    // ends with 0, and only after that read has returned.
+    auto inProgress = [&] {
+        size_t begun = 0, done = 0;
+        for (const auto& r : show->Reads("CurrentShowPosition")) {
+            if (r.note.empty()) ++begun;
+            if (r.note == "done") ++done;
+        }
+        return begun > done;
+    };
+    ASSERT_TRUE(WaitUntil(inProgress, 10s));
+    EXPECT_TRUE(tool->CloseByControlWindow(30s));
+    const uint64_t exitedAt = ::GetTickCount64();
+    ASSERT_TRUE(WaitUntil([&] { return !inProgress(); }, 5s));
+    auto reads = show->Reads("CurrentShowPosition");
+    ASSERT_FALSE(reads.empty());
+    EXPECT_EQ(reads.back().note, "done");
+    EXPECT_LE(reads.back().tick, exitedAt) << "the tool ended before its read returned";
+    EXPECT_TRUE(show->End());
+}
+
+}  // namespace
+}  // namespace tpt::test
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

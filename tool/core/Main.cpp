@@ -1,0 +1,131 @@
+// Entry point of TamberPptTool.exe: one-shot switches, the single resident
+// instance, and the ordered start-up and shutdown around the message loop.
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/Autostart.h"
+#include "common/Paint.h"
+#include "common/Settings.h"
+#include "common/WinHandles.h"
+#include "tool/core/App.h"
+#include "tool/core/CommandLine.h"
+#include "tool/settings/SettingsWindow.h"
+
+namespace {
+
+const wchar_t kTitle[] = L"Tamber PPT tool";
+const wchar_t kMutexName[] = L"Local\\TamberPptTool_SingleInstance";
+
+void Message(const std::wstring& text, UINT icon) {
+    ::MessageBoxW(nullptr, text.c_str(), kTitle, icon);
+}
+
+std::vector<std::wstring> CommandArguments() {
+    std::vector<std::wstring> args;
+    int count = 0;
+    tpt::UniqueLocalMem memory(::CommandLineToArgvW(::GetCommandLineW(), &count));
+    auto** argv = static_cast<wchar_t**>(memory.get());
+    if (!argv)
+        return args;
+    for (int i = 1; i < count; ++i)
+        args.emplace_back(argv[i]);
+    return args;  // the array is released here, before anything else happens
+}
+
+int RunOneShot(const tpt::StartDecision& decision) {
+    using tpt::StartAction;
+    switch (decision.action) {
+        case StartAction::ShowUsage:
+            Message(tpt::kUsageText, MB_ICONINFORMATION);
+            return 0;
+        case StartAction::EnableAutostart: {
+            bool ok = tpt::SetAutostart(true);
+            Message(ok ? L"已设为开机自动启动" : L"设置失败", MB_ICONINFORMATION);
+            return ok ? 0 : 1;
+        }
+        case StartAction::DisableAutostart: {
+            bool ok = tpt::SetAutostart(false);
+            Message(ok ? L"已取消开机自动启动" : L"取消失败", MB_ICONINFORMATION);
+            return ok ? 0 : 1;
+        }
+        case StartAction::SetKeyMode: {
+            tpt::Settings settings;
+            tpt::LoadSettings(settings, true);
+            int mode = tpt::KeyModeFromSwitchValue(decision.keyModeValue);
+            if (mode < 0) {
+                Message(L"--keymode 需要跟 sendinput 或 postmessage", MB_ICONINFORMATION);
+                return 2;
+            }
+            settings.keyMode = mode;
+            tpt::SaveSettings(settings);
+            Message(L"翻页按键方式已设为 " + decision.keyModeValue, MB_ICONINFORMATION);
+            return 0;
+        }
+        case StartAction::Resident:
+            break;
+    }
+    return -1;
+}
+
+int RunResident(HINSTANCE instance, bool force) {
+    int exitCode = 0;
+    {
+        auto app = std::make_unique<tpt::App>(instance);
+        if (!app->Start(force)) {
+            Message(L"窗口创建失败", MB_ICONERROR);
+            app->Shutdown();
+            return 1;
+        }
+        MSG msg;
+        while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+        exitCode = 0;
+        app->Shutdown();
+    }  // the App's members go in reverse order: poller, tray, lists, overlays
+    return exitCode;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    const tpt::StartDecision decision = tpt::DecideStart(CommandArguments());
+    if (decision.action != tpt::StartAction::Resident)
+        return RunOneShot(decision);
+
+    // The mark stays held until the process ends; it is never closed.
+    ::SetLastError(0);
+    HANDLE mutex = ::CreateMutexW(nullptr, TRUE, kMutexName);
+    if (mutex && ::GetLastError() == ERROR_ALREADY_EXISTS) {
+        if (decision.settings) {
+            if (HWND resident = ::FindWindowW(tpt::kControlWindowClass, nullptr)) {
+                ::PostMessageW(resident, tpt::WM_OPEN_SETTINGS, 0, 0);
+                ::Sleep(120);
+            }
+        }
+        return 0;
+    }
+
+    int exitCode = 0;
+    {
+        tpt::GdiplusSession gdiplus;
+        if (!gdiplus.ok()) {
+            Message(L"GDI+ 初始化失败", MB_ICONERROR);
+            return 1;
+        }
+        if (decision.settings) {
+            tpt::Settings settings;
+            tpt::LoadSettings(settings, true);
+            tpt::RunSettingsWindow(nullptr, settings);
+            return 0;
+        }
+        exitCode = RunResident(instance, decision.force);
+    }  // GDI+ shuts down after every GDI+ object is gone
+    return exitCode;
+}

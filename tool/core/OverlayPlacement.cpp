@@ -1,0 +1,66 @@
+#include "tool/core/OverlayPlacement.h"
+
+#include <algorithm>
+
+namespace tpt {
+
+MonitorEntry MonitorForRect(const RECT& r, const std::vector<MonitorEntry>& monitors) {
+    for (const auto& m : monitors) {
+        if (m.rect.left == r.left && m.rect.top == r.top)
+            return m;
+    }
+    for (const auto& m : monitors) {
+        if (m.rect.left <= r.left && m.rect.top <= r.top && m.rect.right >= r.right &&
+            m.rect.bottom >= r.bottom) {
+            return m;
+        }
+    }
+    if (!monitors.empty())
+        return monitors.front();
+    return MonitorEntry{RECT{0, 0, 0, 0}, 96, false};
+}
+
+MonitorEntry PrimaryTarget(const std::vector<MonitorEntry>& monitors) {
+    for (const auto& m : monitors) {
+        if (m.primary)
+            return m;
+    }
+    if (!monitors.empty())
+        return monitors.front();
+    return MonitorEntry{RECT{0, 0, 0, 0}, 96, false};
+}
+
+BarPlacement PlaceBars(const RECT& target, Size toolbar, Size leftBar, Size rightBar) {
+    const int h = target.bottom - target.top;
+    const int w = target.right - target.left;
+    const int maxH = std::max({0, toolbar.height, leftBar.height, rightBar.height});
+    const int margin = static_cast<int>(static_cast<float>(h) * 0.022f);
+    const int y = target.bottom - margin - maxH;
+    BarPlacement p;
+    p.left = POINT{target.left + margin, y};
+    p.toolbar = POINT{target.left + (w - toolbar.width) / 2, y};
+    p.right = POINT{target.right - rightBar.width - margin, y};
+    return p;
+}
+
+POINT PlacePanel(const RECT& t, const RECT& anchor, Size panel,
+                 const std::vector<MonitorEntry>& monitors) {
+    const int cx = t.left + anchor.left + (anchor.right - anchor.left) / 2;
+    int x = cx - panel.width / 2;
+    int y = t.top - panel.height - 10;
+    for (const auto& m : monitors) {
+        if (m.rect.left <= cx && cx < m.rect.right) {
+            if (x < m.rect.left + 6) {
+                x = m.rect.left + 6;
+            } else {
+                x = std::min(x, static_cast<int>(m.rect.right) - panel.width - 6);
+            }
+            if (y < m.rect.top + 6)
+                y = t.bottom + 10;
+            break;
+        }
+    }
+    return POINT{x, y};
+}
+
+}  // namespace tpt

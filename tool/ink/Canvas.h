@@ -1,0 +1,103 @@
+#pragma once
+// The full-screen ink layer over the slide show. Mouse (left button) and every
+// touch contact are independent pointers; in Pen mode they draw strokes, in
+// Eraser mode they erase under a visible eraser outline, in None the window is
+// click-through. Ink is kept per page in memory.
+
+#include "common/Settings.h"
+#include "tool/ink/InkGeometry.h"
+#include "tool/ink/InkMode.h"
+#include "tool/ink/PointerKey.h"
+#include "tool/ink/Stroke.h"
+#include "tool/overlay/LayeredWindow.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <span>
+#include <vector>
+
+namespace tpt {
+
+class Canvas : public LayeredWindow {
+  public:
+    // A stroke owned by a page list, with the serial a drawing pointer knows it by.
+    // Serials are never reused, so a pointer can never reach a stroke that has been
+    // destroyed or one that merely took its place.
+    struct PageStroke {
+        uint64_t serial = 0;
+        Stroke stroke;
+    };
+    using StrokeList = std::vector<PageStroke>;
+
+    explicit Canvas(Settings& settings);
+    ~Canvas() override;
+
+    // Invoked first thing at every pointer-down in Pen and Eraser mode.
+    std::function<void()> onPointerDown;
+
+    // Always ends every stroke in progress, even when the mode does not change.
+    void SetMode(InkMode newMode);
+    void SetPage(int newPage);
+    // A negative target means the current page.
+    void ClearPage(int target);
+    void ClearAll();
+
+    // The touch records of one WM_TOUCH, as GetTouchInputInfo returns them; WM_TOUCH
+    // goes through here. Tests feed it directly where the system delivers no touch.
+    void HandleTouchInputs(std::span<const TOUCHINPUT> inputs);
+
+    // Read-only views for the owner and tests.
+    InkMode Mode() const noexcept { return mode; }
+    int Page() const noexcept { return page; }
+    // Null when the page has no entry.
+    const StrokeList* PageStrokes(int pageNumber) const;
+    bool HasPointer(PointerKey key) const { return activeStrokes.count(key) != 0; }
+    // The stroke the pointer is drawing; null when it draws none.
+    const Stroke* ActiveStroke(PointerKey key) const;
+    bool EraserVisible() const noexcept { return eraserVisible; }
+    InkPoint EraserPosition() const noexcept { return eraserPos; }
+    float PenWidth() const noexcept;
+    float EraserSize() const noexcept;
+
+  protected:
+    void Paint(Gdiplus::Graphics& graphics, const RECT& clip) override;
+    bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    void OnCreated() override;
+
+  private:
+    static constexpr uint64_t kNoStroke = 0;
+
+    void PointerDown(PointerKey key, float px, float py);
+    void PointerMove(PointerKey key, float px, float py);
+    void PointerUp(PointerKey key);
+    void EraseAt(float px, float py);
+    bool OnMouseMove(LPARAM lParam);
+    bool OnTouch(WPARAM wParam, LPARAM lParam);
+    bool TouchIsRecent() const noexcept;
+    Stroke* FindActiveStroke(PointerKey key);
+    void ForgetStrokeReferences() noexcept;
+    float EraserHalfWidth() const noexcept { return 0.78f * EraserSize(); }
+    float EraserHalfHeight() const noexcept { return 0.52f * EraserSize(); }
+    float EraserMargin() const noexcept;
+    void RepaintAll();
+    void RepaintArea(float left, float top, float right, float bottom);
+    void PaintEraser(Gdiplus::Graphics& graphics) const;
+
+    Settings& settings;
+    InkMode mode = InkMode::None;
+    int page = 1;
+    std::map<int, StrokeList> pages;
+    // Pointer to the serial of the stroke it draws, or kNoStroke.
+    std::map<PointerKey, uint64_t> activeStrokes;
+    std::map<PointerKey, InkPoint> lastPoints;
+    InkPoint eraserPos;
+    InkPoint lastErasePos;
+    bool eraserVisible = false;
+    bool hasLastErase = false;
+    uint64_t lastTouchTick = 0;
+    bool mouseTracking = false;
+    uint64_t nextSerial = 1;
+};
+
+}  // namespace tpt

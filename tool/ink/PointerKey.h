@@ -1,0 +1,23 @@
+#pragma once
+// One pointer of the merged input model: the mouse (its left button) or one
+// touch contact. Ordered by kind, then id.
+
+#include <compare>
+#include <cstdint>
+
+namespace tpt {
+
+struct PointerKey {
+    int32_t kind = 0;  // 0 mouse, 1 touch contact
+    int32_t id = 0;    // 0x40000000 for the mouse, the contact identifier for touch
+
+    friend auto operator<=>(const PointerKey&, const PointerKey&) = default;
+};
+
+inline constexpr PointerKey kMousePointer{0, 0x40000000};
+
+constexpr PointerKey TouchPointer(uint32_t contactId) noexcept {
+    return {1, static_cast<int32_t>(contactId)};
+}
+
+}  // namespace tpt

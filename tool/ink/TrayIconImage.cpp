@@ -1,0 +1,62 @@
+#include "tool/ink/TrayIconImage.h"
+
+#include "common/Paint.h"
+#include "common/Settings.h"
+#include "tool/ink/Stroke.h"
+
+#include <vector>
+
+namespace tpt {
+
+std::vector<InkPoint> TrayIconMarkPoints(int size) {
+    const float u = static_cast<float>(size) / 64.0f;
+    // A quadratic curve rising from the lower left and bending over to the right.
+    const InkPoint p0{16 * u, 47 * u}, p1{26 * u, 10 * u}, p2{49 * u, 20 * u};
+    std::vector<InkPoint> points;
+    points.reserve(26);
+    for (int i = 0; i <= 25; ++i) {
+        const float t = static_cast<float>(i) / 25.0f;
+        const float a = (1 - t) * (1 - t), b = 2 * (1 - t) * t, c = t * t;
+        points.push_back({a * p0.x + b * p1.x + c * p2.x, a * p0.y + b * p1.y + c * p2.y});
+    }
+    return points;
+}
+
+HICON MakeTrayIcon(int size) {
+    if (size <= 0)
+        return nullptr;
+    // The design is a 64 x 64 grid scaled to the requested size.
+    const float u = static_cast<float>(size) / 64.0f;
+
+    Gdiplus::Bitmap bitmap(size, size, PixelFormat32bppARGB);
+    if (bitmap.GetLastStatus() != Gdiplus::Ok)
+        return nullptr;
+    {
+        Gdiplus::Graphics graphics(&bitmap);
+        graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+        graphics.Clear(Gdiplus::Color(0));
+
+        // The square is always opaque, whatever alpha the theme colour carries.
+        Gdiplus::GraphicsPath square;
+        const float d = 30 * u;
+        square.AddArc(1.5f * u, 1.5f * u, d, d, 180, 90);
+        square.AddArc(32.5f * u, 1.5f * u, d, d, 270, 90);
+        square.AddArc(32.5f * u, 32.5f * u, d, d, 0, 90);
+        square.AddArc(1.5f * u, 32.5f * u, d, d, 90, 90);
+        square.CloseFigure();
+        Gdiplus::SolidBrush themeBrush(ArgbColor(ThemeColor() | 0xFF000000u));
+        graphics.FillPath(&themeBrush, &square);
+
+        Stroke mark(TrayIconMarkPoints(size), 0xFFFFFFFFu, 9 * u, false, false);
+        if (Gdiplus::GraphicsPath* outline = mark.Outline()) {
+            Gdiplus::SolidBrush white(ArgbColor(mark.Color()));
+            graphics.FillPath(&white, outline);
+        }
+    }
+    HICON icon = nullptr;
+    if (bitmap.GetHICON(&icon) != Gdiplus::Ok)
+        return nullptr;
+    return icon;
+}
+
+}  // namespace tpt

@@ -1,0 +1,77 @@
+#include "tool/overlay/PageBar.h"
+
+#include <algorithm>
+
+namespace tpt {
+
+namespace {
+
+constexpr int kPreviousId = 5;
+constexpr int kNextId = 6;
+constexpr int kLabelId = 7;
+constexpr uint32_t kLabelColor = 0xFFF2F2F2;
+
+Button MakeButton(int id, Glyph glyph, RECT rect) {
+    Button b;
+    b.rect = rect;
+    b.id = id;
+    b.glyph = glyph;
+    return b;
+}
+
+}  // namespace
+
+BarLayout ComputePageBarLayout(int u) {
+    const int pad = static_cast<int>(u * 0.08);
+    const int gap = std::max(3, static_cast<int>(u * 0.06));
+    const int b = static_cast<int>(u * 0.84);
+    const int top = (u - b) / 2;
+    const int label = static_cast<int>(u * 1.9);
+    BarLayout layout;
+    layout.buttons.push_back(
+        MakeButton(kPreviousId, GlyphPrevious, RECT{pad, top, pad + b, top + b}));
+    layout.buttons.push_back(
+        MakeButton(kNextId, GlyphNext,
+                   RECT{label + 2 * gap + pad + b, top, label + 2 * gap + pad + 2 * b, top + b}));
+    layout.buttons.push_back(MakeButton(kLabelId, GlyphNone,
+                                        RECT{pad + b + gap, static_cast<int>(u * 0.15),
+                                             pad + b + gap + label, static_cast<int>(u * 0.85)}));
+    layout.cornerRadius = BarCornerRadius(u);
+    layout.width = 2 * (pad + gap + b) + label;
+    layout.height = u;
+    return layout;
+}
+
+std::wstring PageLabelText(int page, int count) {
+    if (page <= 0)
+        return L"第 ? 页";
+    if (count <= 0)
+        return L"第 " + std::to_wstring(page) + L" 页";
+    return L"第 " + std::to_wstring(page) + L"/" + std::to_wstring(count) + L" 页";
+}
+
+void PageBar::Layout(int h, int dpi) {
+    ApplyLayout(ComputePageBarLayout(BarUnit(h, dpi)));
+    Redraw();
+}
+
+void PageBar::SetPage(int newPage, int newCount) {
+    page = newPage;
+    count = newCount;
+    Redraw();
+}
+
+void PageBar::Paint(Gdiplus::Graphics& graphics, const RECT&) {
+    PaintBarBackground(graphics);
+    PaintButtons(graphics);
+    auto label = std::find_if(buttons.rbegin(), buttons.rend(),
+                              [](const Button& b) { return b.id == kLabelId; });
+    if (label == buttons.rend())
+        return;
+    const RECT& r = label->rect;
+    Gdiplus::RectF rect(static_cast<float>(r.left), static_cast<float>(r.top),
+                        static_cast<float>(r.right - r.left), static_cast<float>(r.bottom - r.top));
+    DrawCenteredText(graphics, PageLabelText(), rect, kLabelColor, std::max(9.0f, 0.3f * height));
+}
+
+}  // namespace tpt

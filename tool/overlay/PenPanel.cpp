@@ -1,0 +1,101 @@
+#include "tool/overlay/PenPanel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tpt {
+
+namespace {
+
+constexpr int kColoursPerRow = 5;
+
+}  // namespace
+
+BarLayout ComputePenPanelLayout(int u) {
+    const int s = static_cast<int>(u * 0.72);
+    const int g = std::max(3, static_cast<int>(u * 0.07));
+    const int p = static_cast<int>(u * 0.14);
+    const int W = 5 * s + 4 * g + 2 * p;
+    auto rowStart = [&](int n) { return (W - ((n - 1) * g + n * s)) / 2; };
+    BarLayout layout;
+
+    const int widths = static_cast<int>(PenWidths.size());
+    int x0 = rowStart(widths);
+    for (int i = 0; i < widths; ++i) {
+        Button b;
+        int left = x0 + i * (s + g);
+        b.rect = RECT{left, p, left + s, p + s};
+        b.id = kPenWidthFirstId + i;
+        b.glyph = GlyphDot;
+        b.glyphArg = i;
+        layout.buttons.push_back(b);
+    }
+
+    int y = p + s + g;
+    const int colours = static_cast<int>(PenPalette.size());
+    for (int first = 0; first < colours; first += kColoursPerRow) {
+        int n = std::min(kColoursPerRow, colours - first);
+        x0 = rowStart(n);
+        for (int k = 0; k < n; ++k) {
+            int j = first + k;
+            Button b;
+            int left = x0 + k * (s + g);
+            b.rect = RECT{left, y, left + s, y + s};
+            b.id = kPenColorFirstId + j;
+            b.glyph = GlyphNone;
+            b.swatch = PenPalette[j].color;
+            layout.buttons.push_back(b);
+        }
+        y += s + g;
+    }
+    layout.cornerRadius = BarCornerRadius(u);
+    layout.width = W;
+    layout.height = y + p - g;
+    return layout;
+}
+
+int NearestPenWidth(float ratio) noexcept {
+    int best = 0;
+    float bestDistance = 1e9f;
+    for (int i = 0; i < static_cast<int>(PenWidths.size()); ++i) {
+        float distance = std::fabs(PenWidths[i].ratio - ratio);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = i;
+        }
+    }
+    return best;
+}
+
+int PaletteIndex(uint32_t color) noexcept {
+    for (int j = 0; j < static_cast<int>(PenPalette.size()); ++j) {
+        if (PenPalette[j].color == color)
+            return j;
+    }
+    return -1;
+}
+
+void PenPanel::Layout(int h, int dpi) {
+    ApplyLayout(ComputePenPanelLayout(BarUnit(h, dpi)));
+    SyncSelection(settings);
+}
+
+void PenPanel::SyncSelection(const Settings& current) {
+    auto firstWithId = [this](int id) -> Button* {
+        auto it = std::find_if(buttons.begin(), buttons.end(),
+                               [id](const Button& b) { return b.id == id; });
+        return it == buttons.end() ? nullptr : &*it;
+    };
+    const int best = NearestPenWidth(current.penRatio);
+    for (int i = 0; i < static_cast<int>(PenWidths.size()); ++i) {
+        if (Button* b = firstWithId(kPenWidthFirstId + i))
+            b->selected = i == best;
+    }
+    for (int j = 0; j < static_cast<int>(PenPalette.size()); ++j) {
+        if (Button* b = firstWithId(kPenColorFirstId + j))
+            b->selected = PenPalette[j].color == current.penColor;
+    }
+    Redraw();
+}
+
+}  // namespace tpt

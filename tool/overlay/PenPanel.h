@@ -1,0 +1,60 @@
+#pragma once
+// Pop-up chooser of the pen width and colour.
+
+#include "common/Settings.h"
+#include "tool/overlay/ButtonBar.h"
+
+#include <array>
+#include <cstdint>
+
+namespace tpt {
+
+struct PenWidth {
+    const wchar_t* name;
+    float ratio;  // pen width as a fraction of the canvas height
+};
+struct PenColor {
+    const wchar_t* name;
+    uint32_t color;  // AARRGGBB
+};
+
+inline constexpr std::array<PenWidth, 4> PenWidths{{
+    {L"细", 0.0045f},
+    {L"中", 0.008f},
+    {L"粗", 0.0135f},
+    {L"特粗", 0.021f},
+}};
+
+inline constexpr std::array<PenColor, 9> PenPalette{{
+    {L"黑色", 0xFF111111},
+    {L"灰色", 0xFF8A8F98},
+    {L"白色", 0xFFFFFFFF},
+    {L"红色", 0xFFFF3B30},
+    {L"橙色", 0xFFFF8A1E},
+    {L"黄色", 0xFFFFCC00},
+    {L"绿色", 0xFF28C76F},
+    {L"青色", 0xFF22C3D6},
+    {L"蓝色", 0xFF2D7FF9},
+}};
+
+constexpr int kPenWidthFirstId = 8;
+constexpr int kPenColorFirstId = 12;
+
+// Buttons and size of the pen panel for unit u (nothing selected).
+BarLayout ComputePenPanelLayout(int u);
+// Index into PenWidths nearest to ratio; the first wins a tie.
+int NearestPenWidth(float ratio) noexcept;
+// Index into PenPalette of exactly color, -1 if it is not there.
+int PaletteIndex(uint32_t color) noexcept;
+
+class PenPanel : public ButtonBar {
+  public:
+    explicit PenPanel(Settings& settings) : settings(settings) {}
+
+    void Layout(int h, int dpi);
+    void SyncSelection(const Settings& current);
+
+    Settings& settings;
+};
+
+}  // namespace tpt

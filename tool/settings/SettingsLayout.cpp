@@ -1,0 +1,83 @@
+#include "tool/settings/SettingsLayout.h"
+
+namespace tpt {
+
+namespace {
+
+constexpr int kTileLeft = 34;
+constexpr int kTilePitch = 50;
+constexpr int kTileTop = 102;
+constexpr int kTileBottom = 142;
+constexpr int kTileHitBottom = 162;
+constexpr int kTileSize = 40;
+constexpr int kInvalidationMargin = 6;
+
+bool Contains(const RECT& rect, int x, int y) noexcept {
+    return rect.left <= x && x < rect.right && rect.top <= y && y < rect.bottom;
+}
+
+SettingsItem TileItem(int index) noexcept {
+    return index == kThemePresetCount ? ItemCustomColor : ItemPreset + index;
+}
+
+}  // namespace
+
+RECT TileRect(int index) noexcept {
+    const int left = kTileLeft + kTilePitch * index;
+    return RECT{left, kTileTop, left + kTileSize, kTileBottom};
+}
+
+RECT TileHitRect(int index) noexcept {
+    RECT rect = TileRect(index);
+    rect.bottom = kTileHitBottom;
+    return rect;
+}
+
+bool IsPresetItem(SettingsItem item) noexcept {
+    return item >= ItemPreset && item < ItemPreset + kThemePresetCount;
+}
+
+SettingsItem HitTestItem(int x, int y) noexcept {
+    if (Contains(kCloseRect, x, y))
+        return ItemClose;
+    if (Contains(kSaveRect, x, y))
+        return ItemSave;
+    if (Contains(kCancelRect, x, y))
+        return ItemCancel;
+    if (Contains(kAutostartRect, x, y))
+        return ItemAutostart;
+    for (int i = 0; i <= kThemePresetCount; ++i) {
+        if (Contains(TileHitRect(i), x, y))
+            return TileItem(i);
+    }
+    return ItemNone;
+}
+
+bool ItemInvalidationRect(SettingsItem item, RECT& rect) noexcept {
+    switch (item) {
+        case ItemClose:
+            rect = kCloseRect;
+            break;
+        case ItemSave:
+            rect = kSaveRect;
+            break;
+        case ItemCancel:
+            rect = kCancelRect;
+            break;
+        case ItemAutostart:
+            rect = kAutostartRect;
+            break;
+        case ItemCustomColor:
+            rect = TileRect(kThemePresetCount);
+            break;
+        default:
+            if (!IsPresetItem(item))
+                return false;
+            rect = TileRect(item - ItemPreset);
+            break;
+    }
+    ::InflateRect(&rect, kInvalidationMargin, kInvalidationMargin);
+    return true;
+}
+
+}  // namespace tpt

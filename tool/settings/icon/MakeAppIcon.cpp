@@ -1,0 +1,123 @@
+// Build-time generator of the executable's icon: draws every size, writes
+// the .ico and the .rc that names it. Run under Wine during the build:
+//   tpt_make_app_icon <out.ico> <out.rc> <ico path as the resource compiler sees it>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/Paint.h"
+#include "common/StrUtil.h"
+#include "common/WinHandles.h"
+#include "tool/settings/icon/AppIconImage.h"
+#include "tool/settings/icon/IconFile.h"
+
+namespace tpt {
+namespace {
+
+bool ReadPixels(Gdiplus::Bitmap& bitmap, int size, IconImage& image) {
+    Gdiplus::Rect area(0, 0, size, size);
+    Gdiplus::BitmapData data{};
+    if (bitmap.LockBits(&area, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) !=
+        Gdiplus::Ok) {
+        return false;
+    }
+    image.size = size;
+    image.pixels.resize(static_cast<size_t>(size) * size);
+    for (int y = 0; y < size; ++y) {
+        const auto* row = static_cast<const uint8_t*>(data.Scan0) + y * data.Stride;
+        const auto* source = reinterpret_cast<const uint32_t*>(row);
+        std::copy(source, source + size, image.pixels.begin() + static_cast<ptrdiff_t>(y) * size);
+    }
+    bitmap.UnlockBits(&data);
+    return true;
+}
+
+// Writes through a temporary name so that a failed run leaves no half file.
+bool WriteFileReplacing(const std::wstring& path, const void* bytes, size_t count) {
+    const std::wstring temporary = path + L".tmp";
+    {
+        UniqueFile file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) {
+            std::fwprintf(stderr, L"cannot create %ls (error %lu)\n", temporary.c_str(),
+                          ::GetLastError());
+            return false;
+        }
+        DWORD written = 0;
+        if (!::WriteFile(file.get(), bytes, static_cast<DWORD>(count), &written, nullptr) ||
+            written != count) {
+            std::fwprintf(stderr, L"cannot write %ls (error %lu)\n", temporary.c_str(),
+                          ::GetLastError());
+            return false;
+        }
+    }
+    if (!::MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        std::fwprintf(stderr, L"cannot replace %ls (error %lu)\n", path.c_str(), ::GetLastError());
+        ::DeleteFileW(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string RcQuoted(const std::wstring& text) {
+    std::string out = "\"";
+    for (wchar_t c : text) {
+        if (c == L'\\') {
+            out += "/";
+        } else if (c == L'"' || c > 0x7E || c < 0x20) {
+            return {};  // the resource compiler gets plain ASCII paths only
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+int Run(int argc, wchar_t** argv) {
+    if (argc != 4) {
+        std::fwprintf(stderr, L"usage: tpt_make_app_icon <out.ico> <out.rc> <ico path for rc>\n");
+        return 2;
+    }
+    const std::string quotedIcon = RcQuoted(argv[3]);
+    if (quotedIcon.empty()) {
+        std::fwprintf(stderr, L"unusable icon path for the resource script: %ls\n", argv[3]);
+        return 2;
+    }
+    GdiplusSession gdiplus;
+    if (!gdiplus.ok()) {
+        std::fwprintf(stderr, L"GDI+ did not start\n");
+        return 1;
+    }
+    std::vector<IconImage> images;
+    for (int size : kAppIconSizes) {
+        std::unique_ptr<Gdiplus::Bitmap> bitmap = DrawAppIconBitmap(size);
+        IconImage image;
+        if (!bitmap || !ReadPixels(*bitmap, size, image)) {
+            std::fwprintf(stderr, L"cannot draw the %d pixel icon\n", size);
+            return 1;
+        }
+        images.push_back(std::move(image));
+    }
+    std::vector<uint8_t> ico;
+    if (!EncodeIconFile(images, ico)) {
+        std::fwprintf(stderr, L"cannot encode the icon\n");
+        return 1;
+    }
+    const std::string rc =
+        "// Generated during the build by tpt_make_app_icon.\n1 ICON " + quotedIcon + "\n";
+    if (!WriteFileReplacing(argv[1], ico.data(), ico.size()))
+        return 1;
+    if (!WriteFileReplacing(argv[2], rc.data(), rc.size()))
+        return 1;
+    return 0;
+}
+
+}  // namespace
+}  // namespace tpt
+
+int wmain(int argc, wchar_t** argv) {
+    return tpt::Run(argc, argv);
+}
