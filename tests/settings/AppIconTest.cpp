@@ -107,6 +107,8 @@ TEST_F(IconFileTest, HoldsTenThirtyTwoBitSizesWithMatchingMasks) {
                 const bool masked = (m & (0x80 >> (x % 8))) != 0;
                 if ((p >> 24) == 0)
                     ++transparent;
+                if ((p >> 24) != 0 && (p >> 24) != 0xFF)
+                    ++partial;
                 if (masked != ((p >> 24) == 0))
                     ++mismatches;
             }
