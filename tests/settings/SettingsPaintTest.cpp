@@ -165,17 +165,18 @@ TEST_F(SettingsPaintTest, SaveButtonTextIsDarkOnLightThemesAndWhiteOnDarkOnes) {
         auto state = Open(c.theme);
         auto canvas = Render(*state);
         EXPECT_TRUE(Near(canvas->Pixel(415, 360), c.theme, 2)) << Hex(c.theme);
+        // Anti-aliased text blends between its colour and the fill: dark text
+        // leaves nothing brighter than the fill, white text nothing darker.
         if (c.light) {
             const uint32_t text = canvas->Darkest(inner);
             EXPECT_TRUE(Near(text, 0xFF1B1B1F, 70)) << Hex(c.theme) << " text " << Hex(text);
-            EXPECT_FALSE(Near(canvas->Brightest(inner), 0xFFFFFFFF, 20) &&
-                         !Near(c.theme, 0xFFFFFFFF, 20))
-                << Hex(c.theme) << " has white text";
+            EXPECT_TRUE(Near(canvas->Brightest(inner), c.theme, 6))
+                << Hex(c.theme) << " has light text: " << Hex(canvas->Brightest(inner));
         } else {
             const uint32_t text = canvas->Brightest(inner);
             EXPECT_TRUE(Near(text, 0xFFFFFFFF, 40)) << Hex(c.theme) << " text " << Hex(text);
-            EXPECT_FALSE(Near(canvas->Darkest(inner), 0xFF1B1B1F, 70))
-                << Hex(c.theme) << " has dark text";
+            EXPECT_TRUE(Near(canvas->Darkest(inner), c.theme, 6))
+                << Hex(c.theme) << " has dark text: " << Hex(canvas->Darkest(inner));
         }
     }
 }

@@ -7,6 +7,7 @@
 
 #include "common/Autostart.h"
 #include "common/WinHandles.h"
+#include "support/Screenshot.h"
 #include "tool/settings/SettingsWindow.h"
 
 namespace tpt::test {
@@ -259,8 +260,7 @@ bool SavePng(Gdiplus::Bitmap& bitmap, const std::wstring& name) {
     Gdiplus::GetImageEncoders(count, bytes, encoders);
     for (UINT i = 0; i < count; ++i) {
         if (std::wstring(encoders[i].MimeType) == L"image/png") {
-            ::CreateDirectoryW(L"screenshots", nullptr);
-            const std::wstring path = L"screenshots\\" + name;
+            const std::wstring path = ScreenshotPath(name);
             return bitmap.Save(path.c_str(), &encoders[i].Clsid, nullptr) == Gdiplus::Ok;
         }
     }

@@ -107,7 +107,7 @@ class Canvas32 {
 
 // Copies what the screen shows of a window into a GDI+ bitmap.
 std::unique_ptr<Gdiplus::Bitmap> CaptureWindow(HWND window);
-// Saves as PNG under <build dir>/screenshots; true when written.
+// Saves as build/screenshots/<name>.png; true when written.
 bool SavePng(Gdiplus::Bitmap& bitmap, const std::wstring& name);
 
 }  // namespace tpt::test

@@ -16,12 +16,14 @@
 #include "common/Autostart.h"
 #include "common/Settings.h"
 #include "common/WinHandles.h"
+#include "support/Wait.h"
 #include "tool/settings/SettingsWindow.h"
 
 namespace tpt {
 namespace {
 
 using test::Click;
+using test::DeleteRunValue;
 using test::FindSettingsWindow;
 using test::Hex;
 using test::MoveTo;
@@ -166,7 +168,7 @@ TEST_F(SettingsWindowTest, OpensCentredTopMostBorderlessAndPainted) {
             EXPECT_TRUE(::IsWindowVisible(w));
             return true;
         },
-        CaptureWhen(250, 25, 0xFFFAFAFC, L"settings-blue.png", &shot),
+        CaptureWhen(250, 25, 0xFFFAFAFC, L"settings-blue", &shot),
         [&](HWND w) {
             if (!w)
                 return false;
@@ -445,6 +447,7 @@ TEST_F(SettingsWindowTest, TogglingAutostartWritesTheRunValueOnlyOnSave) {
     ASSERT_FALSE(IsAutostartRegistered());
     SettingsResult result = Run({
         ClickAt(kAutostartRow),
+        CaptureWhen(44, 239, kBlue, L"settings-autostart-ticked"),
         [](HWND w) {
             EXPECT_FALSE(test::ReadRunValue(HKEY_CURRENT_USER).has_value()) << "not before saving";
             PressKey(w, VK_RETURN);
@@ -480,7 +483,7 @@ TEST_F(SettingsWindowTest, CustomColourThroughTheSeamShowsOnTheCustomTile) {
     std::unique_ptr<Gdiplus::Bitmap> shot;
     const SettingsResult result = Run({
         ClickAt(kCustomTile),
-        CaptureWhen(440, 108, 0xFF3A7BD5, L"settings-custom.png", &shot),
+        CaptureWhen(440, 108, 0xFF3A7BD5, L"settings-custom", &shot),
         [&](HWND w) {
             EXPECT_TRUE(Near(PixelOf(*shot, 454, 99), 0xFF3A7BD5, 3)) << "ring";
             EXPECT_TRUE(Near(PixelOf(*shot, 104, 99), 0xFFFFFFFF, 2)) << "蓝 no longer ringed";
@@ -488,7 +491,7 @@ TEST_F(SettingsWindowTest, CustomColourThroughTheSeamShowsOnTheCustomTile) {
             MoveTo(w, kSaveButton.x, kSaveButton.y);
             return true;
         },
-        CaptureWhen(415, 360, ScaleColor(0xFF3A7BD5, 0.92f), L"settings-custom-hover-save.png"),
+        CaptureWhen(415, 360, ScaleColor(0xFF3A7BD5, 0.92f), L"settings-custom-hover-save"),
         Key(VK_RETURN),
     });
     EXPECT_TRUE(result.themeChanged);
@@ -561,6 +564,105 @@ TEST_F(SettingsWindowTest, RealColourDialogPicksAndKeepsCustomColours) {
         kept = kept || CustomColors()[i] == RGB(0x3A, 0x7B, 0xD5);
     }
     EXPECT_TRUE(kept) << "the custom colour stays for the next opening";
+}
+
+// Real mouse input, sent from a second thread while the window's thread is
+// inside its loop (and, during a drag, inside the system's move loop).
+void SendMouse(DWORD flags, int screenX = 0, int screenY = 0) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    if (flags & MOUSEEVENTF_ABSOLUTE) {
+        input.mi.dx = MulDiv(screenX, 65535, ::GetSystemMetrics(SM_CXSCREEN) - 1);
+        input.mi.dy = MulDiv(screenY, 65535, ::GetSystemMetrics(SM_CYSCREEN) - 1);
+    }
+    ::SendInput(1, &input, sizeof(input));
+}
+
+bool InMoveLoop(DWORD thread) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    return ::GetGUIThreadInfo(thread, &info) && (info.flags & GUI_INMOVESIZE);
+}
+
+POINT TopLeft(HWND window) {
+    RECT rect{};
+    ::GetWindowRect(window, &rect);
+    return POINT{rect.left, rect.top};
+}
+
+// Presses at a client point, moves by (dx, dy) and releases; true when the
+// window followed.
+bool DragBy(HWND window, DWORD thread, POINT client, int dx, int dy) {
+    using namespace std::chrono_literals;
+    const POINT start = TopLeft(window);
+    POINT at{start.x + client.x, start.y + client.y};
+    SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, at.x, at.y);
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    const bool entered = test::WaitUntil([&] { return InMoveLoop(thread); }, 5s);
+    for (int step = 1; step <= 4; ++step) {
+        SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, at.x + dx * step / 4,
+                  at.y + dy * step / 4);
+    }
+    const bool followed = test::WaitUntil(
+        [&] {
+            const POINT now = TopLeft(window);
+            return now.x == start.x + dx && now.y == start.y + dy;
+        },
+        5s);
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    const bool left = test::WaitUntil([&] { return !InMoveLoop(thread); }, 5s);
+    EXPECT_TRUE(entered) << "no move loop after pressing at " << client.x << "," << client.y;
+    EXPECT_TRUE(left) << "the move loop did not end";
+    return followed;
+}
+
+TEST_F(SettingsWindowTest, DraggingAnEmptySpotOrTheTitleBandMovesTheWindow) {
+    using namespace std::chrono_literals;
+    const DWORD thread = ::GetCurrentThreadId();
+    std::atomic<bool> done{false};
+    bool movedByCard = false;
+    bool movedByTitle = false;
+    bool stayedOnButton = false;
+    std::thread driver([&] {
+        HWND window = nullptr;
+        if (test::WaitUntil(
+                [&] {
+                    window = FindSettingsWindow();
+                    return window && ::IsWindowVisible(window);
+                },
+                10s)) {
+            movedByCard = DragBy(window, thread, kEmptySpot, 60, 40);
+            movedByTitle = DragBy(window, thread, POINT{250, 25}, -30, 20);
+            // Pressing an item does not move the window; released on another
+            // item (关闭 pressed, 保存 released) nothing happens.
+            const POINT before = TopLeft(window);
+            POINT at{before.x + kCancelButton.x, before.y + kCancelButton.y};
+            SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, at.x, at.y);
+            SendMouse(MOUSEEVENTF_LEFTDOWN);
+            SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, at.x + 100, at.y + 5);
+            SendMouse(MOUSEEVENTF_LEFTUP);
+            stayedOnButton = !test::WaitUntil(
+                [&] {
+                    const POINT now = TopLeft(window);
+                    return now.x != before.x || now.y != before.y;
+                },
+                500ms);
+        }
+        done = true;
+    });
+    const SettingsResult result = Run({[&](HWND w) {
+        if (!done)
+            return false;
+        if (w)
+            PressKey(w, VK_ESCAPE);
+        return true;
+    }});
+    driver.join();
+    EXPECT_TRUE(movedByCard) << "dragging the empty spot between the card and the buttons";
+    EXPECT_TRUE(movedByTitle) << "dragging the title band";
+    EXPECT_TRUE(stayedOnButton);
+    EXPECT_FALSE(result.themeChanged);
 }
 
 LRESULT CALLBACK CountingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,53 +1,92 @@
 #include "tool/settings/icon/AppIconImage.h"
 
-#include <utility>
-#include <vector>
+#include <memory>
 
+#include "common/Paint.h"
 #include "common/Settings.h"
 #include "tool/ink/Stroke.h"
+#include "tool/ink/TrayIconImage.h"
 
 namespace tpt {
 
-std::unique_ptr<Gdiplus::Bitmap> DrawAppIconBitmap(int size) {
-    if (size <= 0)
-        return nullptr;
+namespace {
+
+// The design in pixel coordinates of an icon of `size`.
+void DrawDesign(Gdiplus::Graphics& graphics, int size) {
     // The tray icon's 64 x 64 design grid scaled to the requested size.
     const float u = static_cast<float>(size) / 64.0f;
-    auto bitmap = std::make_unique<Gdiplus::Bitmap>(size, size, PixelFormat32bppARGB);
-    if (bitmap->GetLastStatus() != Gdiplus::Ok)
-        return nullptr;
+    Gdiplus::GraphicsPath square;
+    const float d = 30 * u;
+    square.AddArc(1.5f * u, 1.5f * u, d, d, 180, 90);
+    square.AddArc(32.5f * u, 1.5f * u, d, d, 270, 90);
+    square.AddArc(32.5f * u, 32.5f * u, d, d, 0, 90);
+    square.AddArc(1.5f * u, 32.5f * u, d, d, 90, 90);
+    square.CloseFigure();
+    Gdiplus::SolidBrush theme(ArgbColor(kDefaultThemeColor | 0xFF000000u));
+    graphics.FillPath(&theme, &square);
 
+    // Unlike the tray icon, the mark of the application icon tapers at both ends.
+    Stroke mark(TrayIconMarkPoints(size), 0xFFFFFFFFu, 9 * u, true, true);
+    if (Gdiplus::GraphicsPath* outline = mark.Outline()) {
+        Gdiplus::SolidBrush white(ArgbColor(mark.Color()));
+        graphics.FillPath(&white, outline);
+    }
+}
+
+}  // namespace
+
+bool DrawAppIconImage(int size, IconImage& image) {
+    if (size <= 0)
+        return false;
+    const int k = kAppIconSupersampling;
+    const int fine = size * k;
+    Gdiplus::Bitmap bitmap(fine, fine, PixelFormat32bppARGB);
+    if (bitmap.GetLastStatus() != Gdiplus::Ok)
+        return false;
     {
-        Gdiplus::Graphics graphics(bitmap.get());
+        Gdiplus::Graphics graphics(&bitmap);
         graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         graphics.Clear(Gdiplus::Color(0));
-
-        Gdiplus::GraphicsPath square;
-        const float d = 30 * u;
-        square.AddArc(1.5f * u, 1.5f * u, d, d, 180, 90);
-        square.AddArc(32.5f * u, 1.5f * u, d, d, 270, 90);
-        square.AddArc(32.5f * u, 32.5f * u, d, d, 0, 90);
-        square.AddArc(1.5f * u, 32.5f * u, d, d, 90, 90);
-        square.CloseFigure();
-        Gdiplus::SolidBrush theme(ArgbColor(kDefaultThemeColor | 0xFF000000u));
-        graphics.FillPath(&theme, &square);
-
-        const InkPoint p0{16 * u, 47 * u}, p1{26 * u, 10 * u}, p2{49 * u, 20 * u};
-        std::vector<InkPoint> points;
-        points.reserve(26);
-        for (int i = 0; i <= 25; ++i) {
-            const float t = static_cast<float>(i) / 25.0f;
-            const float a = (1 - t) * (1 - t), b = 2 * (1 - t) * t, c = t * t;
-            points.push_back({a * p0.x + b * p1.x + c * p2.x, a * p0.y + b * p1.y + c * p2.y});
-        }
-        // Unlike the tray icon, the mark of the application icon tapers at both ends.
-        Stroke mark(std::move(points), 0xFFFFFFFFu, 9 * u, true, true);
-        if (Gdiplus::GraphicsPath* outline = mark.Outline()) {
-            Gdiplus::SolidBrush white(ArgbColor(mark.Color()));
-            graphics.FillPath(&white, outline);
+        graphics.ScaleTransform(static_cast<float>(k), static_cast<float>(k));
+        DrawDesign(graphics, size);
+    }
+    Gdiplus::Rect area(0, 0, fine, fine);
+    Gdiplus::BitmapData data{};
+    if (bitmap.LockBits(&area, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) !=
+        Gdiplus::Ok) {
+        return false;
+    }
+    image.size = size;
+    image.pixels.assign(static_cast<size_t>(size) * size, 0);
+    const auto* base = static_cast<const uint8_t*>(data.Scan0);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            // Colours are averaged weighted by their alpha (premultiplied).
+            uint64_t alpha = 0, red = 0, green = 0, blue = 0;
+            for (int sy = 0; sy < k; ++sy) {
+                const auto* row =
+                    reinterpret_cast<const uint32_t*>(base + (y * k + sy) * data.Stride);
+                for (int sx = 0; sx < k; ++sx) {
+                    const uint32_t p = row[x * k + sx];
+                    const uint32_t a = p >> 24;
+                    alpha += a;
+                    red += ((p >> 16) & 0xFF) * a;
+                    green += ((p >> 8) & 0xFF) * a;
+                    blue += (p & 0xFF) * a;
+                }
+            }
+            if (alpha == 0)
+                continue;
+            const uint64_t samples = static_cast<uint64_t>(k) * k;
+            const auto a = static_cast<uint32_t>((alpha + samples / 2) / samples);
+            const auto r = static_cast<uint32_t>((red + alpha / 2) / alpha);
+            const auto g = static_cast<uint32_t>((green + alpha / 2) / alpha);
+            const auto b = static_cast<uint32_t>((blue + alpha / 2) / alpha);
+            image.pixels[static_cast<size_t>(y) * size + x] = (a << 24) | (r << 16) | (g << 8) | b;
         }
     }
-    return bitmap;
+    bitmap.UnlockBits(&data);
+    return true;
 }
 
 }  // namespace tpt

@@ -17,24 +17,6 @@
 namespace tpt {
 namespace {
 
-bool ReadPixels(Gdiplus::Bitmap& bitmap, int size, IconImage& image) {
-    Gdiplus::Rect area(0, 0, size, size);
-    Gdiplus::BitmapData data{};
-    if (bitmap.LockBits(&area, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) !=
-        Gdiplus::Ok) {
-        return false;
-    }
-    image.size = size;
-    image.pixels.resize(static_cast<size_t>(size) * size);
-    for (int y = 0; y < size; ++y) {
-        const auto* row = static_cast<const uint8_t*>(data.Scan0) + y * data.Stride;
-        const auto* source = reinterpret_cast<const uint32_t*>(row);
-        std::copy(source, source + size, image.pixels.begin() + static_cast<ptrdiff_t>(y) * size);
-    }
-    bitmap.UnlockBits(&data);
-    return true;
-}
-
 // Writes through a temporary name so that a failed run leaves no half file.
 bool WriteFileReplacing(const std::wstring& path, const void* bytes, size_t count) {
     const std::wstring temporary = path + L".tmp";
@@ -93,9 +75,8 @@ int Run(int argc, wchar_t** argv) {
     }
     std::vector<IconImage> images;
     for (int size : kAppIconSizes) {
-        std::unique_ptr<Gdiplus::Bitmap> bitmap = DrawAppIconBitmap(size);
         IconImage image;
-        if (!bitmap || !ReadPixels(*bitmap, size, image)) {
+        if (!DrawAppIconImage(size, image)) {
             std::fwprintf(stderr, L"cannot draw the %d pixel icon\n", size);
             return 1;
         }
