@@ -29,16 +29,6 @@ void WriteString(const std::wstring& file, const wchar_t* section, const wchar_t
     ::WritePrivateProfileStringW(section, key, value.c_str(), file.c_str());
 }
 
-int HexDigit(wchar_t c) noexcept {
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
-}
-
 bool IsLeadingBlank(wchar_t c) noexcept {
     return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\v' || c == L'\f';
 }
@@ -69,7 +59,7 @@ uint32_t ParseColorText(const std::wstring& text) noexcept {
     }
     uint64_t value = 0;
     for (; i < text.size(); ++i) {
-        int digit = HexDigit(text[i]);
+        int digit = HexDigitValue(text[i]);
         if (digit < 0)
             break;
         value = value * 16 + static_cast<uint64_t>(digit);

@@ -20,4 +20,20 @@ inline std::wstring FormatW(const wchar_t* format, ...) {
     return std::wstring(buffer, static_cast<size_t>(n));
 }
 
+// value in double quotes, escaped so that CommandLineToArgvW gives back
+// exactly value: backslashes before a quote and at the end are doubled,
+// quotes are escaped with a backslash.
+std::wstring QuoteArgument(const std::wstring& value);
+
+// Value of one hexadecimal digit, -1 for any other character.
+constexpr int HexDigitValue(wchar_t c) noexcept {
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
+    return -1;
+}
+
 }  // namespace tpt

@@ -3,32 +3,10 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "common/StrUtil.h"
 #include "common/WinHandles.h"
 
 namespace tpt {
-
-std::wstring QuoteArgument(const std::wstring& value) {
-    std::wstring quoted = L"\"";
-    size_t backslashes = 0;
-    for (wchar_t c : value) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"') {
-            // 2n backslashes and \" come back as n backslashes and a quote.
-            quoted.append(backslashes * 2 + 1, L'\\');
-        } else {
-            quoted.append(backslashes, L'\\');
-        }
-        backslashes = 0;
-        quoted.push_back(c);
-    }
-    // Backslashes before the closing quote must not escape it.
-    quoted.append(backslashes * 2, L'\\');
-    quoted.push_back(L'"');
-    return quoted;
-}
 
 std::wstring ElevatedParameters(const std::wstring& baseUrl, const std::wstring& appPath) {
     return L"--yes --url " + QuoteArgument(baseUrl) + L" --app " + QuoteArgument(appPath);

@@ -4,12 +4,9 @@
 
 #include <string>
 
-namespace tpt {
+#include "common/StrUtil.h"  // QuoteArgument
 
-// value in double quotes, escaped so that CommandLineToArgvW gives back
-// exactly value: backslashes before a quote and at the end are doubled,
-// quotes are escaped with a backslash.
-std::wstring QuoteArgument(const std::wstring& value);
+namespace tpt {
 
 // "--yes --url <baseUrl> --app <appPath>" with both values quoted.
 std::wstring ElevatedParameters(const std::wstring& baseUrl, const std::wstring& appPath);

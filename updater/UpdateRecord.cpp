@@ -1,5 +1,7 @@
 #include "updater/UpdateRecord.h"
 
+#include "common/StrUtil.h"
+
 #include <vector>
 
 #include "common/HttpFetch.h"
@@ -25,16 +27,6 @@ std::wstring Trim(const std::wstring& s) {
     return s.substr(begin, end - begin);
 }
 
-int HexValue(wchar_t c) {
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
-}
-
 bool ParseDecimal(const std::wstring& text, uint64_t& value) {
     if (text.empty() || text.size() > 20)
         return false;
@@ -57,8 +49,8 @@ bool HexDecode(const std::wstring& hex, uint8_t* out, size_t outSize) {
     if (hex.size() != outSize * 2)
         return false;
     for (size_t i = 0; i < outSize; ++i) {
-        int hi = HexValue(hex[2 * i]);
-        int lo = HexValue(hex[2 * i + 1]);
+        int hi = HexDigitValue(hex[2 * i]);
+        int lo = HexDigitValue(hex[2 * i + 1]);
         if (hi < 0 || lo < 0)
             return false;
         out[i] = static_cast<uint8_t>(hi * 16 + lo);

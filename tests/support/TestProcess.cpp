@@ -1,5 +1,7 @@
 #include "support/TestProcess.h"
 
+#include "common/StrUtil.h"
+
 #include <algorithm>
 #include <utility>
 #include <cwchar>
@@ -15,30 +17,13 @@ std::wstring Upper(std::wstring text) {
     return text;
 }
 
-// Quoting that CommandLineToArgvW and the C runtime undo: backslashes are
-// doubled only before a quote.
+// Plain arguments stay as they are, so command lines read naturally in logs.
 void AppendQuoted(std::wstring& line, const std::wstring& argument) {
     if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
         line += argument;
         return;
     }
-    line += L'"';
-    size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"') {
-            line.append(backslashes * 2 + 1, L'\\');
-        } else {
-            line.append(backslashes, L'\\');
-        }
-        backslashes = 0;
-        line += c;
-    }
-    line.append(backslashes * 2, L'\\');
-    line += L'"';
+    line += QuoteArgument(argument);
 }
 
 }  // namespace
