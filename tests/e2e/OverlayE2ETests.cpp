@@ -561,12 +561,10 @@ TEST_F(OverlayE2E, ClickOnNextTurnsTheShowInBothKeyModesAndTheLabelFollowsAutoma
         if (c.posted) {
             EXPECT_EQ(downs[0].lParam, scan << 16) << std::hex << downs[0].lParam;
             EXPECT_EQ(ups[0].lParam, (scan << 16) | 0xC0000000u) << std::hex << ups[0].lParam;
-            // The tool leaves the foreground alone. (Wine 8 does not honour
-            // WS_EX_NOACTIVATE for mouse activation: the click on the bar
-            // itself takes the foreground from the other program, so only
-            // "the show was not brought forward" can be seen here.)
+            // The tool leaves the foreground alone: neither the posted key nor
+            // the click on the bar takes it from the other program.
             EXPECT_FALSE(downs[0].foreground) << "the posted key brought the show forward";
-            EXPECT_NE(::GetForegroundWindow(), show->Window());
+            EXPECT_EQ(::GetForegroundWindow(), other.get()) << "the click took the foreground";
         } else {
             // Synthesised Page Down: the extended flag; Wine fills in repeat count 1.
             EXPECT_EQ(downs[0].lParam, 0x01000001u) << std::hex << downs[0].lParam;
