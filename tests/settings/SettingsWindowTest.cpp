@@ -598,18 +598,40 @@ bool DragBy(HWND window, DWORD thread, POINT client, int dx, int dy) {
     const POINT start = TopLeft(window);
     POINT at{start.x + client.x, start.y + client.y};
     SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, at.x, at.y);
-    SendMouse(MOUSEEVENTF_LEFTDOWN);
-    const bool entered = test::WaitUntil([&] { return InMoveLoop(thread); }, 5s);
-    for (int step = 1; step <= 4; ++step) {
-        SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, at.x + dx * step / 4,
-                  at.y + dy * step / 4);
-    }
-    const bool followed = test::WaitUntil(
+    // The press must reach this window, not one still being taken off the screen.
+    const bool over = test::WaitUntil(
         [&] {
-            const POINT now = TopLeft(window);
-            return now.x == start.x + dx && now.y == start.y + dy;
+            POINT cursor{};
+            ::GetCursorPos(&cursor);
+            return cursor.x == at.x && cursor.y == at.y && ::WindowFromPoint(at) == window &&
+                   ::GetForegroundWindow() == window;
         },
         5s);
+    EXPECT_TRUE(over) << "pointer not over the window: under it " << ::WindowFromPoint(at)
+                      << ", foreground " << ::GetForegroundWindow() << ", window " << window;
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    const bool entered = test::WaitUntil([&] { return InMoveLoop(thread); }, 5s);
+    // Each step waits for the window to follow before the next one; a step
+    // the move loop missed is sent again once, one pixel off and back.
+    bool followed = entered;
+    for (int step = 1; step <= 4 && followed; ++step) {
+        const POINT target{at.x + dx * step / 4, at.y + dy * step / 4};
+        const POINT expected{start.x + dx * step / 4, start.y + dy * step / 4};
+        const auto reached = [&] {
+            const POINT now = TopLeft(window);
+            return now.x == expected.x && now.y == expected.y;
+        };
+        SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, target.x, target.y);
+        followed = test::WaitUntil(reached, 1s);
+        if (!followed) {
+            SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, target.x + 1, target.y);
+            SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, target.x, target.y);
+            followed = test::WaitUntil(reached, 4s);
+        }
+    }
+    const POINT reached = TopLeft(window);
+    EXPECT_TRUE(followed) << "from " << start.x << "," << start.y << " by " << dx << "," << dy
+                          << " the window went to " << reached.x << "," << reached.y;
     SendMouse(MOUSEEVENTF_LEFTUP);
     const bool left = test::WaitUntil([&] { return !InMoveLoop(thread); }, 5s);
     EXPECT_TRUE(entered) << "no move loop after pressing at " << client.x << "," << client.y;
