@@ -12,7 +12,13 @@
 #include <atomic>
 #include <thread>
 
-#include "SettingsTestSupport.h"
+#include "Canvas32.h"
+#include "LockedMachineRunKey.h"
+#include "RunValueGuard.h"
+#include "ServicesOverride.h"
+#include "TempAppData.h"
+#include "WindowCapture.h"
+#include "WindowScript.h"
 #include "common/Autostart.h"
 #include "common/Settings.h"
 #include "common/WinHandles.h"
@@ -303,57 +309,8 @@ TEST_F(SettingsWindowTest, PressOnSaveReleasedElsewhereDoesNothing) {
     EXPECT_FALSE(result.themeChanged);
 }
 
-// The all-users case for real: a machine-wide Run value that this user may
-// not change (the Run key denies setting values to everyone).
-class LockedMachineRunKey {
-  public:
-    LockedMachineRunKey() {
-        EXPECT_TRUE(test::SetRunValue(HKEY_LOCAL_MACHINE, L"\"C:\\Program Files\\T\\T.exe\""));
-        UniqueRegKey key;
-        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunKeyPath, 0, READ_CONTROL | WRITE_DAC,
-                            key.put()) != ERROR_SUCCESS) {
-            ADD_FAILURE() << "cannot open the machine Run key";
-            return;
-        }
-        DWORD size = 0;
-        ::RegGetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, nullptr, &size);
-        original_.resize(size);
-        if (::RegGetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, original_.data(), &size) !=
-            ERROR_SUCCESS) {
-            ADD_FAILURE() << "cannot read the Run key's security";
-            original_.clear();
-            return;
-        }
-        UniqueLocalMem denied;
-        PSECURITY_DESCRIPTOR descriptor = nullptr;
-        ::ConvertStringSecurityDescriptorToSecurityDescriptorW(
-            L"D:P(D;;KW;;;WD)(A;;KA;;;WD)", SDDL_REVISION_1, &descriptor, nullptr);
-        denied.reset(descriptor);
-        locked_ = descriptor && ::RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION,
-                                                    descriptor) == ERROR_SUCCESS;
-        EXPECT_TRUE(locked_);
-        UniqueRegKey probe;
-        EXPECT_NE(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunKeyPath, 0, KEY_SET_VALUE, probe.put()),
-                  ERROR_SUCCESS)
-            << "the lock does not hold";
-    }
-    ~LockedMachineRunKey() {
-        if (locked_) {
-            UniqueRegKey key;
-            ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunKeyPath, 0, WRITE_DAC, key.put());
-            EXPECT_EQ(::RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, original_.data()),
-                      ERROR_SUCCESS);
-        }
-        DeleteRunValue(HKEY_LOCAL_MACHINE);
-    }
-
-  private:
-    std::vector<BYTE> original_;
-    bool locked_ = false;
-};
-
 TEST_F(SettingsWindowTest, FailedAutostartChangeWarnsAndStillSavesTheColour) {
-    LockedMachineRunKey allUsers;
+    test::LockedMachineRunKey allUsers;
     std::vector<std::wstring> warnedOwners;
     services.services().showAutostartWarning = [&](HWND owner) {
         warnedOwners.push_back(ClassOf(owner));
@@ -412,7 +369,7 @@ HWND OwnedDialog(HWND owner) {
 }
 
 TEST_F(SettingsWindowTest, RealAutostartWarningBoxShowsTheAllUsersText) {
-    LockedMachineRunKey allUsers;
+    test::LockedMachineRunKey allUsers;
     CurrentSettingsDialogServices().showAutostartWarning = ShowAutostartWarningBox;
     HWND settingsWindow = nullptr;
     const SettingsResult result = Run({
