@@ -163,6 +163,13 @@ bool HttpGetText(const std::wstring& url, std::wstring& text, std::wstring& erro
         return false;
     }
     handles.Close();
+    // A connection closed before the announced length ends the body without a
+    // WinHTTP error on some systems; a cut text must not pass for the whole one.
+    if (length != 0 && bytes.size() != length) {
+        error = L"读取不完整（收到 " + std::to_wstring(bytes.size()) + L" / " +
+                std::to_wstring(length) + L" 字节）";
+        return false;
+    }
     text = Utf8ToWide(bytes);
     return true;
 }

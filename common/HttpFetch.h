@@ -47,6 +47,7 @@ HttpTimeouts TimeoutsFor(int timeoutMs) noexcept;
 bool OpenGetRequest(const std::wstring& url, int timeoutMs, HttpHandles& handles,
                     std::wstring& error, uint32_t& statusCode, uint64_t& contentLength);
 bool ReadResponseBody(HINTERNET request, std::vector<uint8_t>& bytes, std::wstring& error);
+// Also fails when the body ends before the announced Content-Length.
 bool HttpGetText(const std::wstring& url, std::wstring& text, std::wstring& error, int timeoutMs);
 std::wstring Utf8ToWide(const uint8_t* bytes, size_t size);
 inline std::wstring Utf8ToWide(const std::vector<uint8_t>& bytes) {

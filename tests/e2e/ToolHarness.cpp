@@ -12,14 +12,19 @@ namespace tpt::test {
 
 using namespace std::chrono_literals;
 
-std::wstring ToolExePath() { return BuildPath(L"tool\\core\\TamberPptTool.exe"); }
+std::wstring ToolExePath() {
+    return BuildPath(L"tool\\core\\TamberPptTool.exe");
+}
 
-std::wstring FreshAppData(const wchar_t* name) { return MakeScratchFolder(name); }
+std::wstring FreshAppData(const wchar_t* name) {
+    return MakeScratchFolder(name);
+}
 
 ToolRun::~ToolRun() {
     if (process_.Running()) {
         CloseByControlWindow(10s);
-        if (process_.Running()) process_.Terminate();
+        if (process_.Running())
+            process_.Terminate();
     }
 }
 
@@ -31,7 +36,8 @@ std::unique_ptr<ToolRun> ToolRun::Start(const std::vector<std::wstring>& args,
     options.arguments = args;
     options.environment[L"APPDATA"] = run->appData_;
     auto process = TestProcess::Launch(ToolExePath(), options);
-    if (!process) return nullptr;
+    if (!process)
+        return nullptr;
     run->process_ = std::move(*process);
     return run;
 }
@@ -40,7 +46,8 @@ std::optional<std::wstring> ToolRun::Ini(const wchar_t* section, const wchar_t* 
     wchar_t buffer[256] = {};
     const wchar_t* missing = L"\x1F<absent>";
     ::GetPrivateProfileStringW(section, key, missing, buffer, 256, ConfigIni().c_str());
-    if (wcscmp(buffer, missing) == 0) return std::nullopt;
+    if (wcscmp(buffer, missing) == 0)
+        return std::nullopt;
     return std::wstring(buffer);
 }
 
@@ -51,7 +58,9 @@ HWND ToolRun::ControlWindow(std::chrono::milliseconds timeout) {
     return control_;
 }
 
-HWND ToolRun::Canvas() const { return FindTopLevelWindow(kCanvasClass, Id(), false); }
+HWND ToolRun::Canvas() const {
+    return FindTopLevelWindow(kCanvasClass, Id(), false);
+}
 
 std::vector<HWND> WindowsOf(DWORD processId, const wchar_t* className, bool visibleOnly) {
     struct Search {
@@ -65,9 +74,12 @@ std::vector<HWND> WindowsOf(DWORD processId, const wchar_t* className, bool visi
             auto* s = reinterpret_cast<Search*>(param);
             DWORD pid = 0;
             ::GetWindowThreadProcessId(hwnd, &pid);
-            if (pid != s->pid) return TRUE;
-            if (s->visibleOnly && !::IsWindowVisible(hwnd)) return TRUE;
-            if (WindowClass(hwnd) == s->cls) s->found.push_back(hwnd);
+            if (pid != s->pid)
+                return TRUE;
+            if (s->visibleOnly && !::IsWindowVisible(hwnd))
+                return TRUE;
+            if (WindowClass(hwnd) == s->cls)
+                s->found.push_back(hwnd);
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&search));
@@ -80,7 +92,9 @@ RECT WindowRectOf(HWND hwnd) {
     return r;
 }
 
-bool IsTopMost(HWND hwnd) { return (::GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+bool IsTopMost(HWND hwnd) {
+    return (::GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
 
 std::vector<HWND> ToolRun::VisibleBars() const {
     std::vector<HWND> bars = WindowsOf(Id(), kBarClass, true);
@@ -100,12 +114,21 @@ bool ToolRun::WaitForOverlays(bool visible, std::chrono::milliseconds timeout) c
         timeout);
 }
 
+bool ToolRun::WaitForIdle(std::chrono::milliseconds timeout) {
+    HWND control = ControlWindow(2s);
+    DWORD_PTR result = 0;
+    return control && ::SendMessageTimeoutW(control, WM_NULL, 0, 0, SMTO_NORMAL,
+                                            static_cast<UINT>(timeout.count()), &result) != 0;
+}
+
 bool ToolRun::CloseByControlWindow(std::chrono::milliseconds timeout) {
     HWND control = ControlWindow(2s);
-    if (!control) return false;
+    if (!control)
+        return false;
     DWORD_PTR result = 0;
     ::SendMessageTimeoutW(control, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 3000, &result);
-    if (!process_.WaitForExit(timeout)) return false;
+    if (!process_.WaitForExit(timeout))
+        return false;
     auto code = process_.ExitCode();
     return code && *code == 0;
 }
@@ -116,7 +139,8 @@ const wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 std::optional<std::wstring> RunValue() {
     UniqueRegKey key;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) {
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE, key.put()) !=
+        ERROR_SUCCESS) {
         return std::nullopt;
     }
     wchar_t data[1024] = {};
@@ -166,7 +190,8 @@ void ClickAt(int x, int y) {
 }
 
 void DragThrough(const std::vector<POINT>& points) {
-    if (points.empty()) return;
+    if (points.empty())
+        return;
     Send(MouseInput(points[0].x, points[0].y, MOUSEEVENTF_MOVE));
     std::this_thread::sleep_for(60ms);
     Send(MouseInput(points[0].x, points[0].y, MOUSEEVENTF_LEFTDOWN));

@@ -22,7 +22,7 @@ inline constexpr wchar_t kBarClass[] = L"TamberPptToolBar";
 std::wstring ToolExePath();
 
 class ToolRun {
-public:
+  public:
     ~ToolRun();
     ToolRun(const ToolRun&) = delete;
     ToolRun& operator=(const ToolRun&) = delete;
@@ -44,11 +44,13 @@ public:
     std::vector<HWND> VisibleBars() const;
     bool CanvasVisible() const;
     bool WaitForOverlays(bool visible, std::chrono::milliseconds timeout) const;
+    // True once the program's user-interface thread answers messages again.
+    bool WaitForIdle(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // WM_CLOSE to the control window, as the updater does; true when the
     // program ended with exit code 0.
     bool CloseByControlWindow(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
-private:
+  private:
     ToolRun() = default;
     TestProcess process_;
     std::wstring appData_;

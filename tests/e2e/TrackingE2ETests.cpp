@@ -20,7 +20,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string N(const std::wstring& s) { return Narrow(s); }
+std::string N(const std::wstring& s) {
+    return Narrow(s);
+}
 
 // A one-shot start: the message box it shows (answered here) and its exit code.
 struct OneShot {
@@ -32,18 +34,20 @@ struct OneShot {
 OneShot RunOneShot(const std::vector<std::wstring>& args, const std::wstring& appData) {
     OneShot result;
     auto run = ToolRun::Start(args, appData);
-    if (!run) return result;
+    if (!run)
+        return result;
     if (auto box = WaitForMessageBox(run->Id(), 20000)) {
         result.title = box->title;
         result.text = box->text;
         PressOk(box->window);
     }
-    if (run->Process().WaitForExit(20s)) result.exitCode = run->Process().ExitCode();
+    if (run->Process().WaitForExit(20s))
+        result.exitCode = run->Process().ExitCode();
     return result;
 }
 
 class TrackingE2E : public testing::Test {
-protected:
+  protected:
     void SetUp() override { DeleteRunValue(); }
     void TearDown() override { DeleteRunValue(); }
 };
@@ -54,7 +58,8 @@ TEST_F(TrackingE2E, OneShotSwitchesReportSaveAndExit) {
         wchar_t buffer[64] = {};
         std::wstring file = appData + L"\\TamberPptTool\\config.ini";
         ::GetPrivateProfileStringW(section, key, L"<absent>", buffer, 64, file.c_str());
-        if (std::wstring(buffer) == L"<absent>") return std::nullopt;
+        if (std::wstring(buffer) == L"<absent>")
+            return std::nullopt;
         return std::wstring(buffer);
     };
 
@@ -137,8 +142,9 @@ TEST_F(TrackingE2E, DetectionTakesUpOnlyBorderlessFullMonitorShowsOfPresentation
     add("captioned editing window", L"powerpnt.exe", false, [](auto& o) { o.captioned = true; });
     add("3 px narrower", L"powerpnt.exe", false, [](auto& o) { o.adjust = RECT{0, 0, -3, 0}; });
     add("another program", L"videoplayer.exe", false, [](auto&) {});
-    add("1 px inside on every side", L"powerpnt.exe", true,
-        [](auto& o) { o.adjust = RECT{1, 1, -1, -1}; });
+    add("1 px inside on every side", L"powerpnt.exe", true, [](auto& o) {
+        o.adjust = RECT{1, 1, -1, -1};
+    });
     add("powerpnt.exe", L"powerpnt.exe", true, [](auto&) {});
     add("wpp.exe", L"wpp.exe", true, [](auto&) {});
     add("wppview.exe", L"wppview.exe", true, [](auto&) {});
@@ -155,7 +161,8 @@ TEST_F(TrackingE2E, DetectionTakesUpOnlyBorderlessFullMonitorShowsOfPresentation
             EXPECT_TRUE(tool->WaitForOverlays(true, 5s));
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now() - started);
-            std::printf("  %s taken up after %lld ms\n", c.what, static_cast<long long>(ms.count()));
+            std::printf("  %s taken up after %lld ms\n", c.what,
+                        static_cast<long long>(ms.count()));
         } else {
             // Several detection ticks pass without the overlays appearing.
             EXPECT_FALSE(WaitUntil([&] { return tool->CanvasVisible(); }, 1200ms));
@@ -223,8 +230,10 @@ TEST_F(TrackingE2E, ShutdownWaitsForAReadInProgress) {
     auto inProgress = [&] {
         size_t begun = 0, done = 0;
         for (const auto& r : show->Reads("CurrentShowPosition")) {
-            if (r.note.empty()) ++begun;
-            if (r.note == "done") ++done;
+            if (r.note.empty())
+                ++begun;
+            if (r.note == "done")
+                ++done;
         }
         return begun > done;
     };

@@ -282,11 +282,14 @@ TEST_F(CanvasTest, EraserCutsStrokesAfterTravellingFarEnough) {
     Up(110, 100);
 
     // The first step of every gesture erases, however close to the last one.
-    Down(112, 200);
-    Up(112, 200);
-    Down(110, 200);
+    // One finger stays down (covering nothing) while a second one lands 8 px away.
+    Touch({{4, TOUCHEVENTF_DOWN, 100, 200}});
+    EXPECT_EQ(StrokeCount(), 2u);
+    Touch({{5, TOUCHEVENTF_DOWN, 108, 200}});
     EXPECT_EQ(StrokeCount(), 3u);
-    Up(110, 200);
+    Touch({{5, TOUCHEVENTF_UP, 108, 200}});
+    EXPECT_TRUE(canvas->EraserVisible());  // the first finger still erases
+    Touch({{4, TOUCHEVENTF_UP, 100, 200}});
     EXPECT_FALSE(canvas->EraserVisible());
 }
 

@@ -108,6 +108,14 @@ std::unique_ptr<FakeShow> FakeShow::Start(const FakeShowOptions& options, std::w
         return nullptr;
     }
     show->window_ = window;
+    // Ready once it carries its title; a shown show has also taken the
+    // foreground, which could otherwise move under the test's feet later.
+    WaitUntil(
+        [&] {
+            return !WindowTitle(window).empty() &&
+                   (options.hidden || ::GetForegroundWindow() == window);
+        },
+        std::chrono::seconds(5));
     return show;
 }
 
@@ -170,6 +178,29 @@ bool FakeShow::WaitForKeys(size_t count, std::chrono::milliseconds timeout) cons
     return WaitUntil([&] { return Keys().size() >= count; }, timeout);
 }
 
+bool FakeShow::Raise(std::initializer_list<HWND> others, std::chrono::milliseconds timeout) {
+    auto above = [&] {
+        for (HWND other : others) {
+            if (!IsAbove(window_, other))
+                return false;
+        }
+        return true;
+    };
+    // Repeated: a raise can be undone by a restack that was still under way.
+    auto next = std::chrono::steady_clock::now();
+    return WaitUntil(
+        [&] {
+            if (above())
+                return true;
+            if (std::chrono::steady_clock::now() >= next) {
+                ::PostMessageW(window_, kFakeShowRaise, 0, 0);
+                next = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            }
+            return false;
+        },
+        timeout);
+}
+
 bool FakeShow::End(std::chrono::milliseconds timeout) {
     if (!process_)
         return false;
@@ -184,7 +215,11 @@ bool FakeShow::End(std::chrono::milliseconds timeout) {
         }
     }
     auto code = process_.ExitCode();
-    return code && *code == 0;
+    bool clean = code && *code == 0;
+    // Killed or crashed: its registration may still be there.
+    if (!clean)
+        RemoveProgIdRegistration(progId_);
+    return clean;
 }
 
 }  // namespace tpt::test

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,7 @@ inline constexpr const wchar_t* kFakeShowImages[] = {L"powerpnt.exe",    L"wpp.e
                                                      L"wppview.exe",     L"wps.exe",
                                                      L"videoplayer.exe", L"upper\\POWERPNT.EXE"};
 inline constexpr wchar_t kFakeShowClass[] = L"TptFakeShow";
+inline constexpr UINT kFakeShowRaise = WM_APP + 1;
 
 struct FakeShowOptions {
     std::wstring image = L"powerpnt.exe";  // one of kFakeShowImages
@@ -88,12 +90,18 @@ class FakeShow {
     int Slide() const;
 
     bool WaitForKeys(size_t count, std::chrono::milliseconds timeout) const;
+    // Asks the fake to raise its window (top of the Z-order, foreground) and
+    // waits until it is above every other top-level window of the test's
+    // interest (others), or the timeout passes.
+    bool Raise(std::initializer_list<HWND> others,
+               std::chrono::milliseconds timeout = std::chrono::seconds(5));
     bool WaitForExit(std::chrono::milliseconds timeout) { return process_.WaitForExit(timeout); }
     bool Running() const { return process_.Running(); }
 
     // Closes the window (WM_CLOSE) and waits for the end. When the fake does
-    // not end in time it is terminated and its ProgID key removed. True when
-    // it ended by itself with exit code 0 (also when it had already).
+    // not end in time it is terminated; when it did not end with 0 (killed,
+    // crashed) its ProgID key is removed. True when it ended by itself with
+    // exit code 0 (also when it had already, e.g. after Escape).
     bool End(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
   private:

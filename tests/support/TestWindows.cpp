@@ -52,6 +52,16 @@ HWND WaitForTopLevelWindow(const wchar_t* className, DWORD processId,
     return found;
 }
 
+bool IsAbove(HWND a, HWND b) {
+    for (HWND w = ::GetTopWindow(nullptr); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+        if (w == a)
+            return true;
+        if (w == b)
+            return false;
+    }
+    return false;
+}
+
 std::wstring WindowTitle(HWND window) {
     wchar_t text[512];
     int n = ::GetWindowTextW(window, text, 512);

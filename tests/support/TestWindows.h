@@ -14,6 +14,8 @@ HWND FindTopLevelWindow(const wchar_t* className, DWORD processId, bool visibleO
 // The same, waiting up to timeout for it to appear.
 HWND WaitForTopLevelWindow(const wchar_t* className, DWORD processId,
                            std::chrono::milliseconds timeout, bool visibleOnly = true);
+// a comes before b in the top-level Z-order (false when neither is found).
+bool IsAbove(HWND a, HWND b);
 // GetWindowTextW of any window, also of another process.
 std::wstring WindowTitle(HWND window);
 std::wstring WindowClass(HWND window);

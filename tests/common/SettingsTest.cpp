@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "EnvironmentOverride.h"
+#include "FakeMachineRunKey.h"
+#include "RunValueBackup.h"
+#include "TempFolder.h"
+#include "common/Autostart.h"
+#include "common/Settings.h"
+
+namespace tpt {
+namespace {
+
+using test::ReadRunValue;
+using test::ReadWholeFile;
+
+std::wstring IniValue(const std::wstring& file, const wchar_t* section, const wchar_t* key) {
+    wchar_t buffer[256] = {};
+    ::GetPrivateProfileStringW(section, key, L"<absent>", buffer, 256, file.c_str());
+    return buffer;
+}
+
+// The names of the sections in the file, in order.
+std::vector<std::wstring> IniSections(const std::wstring& file) {
+    wchar_t buffer[1024] = {};
+    DWORD n = ::GetPrivateProfileSectionNamesW(buffer, 1024, file.c_str());
+    std::vector<std::wstring> names;
+    for (const wchar_t* p = buffer; p < buffer + n && *p; p += wcslen(p) + 1)
+        names.push_back(p);
+    return names;
+}
+
+// The "key=value" lines of one section, in order.
+std::vector<std::wstring> IniSection(const std::wstring& file, const wchar_t* section) {
+    wchar_t buffer[1024] = {};
+    DWORD n = ::GetPrivateProfileSectionW(section, buffer, 1024, file.c_str());
+    std::vector<std::wstring> lines;
+    for (const wchar_t* p = buffer; p < buffer + n && *p; p += wcslen(p) + 1)
+        lines.push_back(p);
+    return lines;
+}
+
+class SettingsStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // The store must not see any registration left by another test.
+        WriteRunValue(HKEY_CURRENT_USER, L"", false);
+        WriteRunValue(HKEY_LOCAL_MACHINE, L"", false);
+    }
+    void TearDown() override { SetThemeColor(kDefaultThemeColor); }
+
+    void WriteIni(const std::string& text) {
+        appData_.WriteFile(L"TamberPptTool\\config.ini", text);
+    }
+    std::wstring IniPath() const { return appData_.Child(L"TamberPptTool\\config.ini"); }
+
+    test::RunValueBackup registry_;
+    test::TempFolder appData_{L"tpt appdata"};
+    test::EnvironmentOverride appDataVariable_{L"APPDATA", appData_.path().c_str()};
+};
+
+TEST_F(SettingsStoreTest, MissingFileGivesDefaultsAndWithoutFirstRunRuleWritesNothing) {
+    SetThemeColor(0xFF000001);
+    Settings settings;
+    LoadSettings(settings, false);
+
+    EXPECT_EQ(settings.penColor, 0xFFFF3B30u);
+    EXPECT_EQ(settings.themeColor, 0xFFFF8A1Eu);
+    EXPECT_EQ(settings.penRatio, 0.008f);
+    EXPECT_EQ(settings.keyMode, 0);
+    EXPECT_EQ(ThemeColor(), 0xFFFF8A1Eu);
+    EXPECT_EQ(ConfigFilePath(), IniPath());
+    EXPECT_TRUE(std::filesystem::is_directory(appData_.Child(L"TamberPptTool")));
+    EXPECT_FALSE(std::filesystem::exists(IniPath()));
+    EXPECT_FALSE(ReadRunValue(HKEY_CURRENT_USER));
+}
+
+struct FirstRunCase {
+    const char* name;
+    const char* file;  // nullptr: no config.ini
+    bool switchesOn;
+};
+
+class FirstRunTest : public SettingsStoreTest,
+                     public ::testing::WithParamInterface<FirstRunCase> {};
+
+TEST_P(FirstRunTest, SwitchesAutostartOnOnlyWhenNothingIsRecorded) {
+    const FirstRunCase& c = GetParam();
+    if (c.file)
+        WriteIni(c.file);
+    const std::string before = c.file ? ReadWholeFile(IniPath()) : std::string();
+
+    Settings settings;
+    LoadSettings(settings, true);
+
+    if (c.switchesOn) {
+        EXPECT_EQ(ReadRunValue(HKEY_CURRENT_USER), QuotedExecutablePath());
+        EXPECT_EQ(IniValue(IniPath(), L"ui", L"autostart"), L"1");
+        if (!c.file) {
+            // A fresh profile holds nothing but the recorded choice.
+            EXPECT_EQ(IniSections(IniPath()), std::vector<std::wstring>{L"ui"});
+            EXPECT_EQ(IniSection(IniPath(), L"ui"), std::vector<std::wstring>{L"autostart=1"});
+        }
+    } else {
+        EXPECT_FALSE(ReadRunValue(HKEY_CURRENT_USER));
+        EXPECT_EQ(ReadWholeFile(IniPath()), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FirstRunTest,
+    ::testing::Values(FirstRunCase{"NoFile", nullptr, true},
+                      FirstRunCase{"EmptyValue", "[ui]\r\nautostart=\r\n", true},
+                      FirstRunCase{"OtherKeysOnly", "[pen]\r\ncolor=FF00FF00\r\n", true},
+                      FirstRunCase{"RecordedOff", "[ui]\r\nautostart=0\r\n", false},
+                      FirstRunCase{"RecordedOn", "[ui]\r\nautostart=1\r\n", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsStoreTest, FirstRunRuleRunsOnce) {
+    Settings settings;
+    LoadSettings(settings, true);
+    ASSERT_TRUE(ReadRunValue(HKEY_CURRENT_USER));
+    // The user switched it off elsewhere; the next start must not switch it on again.
+    WriteRunValue(HKEY_CURRENT_USER, L"", false);
+    LoadSettings(settings, true);
+    EXPECT_FALSE(ReadRunValue(HKEY_CURRENT_USER));
+}
+
+struct LoadCase {
+    const char* name;
+    const char* file;
+    uint32_t penColor;
+    uint32_t themeColor;
+    float penRatio;
+    int32_t keyMode;
+};
+
+// Every row starts from this record, so "kept" and "reset" can be told apart.
+constexpr Settings kStart{0x11223344u, 0x55667788u, 0.05f, 3};
+
+class LoadFieldTest : public SettingsStoreTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LoadFieldTest, ReadsOnlyAcceptableValues) {
+    const LoadCase& c = GetParam();
+    WriteIni(c.file);
+    Settings settings = kStart;
+    LoadSettings(settings, false);
+    EXPECT_EQ(settings.penColor, c.penColor);
+    EXPECT_EQ(settings.themeColor, c.themeColor);
+    EXPECT_EQ(settings.penRatio, c.penRatio);
+    EXPECT_EQ(settings.keyMode, c.keyMode);
+    EXPECT_EQ(ThemeColor(), c.themeColor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadFieldTest,
+    ::testing::Values(
+        // An empty file keeps pen colour and ratio, resets theme and key mode.
+        LoadCase{"EmptyFile", "", 0x11223344u, 0xFFFF8A1Eu, 0.05f, 0},
+        LoadCase{"AllKeys",
+                 "[pen]\r\ncolor=FF00C853\r\nratio=0.0120\r\n[ui]\r\ntheme=FF2D7FF9\r\n"
+                 "[page]\r\nkeymode=1\r\n",
+                 0xFF00C853u, 0xFF2D7FF9u, 0.012f, 1},
+        LoadCase{"LowerCase", "[pen]\r\ncolor=ff2d7ff9\r\n[ui]\r\ntheme=ff2d7ff9\r\n", 0xFF2D7FF9u,
+                 0xFF2D7FF9u, 0.05f, 0},
+        LoadCase{"HexPrefix", "[pen]\r\ncolor=0xFF112233\r\n[ui]\r\ntheme=0XFF445566\r\n",
+                 0xFF112233u, 0xFF445566u, 0.05f, 0},
+        LoadCase{"ShortHex", "[pen]\r\ncolor=  abcdef\r\n", 0x00ABCDEFu, 0xFFFF8A1Eu, 0.05f, 0},
+        LoadCase{"StopsAtNonHex", "[pen]\r\ncolor=FF00FF00;red\r\n[ui]\r\ntheme=FF123456 x\r\n",
+                 0xFF00FF00u, 0xFF123456u, 0.05f, 0},
+        LoadCase{"NotHex", "[pen]\r\ncolor=zzz\r\n[ui]\r\ntheme=zzz\r\n", 0x11223344u, 0xFFFF8A1Eu,
+                 0.05f, 0},
+        LoadCase{"Zero", "[pen]\r\ncolor=00000000\r\n[ui]\r\ntheme=0\r\n", 0x11223344u, 0xFFFF8A1Eu,
+                 0.05f, 0},
+        LoadCase{"EmptyValues", "[pen]\r\ncolor=\r\nratio=\r\n[ui]\r\ntheme=\r\n", 0x11223344u,
+                 0xFFFF8A1Eu, 0.05f, 0},
+        LoadCase{"Overflow", "[pen]\r\ncolor=1FFFFFFFF\r\n[ui]\r\ntheme=123456789ABCDEF0\r\n",
+                 0xFFFFFFFFu, 0xFFFFFFFFu, 0.05f, 0},
+        LoadCase{"RatioLowerBound", "[pen]\r\nratio=0.0005\r\n", 0x11223344u, 0xFFFF8A1Eu, 0.05f,
+                 0},
+        LoadCase{"RatioUpperBound", "[pen]\r\nratio=0.2\r\n", 0x11223344u, 0xFFFF8A1Eu, 0.05f, 0},
+        LoadCase{"RatioJustAboveLower", "[pen]\r\nratio=0.0006\r\n", 0x11223344u, 0xFFFF8A1Eu,
+                 0.0006f, 0},
+        LoadCase{"RatioJustBelowUpper", "[pen]\r\nratio=0.1999\r\n", 0x11223344u, 0xFFFF8A1Eu,
+                 0.1999f, 0},
+        LoadCase{"RatioWithTail", "[pen]\r\nratio=0.01px\r\n", 0x11223344u, 0xFFFF8A1Eu, 0.01f, 0},
+        LoadCase{"RatioNegative", "[pen]\r\nratio=-0.01\r\n", 0x11223344u, 0xFFFF8A1Eu, 0.05f, 0},
+        LoadCase{"RatioNotANumber", "[pen]\r\nratio=thin\r\n", 0x11223344u, 0xFFFF8A1Eu, 0.05f, 0},
+        LoadCase{"KeyModeAnyInteger", "[page]\r\nkeymode=7\r\n", 0x11223344u, 0xFFFF8A1Eu, 0.05f,
+                 7},
+        LoadCase{"KeyModeNegative", "[page]\r\nkeymode=-2\r\n", 0x11223344u, 0xFFFF8A1Eu, 0.05f,
+                 -2},
+        LoadCase{"KeyModeText", "[page]\r\nkeymode=post\r\n", 0x11223344u, 0xFFFF8A1Eu, 0.05f, 0},
+        LoadCase{"WrongSections",
+                 "[ui]\r\ncolor=FF00FF00\r\nratio=0.1\r\n[pen]\r\ntheme=FF00FF00\r\n", 0x11223344u,
+                 0xFFFF8A1Eu, 0.05f, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsStoreTest, SaveWritesEveryKeyInItsFormatAndKeepsAnyKeyMode) {
+    WriteIni("[ui]\r\ntheme=ff2d7ff9\r\n[page]\r\nkeymode=7\r\n");
+    Settings settings;
+    LoadSettings(settings, false);
+    ASSERT_EQ(settings.keyMode, 7);
+    settings.penColor = 0x00ABCDEFu;
+    SaveSettings(settings);
+
+    const std::wstring file = IniPath();
+    EXPECT_EQ(IniValue(file, L"pen", L"color"), L"00ABCDEF");
+    EXPECT_EQ(IniValue(file, L"pen", L"ratio"), L"0.0080");
+    EXPECT_EQ(IniValue(file, L"ui", L"theme"), L"FF2D7FF9");
+    EXPECT_EQ(IniValue(file, L"page", L"keymode"), L"7");
+    EXPECT_EQ(IniValue(file, L"ui", L"autostart"), L"<absent>");
+
+    Settings reloaded;
+    LoadSettings(reloaded, false);
+    EXPECT_EQ(reloaded.keyMode, 7);
+    EXPECT_EQ(reloaded.penColor, 0x00ABCDEFu);
+    EXPECT_EQ(reloaded.penRatio, 0.008f);
+}
+
+TEST_F(SettingsStoreTest, AutostartChoiceIsRecordedOnlyWhenItWorked) {
+    EXPECT_TRUE(SetAutostartAndRecord(true));
+    EXPECT_EQ(ReadRunValue(HKEY_CURRENT_USER), QuotedExecutablePath());
+    EXPECT_EQ(IniValue(IniPath(), L"ui", L"autostart"), L"1");
+
+    EXPECT_TRUE(SetAutostartAndRecord(false));
+    EXPECT_FALSE(ReadRunValue(HKEY_CURRENT_USER));
+    EXPECT_EQ(IniValue(IniPath(), L"ui", L"autostart"), L"0");
+
+    // An all-users entry this process may not remove: the choice is not recorded.
+    WriteIni("[ui]\r\nautostart=1\r\n");
+    test::FakeMachineRunKey machine;
+    machine.present = true;
+    EXPECT_FALSE(SetAutostartAndRecord(false, machine.Access()));
+    EXPECT_EQ(IniValue(IniPath(), L"ui", L"autostart"), L"1");
+}
+
+struct DirectoryCase {
+    const char* name;
+    std::wstring appData;   // appended to the temp folder
+    std::wstring expected;  // appended to the temp folder
+};
+
+class ConfigDirectoryTest : public ::testing::TestWithParam<DirectoryCase> {};
+
+TEST_P(ConfigDirectoryTest, FollowsAppData) {
+    test::TempFolder base;
+    const DirectoryCase& c = GetParam();
+    std::filesystem::create_directories(base.path() + c.appData);
+    test::EnvironmentOverride appData(L"APPDATA", (base.path() + c.appData).c_str());
+    EXPECT_EQ(ConfigDirectory(), base.path() + c.expected);
+    EXPECT_EQ(ConfigFilePath(), base.path() + c.expected + L"\\config.ini");
+    EXPECT_TRUE(std::filesystem::is_directory(base.path() + c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigDirectoryTest,
+                         ::testing::Values(DirectoryCase{"Plain", L"", L"\\TamberPptTool"},
+                                           // The separator is added even after a trailing one.
+                                           DirectoryCase{"TrailingBackslash", L"\\",
+                                                         L"\\\\TamberPptTool"},
+                                           DirectoryCase{"WithSpaces", L"\\Roaming Data",
+                                                         L"\\Roaming Data\\TamberPptTool"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConfigDirectory, ValueLongerThanMaxPathIsReadInFull) {
+    std::wstring value = L"C:\\" + std::wstring(300, L'd');
+    test::EnvironmentOverride appData(L"APPDATA", value.c_str());
+    EXPECT_EQ(ConfigDirectory(), value + L"\\TamberPptTool");
+}
+
+TEST(ConfigDirectory, WithoutAppDataUsesTheCurrentDirectory) {
+    test::TempFolder cwd;
+    wchar_t previous[MAX_PATH] = {};
+    ::GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(::SetCurrentDirectoryW(cwd.path().c_str()));
+    for (const wchar_t* value : {static_cast<const wchar_t*>(nullptr), L""}) {
+        test::EnvironmentOverride appData(L"APPDATA", value);
+        EXPECT_EQ(ConfigDirectory(), L".\\TamberPptTool");
+        EXPECT_EQ(ConfigFilePath(), L".\\TamberPptTool\\config.ini");
+        Settings settings;
+        settings.keyMode = 1;
+        SaveSettings(settings);
+        EXPECT_TRUE(std::filesystem::exists(cwd.Child(L"TamberPptTool\\config.ini")));
+        std::filesystem::remove_all(cwd.Child(L"TamberPptTool"));
+    }
+    ::SetCurrentDirectoryW(previous);
+}
+
+}  // namespace
+}  // namespace tpt

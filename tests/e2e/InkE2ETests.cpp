@@ -1,0 +1,293 @@
+// Ink over the fake show, seen from outside as a presenter would: drawing
+// with the pen, ink kept per slide, the pen and eraser panels, a new show
+// starting clean, and the tray icon with its menu.
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "ToolHarness.h"
+#include "support/FakeShow.h"
+#include "support/Screenshot.h"
+#include "support/TestPaths.h"
+#include "support/TestWindows.h"
+#include "support/Wait.h"
+#include "tool/overlay/EraserPanel.h"
+#include "tool/overlay/PageBar.h"
+#include "tool/overlay/PenPanel.h"
+#include "tool/overlay/Toolbar.h"
+
+namespace tpt::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint32_t kRed = 0xFFFF3B30;     // default pen colour
+constexpr uint32_t kYellow = 0xFFFFCC00;  // 黄色 of the pen panel
+constexpr uint32_t kSlideBackground = 0xFF14285A;
+
+int Distance(uint32_t a, uint32_t b) {
+    auto ch = [](uint32_t c, int s) { return static_cast<int>((c >> s) & 0xFF); };
+    return std::abs(ch(a, 16) - ch(b, 16)) + std::abs(ch(a, 8) - ch(b, 8)) +
+           std::abs(ch(a, 0) - ch(b, 0));
+}
+
+// A gentle arc across the left half of the slide, clear of the slide number.
+std::vector<POINT> ArcPath(int y0) {
+    std::vector<POINT> points;
+    for (int i = 0; i <= 50; ++i) {
+        double t = i / 50.0;
+        points.push_back(POINT{static_cast<LONG>(200 + 500 * t),
+                               static_cast<LONG>(y0 - 120 * std::sin(t * 3.14159))});
+    }
+    return points;
+}
+
+// Fraction of the path's sample points (skipping the tapered ends) whose
+// screen pixel is within tolerance of colour.
+double CoveredFraction(const std::vector<POINT>& path, uint32_t color) {
+    ScreenImage screen = CaptureScreen();
+    int hits = 0, total = 0;
+    for (size_t i = 5; i + 5 < path.size(); i += 3) {
+        ++total;
+        if (Distance(screen.At(path[i].x, path[i].y), color) <= 24)
+            ++hits;
+    }
+    return total ? static_cast<double>(hits) / total : 0.0;
+}
+
+bool InkShows(const std::vector<POINT>& path, uint32_t color) {
+    return WaitUntil([&] { return CoveredFraction(path, color) > 0.8; }, 5s);
+}
+bool InkGone(const std::vector<POINT>& path, uint32_t color) {
+    return WaitUntil([&] { return CoveredFraction(path, color) < 0.05; }, 5s);
+}
+
+POINT Centre(const RECT& windowRect, const RECT& inner) {
+    return POINT{windowRect.left + (inner.left + inner.right) / 2,
+                 windowRect.top + (inner.top + inner.bottom) / 2};
+}
+
+POINT ButtonCentre(HWND bar, const BarLayout& layout, int id) {
+    RECT r = WindowRectOf(bar);
+    for (const auto& b : layout.buttons) {
+        if (b.id == id)
+            return Centre(r, b.rect);
+    }
+    ADD_FAILURE() << "no button " << id;
+    return POINT{r.left, r.top};
+}
+
+// The panel that opened above the tool bar, if any.
+HWND OpenPanel(ToolRun& tool, HWND toolbar) {
+    const RECT t = WindowRectOf(toolbar);
+    for (HWND w : WindowsOf(tool.Id(), kBarClass, true)) {
+        if (WindowRectOf(w).bottom <= t.top)
+            return w;
+    }
+    return nullptr;
+}
+
+class InkE2E : public testing::Test {
+  protected:
+    void SetUp() override {
+        FakeShowOptions o;
+        o.slides = 12;
+        o.start = 1;
+        std::wstring error;
+        show = FakeShow::Start(o, &error);
+        ASSERT_TRUE(show) << Narrow(error);
+        tool = ToolRun::Start({});
+        ASSERT_TRUE(tool);
+        ASSERT_TRUE(tool->WaitForOverlays(true, 10s));
+        auto bars = tool->VisibleBars();
+        ASSERT_EQ(bars.size(), 3u);
+        leftBar = bars[0];
+        toolbar = bars[1];
+        unit = WindowRectOf(toolbar).bottom - WindowRectOf(toolbar).top;
+    }
+    void TearDown() override {
+        if (tool) {
+            EXPECT_TRUE(tool->CloseByControlWindow());
+        }
+        if (show)
+            show->End();
+    }
+    void Press(int toolbarId) {
+        POINT p = ButtonCentre(toolbar, ComputeToolbarLayout(unit), toolbarId);
+        ClickAt(p.x, p.y);
+    }
+    // The canvas takes pen input once it is no longer click-through.
+    bool WaitForPenInput() {
+        return WaitUntil(
+            [&] {
+                return (::GetWindowLongPtrW(tool->Canvas(), GWL_EXSTYLE) & WS_EX_TRANSPARENT) == 0;
+            },
+            5s);
+    }
+    void TurnPage(bool next) {
+        POINT p = ButtonCentre(leftBar, ComputePageBarLayout(unit), next ? 6 : 5);
+        const int before = show->Slide();
+        ClickAt(p.x, p.y);
+        ASSERT_TRUE(WaitUntil([&] { return show->Slide() == before + (next ? 1 : -1); }, 5s));
+    }
+
+    std::unique_ptr<FakeShow> show;
+    std::unique_ptr<ToolRun> tool;
+    HWND leftBar = nullptr;
+    HWND toolbar = nullptr;
+    int unit = 0;
+};
+
+TEST_F(InkE2E, PenInkStaysWithItsSlide) {
+    Press(2);
+    ASSERT_TRUE(WaitForPenInput());
+    const auto path = ArcPath(600);
+    EXPECT_TRUE(InkShows(path, kSlideBackground)) << "the slide is not visible under the canvas";
+    ASSERT_TRUE(tool->WaitForIdle());
+    DragThrough(path);
+    EXPECT_TRUE(InkShows(path, kRed)) << "no pen-coloured ink along the path";
+    SavePng(CaptureScreen(), ScreenshotPath(L"ink-drawn"));
+    EXPECT_EQ(show->Slide(), 1) << "the drag reached the show";
+
+    TurnPage(true);
+    EXPECT_TRUE(InkGone(path, kRed)) << "page 1 ink still shown on page 2";
+    SavePng(CaptureScreen(), ScreenshotPath(L"ink-next-slide"));
+    TurnPage(false);
+    EXPECT_TRUE(InkShows(path, kRed)) << "page 1 ink did not come back";
+}
+
+TEST_F(InkE2E, PenPanelChoiceIsSavedAndUsedByTheNextStroke) {
+    Press(2);
+    ASSERT_TRUE(WaitForPenInput());
+    Press(2);  // a second press opens the pen panel
+    HWND panel = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (panel = OpenPanel(*tool, toolbar)) != nullptr; }, 5s));
+    SavePng(CaptureScreen(), ScreenshotPath(L"ink-pen-panel"));
+    POINT yellow = ButtonCentre(panel, ComputePenPanelLayout(unit), kPenColorFirstId + 5);
+    ClickAt(yellow.x, yellow.y);
+    EXPECT_TRUE(
+        WaitUntil([&] { return tool->Ini(L"pen", L"color") == std::wstring(L"FFFFCC00"); }, 5s))
+        << "config.ini color: " << Narrow(tool->Ini(L"pen", L"color").value_or(L"<absent>"));
+    EXPECT_TRUE(::IsWindowVisible(panel)) << "the panel closed after a choice";
+
+    // Starting to draw closes the panel. Without a window manager Wine takes
+    // two seconds to hide a window, long enough to merge the mouse moves of
+    // a whole drag into one: so a dot closes the panel first, and the stroke
+    // follows once the tool is idle again.
+    ClickAt(1500, 300);
+    EXPECT_TRUE(WaitUntil([&] { return !::IsWindowVisible(panel); }, 5s));
+    ASSERT_TRUE(tool->WaitForIdle());
+    const auto path = ArcPath(700);
+    ASSERT_TRUE(tool->WaitForIdle());
+    DragThrough(path);
+    EXPECT_TRUE(InkShows(path, kYellow));
+    SavePng(CaptureScreen(), ScreenshotPath(L"ink-yellow-stroke"));
+}
+
+TEST_F(InkE2E, EraserSwipeClearsTheSlideAndThePanelCloses) {
+    Press(2);
+    ASSERT_TRUE(WaitForPenInput());
+    const auto path = ArcPath(600);
+    ASSERT_TRUE(tool->WaitForIdle());
+    DragThrough(path);
+    ASSERT_TRUE(InkShows(path, kRed));
+
+    Press(3);
+    Press(3);  // eraser selected, then its panel
+    HWND panel = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (panel = OpenPanel(*tool, toolbar)) != nullptr; }, 5s));
+    const RECT pr = WindowRectOf(panel);
+    const EraserPanelLayout layout = ComputeEraserPanelLayout(unit);
+    const int y = pr.top + (layout.track.top + layout.track.bottom) / 2;
+    std::vector<POINT> swipe;
+    // The swipe ends on the track: Wine does not keep the mouse captured for
+    // a layered window, so a release beyond the panel would go to the canvas.
+    ASSERT_TRUE(tool->WaitForIdle());
+    for (int x = layout.track.left + 5; x <= layout.track.right - 2; x += 8) {
+        swipe.push_back(POINT{pr.left + x, y});
+    }
+    DragThrough(swipe);
+    const auto released = std::chrono::steady_clock::now();
+    EXPECT_TRUE(InkGone(path, kRed)) << "the swipe left ink";
+    SavePng(CaptureScreen(), ScreenshotPath(L"ink-erased"));
+    ASSERT_TRUE(WaitUntil([&] { return !::IsWindowVisible(panel); }, 5s));
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - released);
+    std::printf("  eraser panel closed %lld ms after the swipe\n",
+                static_cast<long long>(ms.count()));
+    EXPECT_GE(ms.count(), 300) << "the panel should stay a moment to show the cleared state";
+}
+
+TEST_F(InkE2E, ANewShowWindowStartsWithoutInk) {
+    Press(2);
+    ASSERT_TRUE(WaitForPenInput());
+    const auto path = ArcPath(600);
+    ASSERT_TRUE(tool->WaitForIdle());
+    DragThrough(path);
+    ASSERT_TRUE(InkShows(path, kRed));
+    ASSERT_TRUE(show->End());
+    ASSERT_TRUE(tool->WaitForOverlays(false, 5s));
+
+    FakeShowOptions o;
+    std::wstring error;
+    show = FakeShow::Start(o, &error);
+    ASSERT_TRUE(show) << Narrow(error);
+    ASSERT_TRUE(tool->WaitForOverlays(true, 5s));
+    EXPECT_TRUE(InkShows(path, kSlideBackground)) << "old ink on the new show";
+    // The tool is back to the pointer: the canvas lets clicks through.
+    EXPECT_NE(::GetWindowLongPtrW(tool->Canvas(), GWL_EXSTYLE) & WS_EX_TRANSPARENT, 0);
+}
+
+bool TrayIconPresent(HWND control) {
+    // Modifying an icon succeeds only while it is in the notification area.
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof(data);
+    data.hWnd = control;
+    data.uID = 1;
+    data.uFlags = NIF_TIP;
+    wcscpy(data.szTip, L"Tamber PPT tool");
+    return ::Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
+TEST(TrayE2E, MenuExitEndsTheProgramAndRemovesTheIcon) {
+    auto tool = ToolRun::Start({});
+    ASSERT_TRUE(tool);
+    HWND control = tool->ControlWindow();
+    ASSERT_TRUE(control);
+    ASSERT_TRUE(WaitUntil([&] { return TrayIconPresent(control); }, 10s)) << "no tray icon";
+
+    // What the shell sends on a right click on the icon.
+    ::PostMessageW(control, 0x8014, 1, WM_RBUTTONUP);
+    HWND menu = WaitForTopLevelWindow(L"#32768", 0, 5s);
+    ASSERT_TRUE(menu) << "the tray menu did not open";
+    SavePng(CaptureScreen(), ScreenshotPath(L"tray-menu"));
+    // The last item is 退出: Up from no selection wraps to it.
+    INPUT keys[4]{};
+    const WORD vks[] = {VK_UP, VK_UP, VK_RETURN, VK_RETURN};
+    for (int i = 0; i < 4; ++i) {
+        keys[i].type = INPUT_KEYBOARD;
+        keys[i].ki.wVk = vks[i];
+        keys[i].ki.dwFlags = (i % 2) ? KEYEVENTF_KEYUP : 0;
+    }
+    INPUT upKey[2] = {keys[0], keys[1]};
+    INPUT enterKey[2] = {keys[2], keys[3]};
+    ::SendInput(2, upKey, sizeof(INPUT));
+    ::SendInput(2, enterKey, sizeof(INPUT));
+    ASSERT_TRUE(tool->Process().WaitForExit(15s)) << "退出 did not end the program";
+    EXPECT_EQ(tool->Process().ExitCode(), 0u);
+    EXPECT_FALSE(TrayIconPresent(control)) << "the icon stayed behind";
+}
+
+}  // namespace
+}  // namespace tpt::test
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

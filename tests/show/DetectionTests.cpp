@@ -1,0 +1,178 @@
+// Slide-show detection against real windows of the fake presentation program
+// started under the image names detection looks for.
+
+#include "tool/show/SlideShowDetection.h"
+
+#include "support/FakeShow.h"
+#include "support/TestPaths.h"
+#include "support/Wait.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace tpt {
+namespace {
+
+using test::FakeShow;
+using test::FakeShowOptions;
+
+RECT PrimaryMonitor() {
+    for (const auto& m : EnumMonitors()) {
+        if (m.primary)
+            return m.rect;
+    }
+    return RECT{0, 0, 0, 0};
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+class DetectionTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        // Nothing of an earlier test may still be taken for a show; this also
+        // empties the process name cache.
+        ASSERT_TRUE(test::WaitUntil([] { return !FindSlideShowWindow(); }, 10s))
+            << "a slide-show window is already present";
+    }
+
+    std::unique_ptr<FakeShow> Start(const FakeShowOptions& options) {
+        std::wstring error;
+        auto show = FakeShow::Start(options, &error);
+        EXPECT_TRUE(show) << test::Narrow(error);
+        return show;
+    }
+};
+
+struct NameCase {
+    const wchar_t* image;
+    bool isShow;
+};
+
+class DetectionByNameTest : public DetectionTest, public testing::WithParamInterface<NameCase> {};
+
+TEST_P(DetectionByNameTest, FullScreenBorderlessWindowOfListedProgramsOnly) {
+    FakeShowOptions options;
+    options.image = GetParam().image;
+    auto show = Start(options);
+    ASSERT_TRUE(show);
+    RECT rect{};
+    ASSERT_TRUE(::GetWindowRect(show->Window(), &rect));
+    ASSERT_TRUE(SameRect(rect, PrimaryMonitor())) << "the fake does not cover the monitor";
+
+    auto found = FindSlideShowWindow();
+    if (GetParam().isShow) {
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->window, show->Window());
+        EXPECT_TRUE(SameRect(found->rect, rect));
+    } else {
+        EXPECT_FALSE(found);
+    }
+    EXPECT_TRUE(show->End());
+    EXPECT_TRUE(test::WaitUntil([] { return !FindSlideShowWindow(); }, 5s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, DetectionByNameTest,
+                         testing::Values(NameCase{L"powerpnt.exe", true},
+                                         NameCase{L"wpp.exe", true}, NameCase{L"wppview.exe", true},
+                                         NameCase{L"wps.exe", true},
+                                         NameCase{L"upper\\POWERPNT.EXE", true},
+                                         NameCase{L"videoplayer.exe", false}));
+
+TEST_F(DetectionTest, UpperCaseImageNameIsCachedLowerCase) {
+    FakeShowOptions options;
+    options.image = L"upper\\POWERPNT.EXE";
+    auto show = Start(options);
+    ASSERT_TRUE(show);
+    EXPECT_EQ(ProcessImageName(show->ProcessId()), L"powerpnt.exe");
+    EXPECT_EQ(ProcessImageName(::GetCurrentProcessId()), L"show_tests.exe");
+    // A process that cannot be opened has no name.
+    EXPECT_EQ(ProcessImageName(0xFFFFFFF0u), L"");
+}
+
+struct ShapeCase {
+    const char* what;
+    RECT adjust;
+    bool captioned;
+    bool hidden;
+    bool isShow;
+};
+
+class DetectionByShapeTest : public DetectionTest, public testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(DetectionByShapeTest, BorderlessAndWithinTwoPixelsOfTheMonitor) {
+    const auto& c = GetParam();
+    FakeShowOptions options;
+    options.adjust = c.adjust;
+    options.captioned = c.captioned;
+    options.hidden = c.hidden;
+    auto show = Start(options);
+    ASSERT_TRUE(show);
+    RECT expected = PrimaryMonitor();
+    expected.left += c.adjust.left;
+    expected.top += c.adjust.top;
+    expected.right += c.adjust.right;
+    expected.bottom += c.adjust.bottom;
+    RECT rect{};
+    ASSERT_TRUE(::GetWindowRect(show->Window(), &rect));
+    ASSERT_TRUE(SameRect(rect, expected)) << c.what << ": the fake window is not where it was put";
+
+    auto found = FindSlideShowWindow();
+    if (c.isShow) {
+        ASSERT_TRUE(found) << c.what;
+        EXPECT_EQ(found->window, show->Window());
+        // The result carries the window's own rectangle, not the monitor's.
+        EXPECT_TRUE(SameRect(found->rect, expected)) << c.what;
+    } else {
+        EXPECT_FALSE(found) << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, DetectionByShapeTest,
+    testing::Values(ShapeCase{"one pixel smaller on each side", {1, 1, -1, -1}, false, false, true},
+                    ShapeCase{"3 pixels narrower", {0, 0, -3, 0}, false, false, false},
+                    ShapeCase{"3 pixels lower", {0, 0, 0, -3}, false, false, false},
+                    ShapeCase{"editing window of monitor size", {0, 0, 0, 0}, true, false, false},
+                    ShapeCase{"hidden", {0, 0, 0, 0}, false, true, false}));
+
+TEST_F(DetectionTest, HigherShowInZOrderWins) {
+    FakeShowOptions options;
+    options.image = L"wps.exe";
+    auto wps = Start(options);
+    options.image = L"powerpnt.exe";
+    auto powerpnt = Start(options);
+    ASSERT_TRUE(wps && powerpnt);
+    for (FakeShow* top : {wps.get(), powerpnt.get(), wps.get()}) {
+        FakeShow* other = top == wps.get() ? powerpnt.get() : wps.get();
+        ASSERT_TRUE(top->Raise({other->Window()}));
+        auto found = FindSlideShowWindow();
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->window, top->Window());
+    }
+    // One show gone: the other is found; both gone: nothing.
+    EXPECT_TRUE(wps->End());
+    auto found = FindSlideShowWindow();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->window, powerpnt->Window());
+    EXPECT_TRUE(powerpnt->End());
+    EXPECT_FALSE(FindSlideShowWindow());
+}
+
+TEST_F(DetectionTest, AnotherProgramsFullScreenWindowAboveTheShowIsSkipped) {
+    FakeShowOptions options;
+    options.image = L"powerpnt.exe";
+    auto show = Start(options);
+    options.image = L"videoplayer.exe";
+    options.topmost = true;
+    auto player = Start(options);
+    ASSERT_TRUE(show && player);
+    auto found = FindSlideShowWindow();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->window, show->Window());
+}
+
+}  // namespace
+}  // namespace tpt

@@ -1,0 +1,211 @@
+#include "updater/UpdateFiles.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "common/HttpFetch.h"
+#include "common/Version.h"
+#include "common/WinHandles.h"
+
+namespace tpt {
+
+namespace {
+
+std::wstring Code(DWORD code) {
+    return std::to_wstring(static_cast<unsigned long>(code));
+}
+
+std::wstring FileNameOf(const std::wstring& path) {
+    size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::wstring AppVersionPath(const std::wstring& appPath) {
+    return JoinPath(DirectoryOf(appPath), L"v.txt");
+}
+
+void CleanLeftovers(const std::wstring& appPath) {
+    std::wstring folder = DirectoryOf(appPath);
+    std::wstring name = FileNameOf(appPath);
+    ::DeleteFileW(JoinPath(folder, name + L".old").c_str());
+    ::DeleteFileW(JoinPath(folder, name + L".new").c_str());
+    // A partial download of a run that was cut off; a running download holds
+    // it open without sharing, so this cannot pull it from under another updater.
+    ::DeleteFileW(JoinPath(folder, name + L".new.part").c_str());
+    ::DeleteFileW(JoinPath(folder, L"v.txt.tmp").c_str());
+}
+
+bool DownloadToFile(const std::wstring& url, const std::wstring& dest,
+                    const ProgressCallback& progress, std::wstring& error, int timeoutMs,
+                    const std::atomic<bool>* cancel) {
+    HttpHandles handles;
+    uint32_t status = 0;
+    uint64_t contentLength = 0;
+    if (!OpenGetRequest(url, timeoutMs, handles, error, status, contentLength))
+        return false;
+
+    std::wstring part = dest + L".part";
+    uint64_t sum = 0;
+    {
+        UniqueFile file(::CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) {
+            DWORD code = ::GetLastError();
+            if (code == ERROR_ACCESS_DENIED) {
+                error = L"没有写入权限 —— 程序装在 " + DirectoryOf(dest) +
+                        L"，需要管理员权限才能更新（UAC 被取消了？）";
+            } else {
+                error = L"写不了 " + part + L"（错误码 " + Code(code) + L"）";
+            }
+            return false;
+        }
+
+        uint64_t total = contentLength;
+        if (progress)
+            progress(0, total);
+        error.clear();
+        std::vector<uint8_t> buffer;
+        for (;;) {
+            if (cancel && cancel->load()) {
+                error = L"下载已取消";
+                break;
+            }
+            DWORD available = 0;
+            if (!::WinHttpQueryDataAvailable(handles.request.get(), &available)) {
+                DWORD code = ::GetLastError();
+                error = L"下载中断（错误码 " + Code(code) + L"）";
+                break;
+            }
+            if (available == 0)
+                break;
+            buffer.assign(available, 0);
+            DWORD read = 0;
+            if (!::WinHttpReadData(handles.request.get(), buffer.data(), available, &read)) {
+                DWORD code = ::GetLastError();
+                error = L"下载失败（错误码 " + Code(code) + L"）";
+                break;
+            }
+            if (read == 0)
+                break;
+            DWORD written = 0;
+            if (!::WriteFile(file.get(), buffer.data(), read, &written, nullptr) ||
+                written != read) {
+                DWORD code = ::GetLastError();
+                error = L"写磁盘失败（错误码 " + Code(code) + L"）";
+                break;
+            }
+            sum += read;
+            if (progress)
+                progress(sum, total);
+        }
+        // The file is closed here, before it is deleted or renamed.
+        if (error.empty() && total != 0 && sum != total) {
+            error = L"下载不完整（收到 " + std::to_wstring(sum) + L" / " + std::to_wstring(total) +
+                    L" 字节）";
+        }
+    }
+    handles.Close();
+    if (!error.empty()) {
+        ::DeleteFileW(part.c_str());
+        return false;
+    }
+    if (sum == 0) {
+        ::DeleteFileW(part.c_str());
+        error = L"下载到 0 字节";
+        return false;
+    }
+    if (!::MoveFileExW(part.c_str(), dest.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        DWORD code = ::GetLastError();
+        ::DeleteFileW(part.c_str());
+        error = L"落盘失败（错误码 " + Code(code) + L"）";
+        return false;
+    }
+    return true;
+}
+
+bool IsExecutableFile(const std::wstring& path) {
+    UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return false;
+    char mark[2] = {0, 0};
+    DWORD read = 0;
+    if (!::ReadFile(file.get(), mark, 2, &read, nullptr))
+        return false;
+    return read == 2 && mark[0] == 'M' && mark[1] == 'Z';
+}
+
+bool FileMatchesDigest(const std::wstring& path, uint64_t size, const Sha256Digest& digest) {
+    Sha256Digest actual;
+    uint64_t actualSize = 0;
+    if (!Sha256OfFile(path, actual, actualSize))
+        return false;
+    return actualSize == size && actual == digest;
+}
+
+bool ReplaceProgram(const std::wstring& appPath, const std::wstring& newPath, std::wstring& error) {
+    if (!FileExists(newPath)) {
+        error = L"新版本文件不见了";
+        return false;
+    }
+    std::wstring old = appPath + L".old";
+    ::DeleteFileW(old.c_str());
+    bool movedOld = false;
+    if (FileExists(appPath)) {
+        if (!::MoveFileExW(appPath.c_str(), old.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            DWORD code = ::GetLastError();
+            error = L"旧版本改名失败（错误码 " + Code(code) + L"）";
+            if (code == ERROR_ACCESS_DENIED)
+                error += L" —— 程序还在运行，或被杀毒软件锁住了";
+            return false;
+        }
+        movedOld = true;
+    }
+    if (::MoveFileExW(newPath.c_str(), appPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        // A program still running from the old file keeps it until the next CleanLeftovers.
+        ::DeleteFileW(old.c_str());
+        return true;
+    }
+    DWORD code = ::GetLastError();
+    if (movedOld)
+        ::MoveFileExW(old.c_str(), appPath.c_str(), MOVEFILE_REPLACE_EXISTING);
+    error = L"新版本落位失败（错误码 " + Code(code) + L"）";
+    return false;
+}
+
+bool WriteVersionFile(const std::wstring& path, const std::wstring& text, std::wstring& error) {
+    std::wstring tmp = path + L".tmp";
+    std::string bytes = WideToUtf8(text);
+    {
+        UniqueFile file(::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) {
+            DWORD code = ::GetLastError();
+            error = L"写不了 v.txt（错误码 " + Code(code) + L"）";
+            return false;
+        }
+        if (!bytes.empty()) {
+            DWORD written = 0;
+            if (!::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                             nullptr) ||
+                written != bytes.size()) {
+                file.reset();
+                ::DeleteFileW(tmp.c_str());
+                error = L"v.txt 写入失败";
+                return false;
+            }
+        }
+    }
+    if (!::MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        DWORD code = ::GetLastError();
+        ::DeleteFileW(tmp.c_str());
+        error = L"v.txt 替换失败（错误码 " + Code(code) + L"）";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tpt

@@ -1,0 +1,63 @@
+#include "updater/UpdaterApp.h"
+
+#include <thread>
+
+#include "common/Paint.h"
+#include "common/Settings.h"
+#include "common/Version.h"
+#include "updater/CommandLine.h"
+#include "updater/UpdateWorker.h"
+#include "updater/UpdaterState.h"
+#include "updater/UpdaterWindow.h"
+
+namespace tpt {
+
+namespace {
+// How long the end of the process waits for a download to remove its partial
+// file or for a replacement under way to finish.
+constexpr std::chrono::milliseconds kWindDownLimit{15000};
+}  // namespace
+
+int RunUpdater(HINSTANCE instance, const UpdaterBuild& build) {
+    UpdaterArguments args;
+    args.baseUrl = build.baseUrl;
+    args.appPath = JoinPath(ProgramFolder(), L"TamberPptTool.exe");
+    ApplyCommandLine(::GetCommandLineW(), args);
+    if (args.assumeYes)
+        Shared().assumeYes = true;
+
+    GdiplusSession gdiplus;
+    if (!gdiplus.ok()) {
+        ::MessageBoxW(nullptr, L"GDI+ 初始化失败", L"Tamber PPT tool", MB_ICONERROR);
+        return 1;
+    }
+    Settings settings;
+    LoadSettings(settings, false);
+    SetThemeColor(settings.themeColor);
+
+    if (!RegisterUpdaterClass(instance))
+        return 1;
+    UpdaterWindow record;
+    HWND window = CreateUpdaterWindow(instance, &record);
+    if (!window)
+        return 1;
+    ::ShowWindow(window, SW_SHOW);
+    ::SetForegroundWindow(window);
+
+    UpdaterOptions options;
+    options.baseUrl = args.baseUrl;
+    options.appPath = args.appPath;
+    options.publicKey = build.publicKey;
+    std::thread worker(UpdateWorker, window, options);
+
+    MSG msg;
+    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+    worker.detach();
+    WaitUntilIdle(kWindDownLimit);
+    return 0;
+}
+
+}  // namespace tpt

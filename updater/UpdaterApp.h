@@ -1,0 +1,19 @@
+#pragma once
+// Start-up of the updater: command line, GDI+, theme colour, window, worker
+// thread and message loop.
+
+#include <windows.h>
+
+#include <string>
+
+namespace tpt {
+
+struct UpdaterBuild {
+    const wchar_t* baseUrl;  // the built-in update site
+    const char* publicKey;   // the publisher key, "" for none
+};
+
+// The whole updater process; returns its exit code.
+int RunUpdater(HINSTANCE instance, const UpdaterBuild& build);
+
+}  // namespace tpt
