@@ -3,7 +3,8 @@
 // leave in the record, the process-wide theme and config.ini.
 #include <gtest/gtest.h>
 
-#include "SettingsTestSupport.h"
+#include "ServicesOverride.h"
+#include "TempAppData.h"
 #include "common/Settings.h"
 #include "tool/settings/SettingsDialogState.h"
 

@@ -1,7 +1,7 @@
 // Pixels of the settings window as PaintSettings draws it into a bitmap.
 #include <gtest/gtest.h>
 
-#include "SettingsTestSupport.h"
+#include "Canvas32.h"
 #include "common/Settings.h"
 #include "tool/settings/SettingsDialogState.h"
 #include "tool/settings/SettingsPainter.h"

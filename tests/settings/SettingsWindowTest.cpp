@@ -12,7 +12,13 @@
 #include <atomic>
 #include <thread>
 
-#include "SettingsTestSupport.h"
+#include "Canvas32.h"
+#include "LockedMachineRunKey.h"
+#include "RunValueGuard.h"
+#include "ServicesOverride.h"
+#include "TempAppData.h"
+#include "WindowCapture.h"
+#include "WindowScript.h"
 #include "common/Autostart.h"
 #include "common/Settings.h"
 #include "common/WinHandles.h"
@@ -303,57 +309,8 @@ TEST_F(SettingsWindowTest, PressOnSaveReleasedElsewhereDoesNothing) {
     EXPECT_FALSE(result.themeChanged);
 }
 
-// The all-users case for real: a machine-wide Run value that this user may
-// not change (the Run key denies setting values to everyone).
-class LockedMachineRunKey {
-  public:
-    LockedMachineRunKey() {
-        EXPECT_TRUE(test::SetRunValue(HKEY_LOCAL_MACHINE, L"\"C:\\Program Files\\T\\T.exe\""));
-        UniqueRegKey key;
-        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunKeyPath, 0, READ_CONTROL | WRITE_DAC,
-                            key.put()) != ERROR_SUCCESS) {
-            ADD_FAILURE() << "cannot open the machine Run key";
-            return;
-        }
-        DWORD size = 0;
-        ::RegGetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, nullptr, &size);
-        original_.resize(size);
-        if (::RegGetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, original_.data(), &size) !=
-            ERROR_SUCCESS) {
-            ADD_FAILURE() << "cannot read the Run key's security";
-            original_.clear();
-            return;
-        }
-        UniqueLocalMem denied;
-        PSECURITY_DESCRIPTOR descriptor = nullptr;
-        ::ConvertStringSecurityDescriptorToSecurityDescriptorW(
-            L"D:P(D;;KW;;;WD)(A;;KA;;;WD)", SDDL_REVISION_1, &descriptor, nullptr);
-        denied.reset(descriptor);
-        locked_ = descriptor && ::RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION,
-                                                    descriptor) == ERROR_SUCCESS;
-        EXPECT_TRUE(locked_);
-        UniqueRegKey probe;
-        EXPECT_NE(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunKeyPath, 0, KEY_SET_VALUE, probe.put()),
-                  ERROR_SUCCESS)
-            << "the lock does not hold";
-    }
-    ~LockedMachineRunKey() {
-        if (locked_) {
-            UniqueRegKey key;
-            ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunKeyPath, 0, WRITE_DAC, key.put());
-            EXPECT_EQ(::RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, original_.data()),
-                      ERROR_SUCCESS);
-        }
-        DeleteRunValue(HKEY_LOCAL_MACHINE);
-    }
-
-  private:
-    std::vector<BYTE> original_;
-    bool locked_ = false;
-};
-
 TEST_F(SettingsWindowTest, FailedAutostartChangeWarnsAndStillSavesTheColour) {
-    LockedMachineRunKey allUsers;
+    test::LockedMachineRunKey allUsers;
     std::vector<std::wstring> warnedOwners;
     services.services().showAutostartWarning = [&](HWND owner) {
         warnedOwners.push_back(ClassOf(owner));
@@ -412,7 +369,7 @@ HWND OwnedDialog(HWND owner) {
 }
 
 TEST_F(SettingsWindowTest, RealAutostartWarningBoxShowsTheAllUsersText) {
-    LockedMachineRunKey allUsers;
+    test::LockedMachineRunKey allUsers;
     CurrentSettingsDialogServices().showAutostartWarning = ShowAutostartWarningBox;
     HWND settingsWindow = nullptr;
     const SettingsResult result = Run({
@@ -598,18 +555,40 @@ bool DragBy(HWND window, DWORD thread, POINT client, int dx, int dy) {
     const POINT start = TopLeft(window);
     POINT at{start.x + client.x, start.y + client.y};
     SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, at.x, at.y);
-    SendMouse(MOUSEEVENTF_LEFTDOWN);
-    const bool entered = test::WaitUntil([&] { return InMoveLoop(thread); }, 5s);
-    for (int step = 1; step <= 4; ++step) {
-        SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, at.x + dx * step / 4,
-                  at.y + dy * step / 4);
-    }
-    const bool followed = test::WaitUntil(
+    // The press must reach this window, not one still being taken off the screen.
+    const bool over = test::WaitUntil(
         [&] {
-            const POINT now = TopLeft(window);
-            return now.x == start.x + dx && now.y == start.y + dy;
+            POINT cursor{};
+            ::GetCursorPos(&cursor);
+            return cursor.x == at.x && cursor.y == at.y && ::WindowFromPoint(at) == window &&
+                   ::GetForegroundWindow() == window;
         },
         5s);
+    EXPECT_TRUE(over) << "pointer not over the window: under it " << ::WindowFromPoint(at)
+                      << ", foreground " << ::GetForegroundWindow() << ", window " << window;
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    const bool entered = test::WaitUntil([&] { return InMoveLoop(thread); }, 5s);
+    // Each step waits for the window to follow before the next one; a step
+    // the move loop missed is sent again once, one pixel off and back.
+    bool followed = entered;
+    for (int step = 1; step <= 4 && followed; ++step) {
+        const POINT target{at.x + dx * step / 4, at.y + dy * step / 4};
+        const POINT expected{start.x + dx * step / 4, start.y + dy * step / 4};
+        const auto reached = [&] {
+            const POINT now = TopLeft(window);
+            return now.x == expected.x && now.y == expected.y;
+        };
+        SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, target.x, target.y);
+        followed = test::WaitUntil(reached, 1s);
+        if (!followed) {
+            SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, target.x + 1, target.y);
+            SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, target.x, target.y);
+            followed = test::WaitUntil(reached, 4s);
+        }
+    }
+    const POINT reached = TopLeft(window);
+    EXPECT_TRUE(followed) << "from " << start.x << "," << start.y << " by " << dx << "," << dy
+                          << " the window went to " << reached.x << "," << reached.y;
     SendMouse(MOUSEEVENTF_LEFTUP);
     const bool left = test::WaitUntil([&] { return !InMoveLoop(thread); }, 5s);
     EXPECT_TRUE(entered) << "no move loop after pressing at " << client.x << "," << client.y;

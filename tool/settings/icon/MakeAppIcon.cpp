@@ -24,20 +24,24 @@ bool WriteFileReplacing(const std::wstring& path, const void* bytes, size_t coun
         UniqueFile file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file) {
-            std::fwprintf(stderr, L"cannot create %ls (error %lu)\n", temporary.c_str(),
-                          ::GetLastError());
+            const DWORD error = ::GetLastError();
+            std::fwprintf(stderr, L"cannot create %ls (error %lu)\n", temporary.c_str(), error);
             return false;
         }
         DWORD written = 0;
-        if (!::WriteFile(file.get(), bytes, static_cast<DWORD>(count), &written, nullptr) ||
-            written != count) {
-            std::fwprintf(stderr, L"cannot write %ls (error %lu)\n", temporary.c_str(),
-                          ::GetLastError());
+        const BOOL wrote =
+            ::WriteFile(file.get(), bytes, static_cast<DWORD>(count), &written, nullptr);
+        const DWORD error = wrote ? ERROR_HANDLE_DISK_FULL : ::GetLastError();
+        if (!wrote || written != count) {
+            std::fwprintf(stderr, L"cannot write %ls (error %lu)\n", temporary.c_str(), error);
+            file.reset();
+            ::DeleteFileW(temporary.c_str());
             return false;
         }
     }
     if (!::MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        std::fwprintf(stderr, L"cannot replace %ls (error %lu)\n", path.c_str(), ::GetLastError());
+        const DWORD error = ::GetLastError();
+        std::fwprintf(stderr, L"cannot replace %ls (error %lu)\n", path.c_str(), error);
         ::DeleteFileW(temporary.c_str());
         return false;
     }
