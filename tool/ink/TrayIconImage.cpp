@@ -22,12 +22,30 @@ std::vector<InkPoint> TrayIconMarkPoints(int size) {
     return points;
 }
 
+void DrawTrayIconDesign(Gdiplus::Graphics& graphics, int size, uint32_t color, bool taperedMark) {
+    // The design is a 64 x 64 grid scaled to the requested size.
+    const float u = static_cast<float>(size) / 64.0f;
+    // The square is always opaque, whatever alpha the colour carries.
+    Gdiplus::GraphicsPath square;
+    const float d = 30 * u;
+    square.AddArc(1.5f * u, 1.5f * u, d, d, 180, 90);
+    square.AddArc(32.5f * u, 1.5f * u, d, d, 270, 90);
+    square.AddArc(32.5f * u, 32.5f * u, d, d, 0, 90);
+    square.AddArc(1.5f * u, 32.5f * u, d, d, 90, 90);
+    square.CloseFigure();
+    Gdiplus::SolidBrush squareBrush(ArgbColor(color | 0xFF000000u));
+    graphics.FillPath(&squareBrush, &square);
+
+    Stroke mark(TrayIconMarkPoints(size), 0xFFFFFFFFu, 9 * u, taperedMark, taperedMark);
+    if (Gdiplus::GraphicsPath* outline = mark.Outline()) {
+        Gdiplus::SolidBrush white(ArgbColor(mark.Color()));
+        graphics.FillPath(&white, outline);
+    }
+}
+
 HICON MakeTrayIcon(int size) {
     if (size <= 0)
         return nullptr;
-    // The design is a 64 x 64 grid scaled to the requested size.
-    const float u = static_cast<float>(size) / 64.0f;
-
     Gdiplus::Bitmap bitmap(size, size, PixelFormat32bppARGB);
     if (bitmap.GetLastStatus() != Gdiplus::Ok)
         return nullptr;
@@ -35,23 +53,7 @@ HICON MakeTrayIcon(int size) {
         Gdiplus::Graphics graphics(&bitmap);
         graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         graphics.Clear(Gdiplus::Color(0));
-
-        // The square is always opaque, whatever alpha the theme colour carries.
-        Gdiplus::GraphicsPath square;
-        const float d = 30 * u;
-        square.AddArc(1.5f * u, 1.5f * u, d, d, 180, 90);
-        square.AddArc(32.5f * u, 1.5f * u, d, d, 270, 90);
-        square.AddArc(32.5f * u, 32.5f * u, d, d, 0, 90);
-        square.AddArc(1.5f * u, 32.5f * u, d, d, 90, 90);
-        square.CloseFigure();
-        Gdiplus::SolidBrush themeBrush(ArgbColor(ThemeColor() | 0xFF000000u));
-        graphics.FillPath(&themeBrush, &square);
-
-        Stroke mark(TrayIconMarkPoints(size), 0xFFFFFFFFu, 9 * u, false, false);
-        if (Gdiplus::GraphicsPath* outline = mark.Outline()) {
-            Gdiplus::SolidBrush white(ArgbColor(mark.Color()));
-            graphics.FillPath(&white, outline);
-        }
+        DrawTrayIconDesign(graphics, size, ThemeColor(), false);
     }
     HICON icon = nullptr;
     if (bitmap.GetHICON(&icon) != Gdiplus::Ok)

@@ -4,36 +4,9 @@
 
 #include "common/Paint.h"
 #include "common/Settings.h"
-#include "tool/ink/Stroke.h"
 #include "tool/ink/TrayIconImage.h"
 
 namespace tpt {
-
-namespace {
-
-// The design in pixel coordinates of an icon of `size`.
-void DrawDesign(Gdiplus::Graphics& graphics, int size) {
-    // The tray icon's 64 x 64 design grid scaled to the requested size.
-    const float u = static_cast<float>(size) / 64.0f;
-    Gdiplus::GraphicsPath square;
-    const float d = 30 * u;
-    square.AddArc(1.5f * u, 1.5f * u, d, d, 180, 90);
-    square.AddArc(32.5f * u, 1.5f * u, d, d, 270, 90);
-    square.AddArc(32.5f * u, 32.5f * u, d, d, 0, 90);
-    square.AddArc(1.5f * u, 32.5f * u, d, d, 90, 90);
-    square.CloseFigure();
-    Gdiplus::SolidBrush theme(ArgbColor(kDefaultThemeColor | 0xFF000000u));
-    graphics.FillPath(&theme, &square);
-
-    // Unlike the tray icon, the mark of the application icon tapers at both ends.
-    Stroke mark(TrayIconMarkPoints(size), 0xFFFFFFFFu, 9 * u, true, true);
-    if (Gdiplus::GraphicsPath* outline = mark.Outline()) {
-        Gdiplus::SolidBrush white(ArgbColor(mark.Color()));
-        graphics.FillPath(&white, outline);
-    }
-}
-
-}  // namespace
 
 bool DrawAppIconImage(int size, IconImage& image) {
     if (size <= 0)
@@ -48,7 +21,9 @@ bool DrawAppIconImage(int size, IconImage& image) {
         graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         graphics.Clear(Gdiplus::Color(0));
         graphics.ScaleTransform(static_cast<float>(k), static_cast<float>(k));
-        DrawDesign(graphics, size);
+        // The tray icon's design in the default theme colour; unlike the tray
+        // icon, the mark narrows to points at both ends.
+        DrawTrayIconDesign(graphics, size, kDefaultThemeColor, true);
     }
     Gdiplus::Rect area(0, 0, fine, fine);
     Gdiplus::BitmapData data{};
