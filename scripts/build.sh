@@ -4,6 +4,7 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${TPT_BUILD_DIR:-$ROOT/build}
+"$ROOT/scripts/install-deps.sh"
 GEN=()
 if [ ! -f "$BUILD/CMakeCache.txt" ] && command -v ninja >/dev/null; then GEN=(-G Ninja); fi
 cmake -S "$ROOT" -B "$BUILD" "${GEN[@]}" \

@@ -99,6 +99,7 @@ class InkE2E : public testing::Test {
         FakeShowOptions o;
         o.slides = 12;
         o.start = 1;
+        o.extraArguments = {L"--log-clicks"};  // mouse buttons that reach the show
         std::wstring error;
         show = FakeShow::Start(o, &error);
         ASSERT_TRUE(show) << Narrow(error);
@@ -153,7 +154,9 @@ TEST_F(InkE2E, PenInkStaysWithItsSlide) {
     DragThrough(path);
     EXPECT_TRUE(InkShows(path, kRed)) << "no pen-coloured ink along the path";
     SavePng(CaptureScreen(), ScreenshotPath(L"ink-drawn"));
-    EXPECT_EQ(show->Slide(), 1) << "the drag reached the show";
+    for (const auto& key : show->Keys()) {
+        EXPECT_NE(key.message, "WM_LBUTTONDOWN") << "the pen drag reached the show";
+    }
 
     TurnPage(true);
     EXPECT_TRUE(InkGone(path, kRed)) << "page 1 ink still shown on page 2";
