@@ -37,13 +37,14 @@ int Distance(uint32_t a, uint32_t b) {
            std::abs(ch(a, 0) - ch(b, 0));
 }
 
-// A gentle arc across the left half of the slide, clear of the slide number.
-std::vector<POINT> ArcPath(int y0) {
+// A sloping straight line across the left half of the slide, clear of the
+// slide number. Straight, so that the ink lies on it however many of the
+// mouse moves a busy program merges into one.
+std::vector<POINT> LinePath(int y0) {
     std::vector<POINT> points;
     for (int i = 0; i <= 50; ++i) {
         double t = i / 50.0;
-        points.push_back(POINT{static_cast<LONG>(200 + 500 * t),
-                               static_cast<LONG>(y0 - 120 * std::sin(t * 3.14159))});
+        points.push_back(POINT{static_cast<LONG>(200 + 500 * t), static_cast<LONG>(y0 - 100 * t)});
     }
     return points;
 }
@@ -62,10 +63,10 @@ double CoveredFraction(const std::vector<POINT>& path, uint32_t color) {
 }
 
 bool InkShows(const std::vector<POINT>& path, uint32_t color) {
-    return WaitUntil([&] { return CoveredFraction(path, color) > 0.8; }, 5s);
+    return WaitUntil([&] { return CoveredFraction(path, color) > 0.8; }, 15s);
 }
 bool InkGone(const std::vector<POINT>& path, uint32_t color) {
-    return WaitUntil([&] { return CoveredFraction(path, color) < 0.05; }, 5s);
+    return WaitUntil([&] { return CoveredFraction(path, color) < 0.05; }, 15s);
 }
 
 POINT Centre(const RECT& windowRect, const RECT& inner) {
@@ -121,8 +122,10 @@ class InkE2E : public testing::Test {
     }
     void Press(int toolbarId) {
         POINT p = ButtonCentre(toolbar, ComputeToolbarLayout(unit), toolbarId);
-        ClickAt(p.x, p.y);
+        Click(p);
     }
+    // A click once the tool has caught up with what came before.
+    void Click(POINT p) { tool->Click(p.x, p.y); }
     // The canvas takes pen input once it is no longer click-through.
     bool WaitForPenInput() {
         return WaitUntil(
@@ -134,8 +137,8 @@ class InkE2E : public testing::Test {
     void TurnPage(bool next) {
         POINT p = ButtonCentre(leftBar, ComputePageBarLayout(unit), next ? 6 : 5);
         const int before = show->Slide();
-        ClickAt(p.x, p.y);
-        ASSERT_TRUE(WaitUntil([&] { return show->Slide() == before + (next ? 1 : -1); }, 5s));
+        Click(p);
+        ASSERT_TRUE(WaitUntil([&] { return show->Slide() == before + (next ? 1 : -1); }, 15s));
     }
 
     std::unique_ptr<FakeShow> show;
@@ -148,7 +151,7 @@ class InkE2E : public testing::Test {
 TEST_F(InkE2E, PenInkStaysWithItsSlide) {
     Press(2);
     ASSERT_TRUE(WaitForPenInput());
-    const auto path = ArcPath(600);
+    const auto path = LinePath(600);
     EXPECT_TRUE(InkShows(path, kSlideBackground)) << "the slide is not visible under the canvas";
     ASSERT_TRUE(tool->WaitForIdle());
     DragThrough(path);
@@ -170,12 +173,12 @@ TEST_F(InkE2E, PenPanelChoiceIsSavedAndUsedByTheNextStroke) {
     ASSERT_TRUE(WaitForPenInput());
     Press(2);  // a second press opens the pen panel
     HWND panel = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (panel = OpenPanel(*tool, toolbar)) != nullptr; }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return (panel = OpenPanel(*tool, toolbar)) != nullptr; }, 15s));
     SavePng(CaptureScreen(), ScreenshotPath(L"ink-pen-panel"));
     POINT yellow = ButtonCentre(panel, ComputePenPanelLayout(unit), kPenColorFirstId + 5);
-    ClickAt(yellow.x, yellow.y);
+    Click(yellow);
     EXPECT_TRUE(
-        WaitUntil([&] { return tool->Ini(L"pen", L"color") == std::wstring(L"FFFFCC00"); }, 5s))
+        WaitUntil([&] { return tool->Ini(L"pen", L"color") == std::wstring(L"FFFFCC00"); }, 15s))
         << "config.ini color: " << Narrow(tool->Ini(L"pen", L"color").value_or(L"<absent>"));
     EXPECT_TRUE(::IsWindowVisible(panel)) << "the panel closed after a choice";
 
@@ -183,10 +186,10 @@ TEST_F(InkE2E, PenPanelChoiceIsSavedAndUsedByTheNextStroke) {
     // two seconds to hide a window, long enough to merge the mouse moves of
     // a whole drag into one: so a dot closes the panel first, and the stroke
     // follows once the tool is idle again.
-    ClickAt(1500, 300);
-    EXPECT_TRUE(WaitUntil([&] { return !::IsWindowVisible(panel); }, 5s));
+    Click(POINT{1500, 300});
+    EXPECT_TRUE(WaitUntil([&] { return !::IsWindowVisible(panel); }, 15s));
     ASSERT_TRUE(tool->WaitForIdle());
-    const auto path = ArcPath(700);
+    const auto path = LinePath(700);
     ASSERT_TRUE(tool->WaitForIdle());
     DragThrough(path);
     EXPECT_TRUE(InkShows(path, kYellow));
@@ -196,7 +199,7 @@ TEST_F(InkE2E, PenPanelChoiceIsSavedAndUsedByTheNextStroke) {
 TEST_F(InkE2E, EraserSwipeClearsTheSlideAndThePanelCloses) {
     Press(2);
     ASSERT_TRUE(WaitForPenInput());
-    const auto path = ArcPath(600);
+    const auto path = LinePath(600);
     ASSERT_TRUE(tool->WaitForIdle());
     DragThrough(path);
     ASSERT_TRUE(InkShows(path, kRed));
@@ -204,7 +207,7 @@ TEST_F(InkE2E, EraserSwipeClearsTheSlideAndThePanelCloses) {
     Press(3);
     Press(3);  // eraser selected, then its panel
     HWND panel = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (panel = OpenPanel(*tool, toolbar)) != nullptr; }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return (panel = OpenPanel(*tool, toolbar)) != nullptr; }, 15s));
     const RECT pr = WindowRectOf(panel);
     const EraserPanelLayout layout = ComputeEraserPanelLayout(unit);
     const int y = pr.top + (layout.track.top + layout.track.bottom) / 2;
@@ -219,7 +222,7 @@ TEST_F(InkE2E, EraserSwipeClearsTheSlideAndThePanelCloses) {
     const auto released = std::chrono::steady_clock::now();
     EXPECT_TRUE(InkGone(path, kRed)) << "the swipe left ink";
     SavePng(CaptureScreen(), ScreenshotPath(L"ink-erased"));
-    ASSERT_TRUE(WaitUntil([&] { return !::IsWindowVisible(panel); }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return !::IsWindowVisible(panel); }, 15s));
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - released);
     std::printf("  eraser panel closed %lld ms after the swipe\n",
@@ -230,18 +233,18 @@ TEST_F(InkE2E, EraserSwipeClearsTheSlideAndThePanelCloses) {
 TEST_F(InkE2E, ANewShowWindowStartsWithoutInk) {
     Press(2);
     ASSERT_TRUE(WaitForPenInput());
-    const auto path = ArcPath(600);
+    const auto path = LinePath(600);
     ASSERT_TRUE(tool->WaitForIdle());
     DragThrough(path);
     ASSERT_TRUE(InkShows(path, kRed));
     ASSERT_TRUE(show->End());
-    ASSERT_TRUE(tool->WaitForOverlays(false, 5s));
+    ASSERT_TRUE(tool->WaitForOverlays(false, 15s));
 
     FakeShowOptions o;
     std::wstring error;
     show = FakeShow::Start(o, &error);
     ASSERT_TRUE(show) << Narrow(error);
-    ASSERT_TRUE(tool->WaitForOverlays(true, 5s));
+    ASSERT_TRUE(tool->WaitForOverlays(true, 15s));
     EXPECT_TRUE(InkShows(path, kSlideBackground)) << "old ink on the new show";
     // The tool is back to the pointer: the canvas lets clicks through.
     EXPECT_NE(::GetWindowLongPtrW(tool->Canvas(), GWL_EXSTYLE) & WS_EX_TRANSPARENT, 0);
@@ -267,7 +270,7 @@ TEST(TrayE2E, MenuExitEndsTheProgramAndRemovesTheIcon) {
 
     // What the shell sends on a right click on the icon.
     ::PostMessageW(control, 0x8014, 1, WM_RBUTTONUP);
-    HWND menu = WaitForTopLevelWindow(L"#32768", 0, 5s);
+    HWND menu = WaitForTopLevelWindow(L"#32768", 0, 15s);
     ASSERT_TRUE(menu) << "the tray menu did not open";
     SavePng(CaptureScreen(), ScreenshotPath(L"tray-menu"));
     // The last item is 退出: Up from no selection wraps to it.

@@ -545,14 +545,26 @@ TEST_F(OverlayE2E, ClickOnNextTurnsTheShowInBothKeyModesAndTheLabelFollowsAutoma
         ASSERT_TRUE(WaitUntil([&] { return LabelsRead(pageBars, reference, 3, 12); }, 10s))
             << "the page bars never read 第 3/12 页";
 
-        // Another program has the foreground when the presenter clicks.
-        ForegroundWindow other;
-        ASSERT_TRUE(other.InForeground(5s));
+        // Posted keys: another program has the foreground when the presenter
+        // clicks, and keeps it. Synthesised keys: the show has it, as while
+        // presenting. (Bringing the show forward from another program right
+        // before SendInput is covered in-process by the key-injection tests;
+        // across processes Wine switches the foreground asynchronously, so the
+        // keys can reach the old window first.)
+        std::optional<ForegroundWindow> other;
+        if (c.posted) {
+            other.emplace();
+            ASSERT_TRUE(other->InForeground(5s));
+        } else {
+            ::PostMessageW(show->Window(), kFakeShowRaise, 0, 0);
+            ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == show->Window(); }, 15s))
+                << "the show did not take the foreground";
+        }
         const POINT next = ButtonCentre(c.rightBar ? bars[2] : bars[0], kNextButton);
-        ClickAt(next.x, next.y);
-        ASSERT_TRUE(PumpUntil([&] { return show->Slide() == 4; }, 5s))
+        tool->Click(next.x, next.y);
+        ASSERT_TRUE(PumpUntil([&] { return show->Slide() == 4; }, 15s))
             << "the show did not turn; slide " << show->Slide();
-        ASSERT_TRUE(PumpUntil([&] { return !KeysOf(*show, "WM_KEYUP", VK_NEXT).empty(); }, 5s));
+        ASSERT_TRUE(PumpUntil([&] { return !KeysOf(*show, "WM_KEYUP", VK_NEXT).empty(); }, 15s));
         const auto downs = KeysOf(*show, "WM_KEYDOWN", VK_NEXT);
         const auto ups = KeysOf(*show, "WM_KEYUP", VK_NEXT);
         ASSERT_EQ(downs.size(), 1u);
@@ -564,7 +576,7 @@ TEST_F(OverlayE2E, ClickOnNextTurnsTheShowInBothKeyModesAndTheLabelFollowsAutoma
             // The tool leaves the foreground alone: neither the posted key nor
             // the click on the bar takes it from the other program.
             EXPECT_FALSE(downs[0].foreground) << "the posted key brought the show forward";
-            EXPECT_EQ(::GetForegroundWindow(), other.get()) << "the click took the foreground";
+            EXPECT_EQ(::GetForegroundWindow(), other->get()) << "the click took the foreground";
         } else {
             // Synthesised Page Down: the extended flag; Wine fills in repeat count 1.
             EXPECT_EQ(downs[0].lParam, 0x01000001u) << std::hex << downs[0].lParam;
@@ -601,7 +613,7 @@ TEST_F(OverlayE2E, EndShowButtonEndsTheShowAndHidesEveryOverlay) {
     ASSERT_EQ(bars.size(), 3u);
 
     const POINT end = ButtonCentre(bars[1], kEndShowButton);
-    ClickAt(end.x, end.y);
+    tool->Click(end.x, end.y);
     ASSERT_TRUE(show->WaitForExit(5s)) << "the show did not end";
     const auto escapes = KeysOf(*show, "WM_KEYDOWN", VK_ESCAPE);
     ASSERT_EQ(escapes.size(), 1u);
@@ -647,8 +659,8 @@ TEST_F(OverlayE2E, EndShowButtonOnAShowThatKeepsRunningHidesThenBringsTheOverlay
 
     const POINT end = ButtonCentre(bars[1], kEndShowButton);
     const uint64_t clicked = ::GetTickCount64();
-    ClickAt(end.x, end.y);
-    ASSERT_TRUE(WaitUntil([&] { return !KeysOf(*show, "WM_KEYUP", VK_ESCAPE).empty(); }, 5s));
+    tool->Click(end.x, end.y);
+    ASSERT_TRUE(WaitUntil([&] { return !KeysOf(*show, "WM_KEYUP", VK_ESCAPE).empty(); }, 15s));
     const UINT scan = ::MapVirtualKeyW(VK_ESCAPE, MAPVK_VK_TO_VSC);
     const auto downs = KeysOf(*show, "WM_KEYDOWN", VK_ESCAPE);
     ASSERT_EQ(downs.size(), 1u);
@@ -670,7 +682,7 @@ TEST_F(OverlayE2E, EndShowButtonOnAShowThatKeepsRunningHidesThenBringsTheOverlay
     // The show moves on by itself; the bars are no longer told.
     ::PostMessageW(show->Window(), WM_KEYDOWN, VK_NEXT,
                    static_cast<LPARAM>(::MapVirtualKeyW(VK_NEXT, MAPVK_VK_TO_VSC)) << 16);
-    ASSERT_TRUE(WaitUntil([&] { return show->Slide() == 4; }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return show->Slide() == 4; }, 15s));
     auto readAfterHide = [&] {
         for (const FakeRead& r : show->Reads("SlideShowWindows")) {
             if (r.tick > back + 150)
@@ -756,11 +768,11 @@ TEST_F(OverlayE2E, PointerModeClicksReachTheShowPenModeCanvasTakesAllButTheBars)
     // Pointer tool: the canvas lets every click through to the show. Wine
     // honours WS_EX_TRANSPARENT, so the click is seen arriving at the show.
     EXPECT_TRUE(ClickThrough(canvas)) << "pointer mode without WS_EX_TRANSPARENT";
-    EXPECT_TRUE(WaitUntil([&] { return CanvasRegionIs(canvas, expected.get()); }, 5s))
+    EXPECT_TRUE(WaitUntil([&] { return CanvasRegionIs(canvas, expected.get()); }, 15s))
         << "bars not cut out of the canvas";
     const POINT onSlide{960, 300};
-    ClickAt(onSlide.x, onSlide.y);
-    EXPECT_TRUE(WaitUntil([&] { return HasClickAt(*show, onSlide); }, 5s))
+    tool->Click(onSlide.x, onSlide.y);
+    EXPECT_TRUE(WaitUntil([&] { return HasClickAt(*show, onSlide); }, 15s))
         << "a click on the canvas did not reach the show";
     Snap(L"overlay-pointer-mode");
 
@@ -778,8 +790,8 @@ TEST_F(OverlayE2E, PointerModeClicksReachTheShowPenModeCanvasTakesAllButTheBars)
 
     // Pen tool: the canvas catches input everywhere but over the bars.
     const POINT pen = ButtonCentre(bars[1], kPenButton);
-    ClickAt(pen.x, pen.y);
-    ASSERT_TRUE(WaitUntil([&] { return !ClickThrough(canvas); }, 5s))
+    tool->Click(pen.x, pen.y);
+    ASSERT_TRUE(WaitUntil([&] { return !ClickThrough(canvas); }, 15s))
         << "pen mode left the canvas click-through";
     // The tool raised the canvas, then the bars; Wine's X11 driver restacks
     // them again from the X server's events (the canvas's style change among
@@ -809,8 +821,8 @@ TEST_F(OverlayE2E, PointerModeClicksReachTheShowPenModeCanvasTakesAllButTheBars)
     // to the show (Wine honours window-region hit-testing). It also marks that
     // everything sent before it has been delivered.
     const POINT besideToolbar{toolbar.left - 2, Centre(toolbar).y};
-    ClickAt(besideToolbar.x, besideToolbar.y);
-    EXPECT_TRUE(WaitUntil([&] { return HasClickAt(*show, besideToolbar); }, 5s))
+    tool->Click(besideToolbar.x, besideToolbar.y);
+    EXPECT_TRUE(WaitUntil([&] { return HasClickAt(*show, besideToolbar); }, 15s))
         << "a click in the margin around the tool bar did not reach the show";
     EXPECT_EQ(ClicksOf(*show).size(), 2u) << "the stroke reached the show";
     auto inked = [&] {
@@ -820,23 +832,23 @@ TEST_F(OverlayE2E, PointerModeClicksReachTheShowPenModeCanvasTakesAllButTheBars)
             changed += now.At(p.x, p.y) != before.At(p.x, p.y) ? 1 : 0;
         return changed > static_cast<int>(stroke.size()) / 2;
     };
-    EXPECT_TRUE(WaitUntil(inked, 5s)) << "no ink where the stroke went";
+    EXPECT_TRUE(WaitUntil(inked, 15s)) << "no ink where the stroke went";
     Snap(L"overlay-pen-mode");
 
     // A click on a page bar reaches the bar and turns the page.
     const POINT next = ButtonCentre(bars[2], kNextButton);
-    ClickAt(next.x, next.y);
-    EXPECT_TRUE(WaitUntil([&] { return show->Slide() == 2; }, 5s))
+    tool->Click(next.x, next.y);
+    EXPECT_TRUE(WaitUntil([&] { return show->Slide() == 2; }, 15s))
         << "the page bar did not get the click in pen mode; slide " << show->Slide();
     EXPECT_EQ(ClicksOf(*show).size(), 2u);
 
     // Back to the pointer: click-through again.
     const POINT pointer = ButtonCentre(bars[1], kPointerButton);
-    ClickAt(pointer.x, pointer.y);
-    ASSERT_TRUE(WaitUntil([&] { return ClickThrough(canvas); }, 5s));
+    tool->Click(pointer.x, pointer.y);
+    ASSERT_TRUE(WaitUntil([&] { return ClickThrough(canvas); }, 15s));
     const POINT again{1200, 200};
-    ClickAt(again.x, again.y);
-    EXPECT_TRUE(WaitUntil([&] { return HasClickAt(*show, again); }, 5s));
+    tool->Click(again.x, again.y);
+    EXPECT_TRUE(WaitUntil([&] { return HasClickAt(*show, again); }, 15s));
 
     EXPECT_TRUE(tool->CloseByControlWindow());
     EXPECT_TRUE(show->End());

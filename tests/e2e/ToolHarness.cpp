@@ -181,6 +181,15 @@ void Send(const INPUT& in) {
 
 }  // namespace
 
+void ToolRun::Click(int x, int y) {
+    WaitForIdle();
+    Send(MouseInput(x, y, MOUSEEVENTF_MOVE));
+    WaitForIdle();
+    Send(MouseInput(x, y, MOUSEEVENTF_LEFTDOWN));
+    WaitForIdle();
+    Send(MouseInput(x, y, MOUSEEVENTF_LEFTUP));
+}
+
 void ClickAt(int x, int y) {
     Send(MouseInput(x, y, MOUSEEVENTF_MOVE));
     std::this_thread::sleep_for(60ms);  // pacing of real input, not a wait for state

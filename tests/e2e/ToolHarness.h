@@ -46,6 +46,9 @@ class ToolRun {
     bool WaitForOverlays(bool visible, std::chrono::milliseconds timeout) const;
     // True once the program's user-interface thread answers messages again.
     bool WaitForIdle(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // A left click at a screen point through SendInput, letting the program
+    // take each step (move, press, release) before the next one.
+    void Click(int x, int y);
     // WM_CLOSE to the control window, as the updater does; true when the
     // program ended with exit code 0.
     bool CloseByControlWindow(std::chrono::milliseconds timeout = std::chrono::seconds(20));

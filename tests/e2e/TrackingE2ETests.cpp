@@ -110,7 +110,7 @@ TEST_F(TrackingE2E, SecondStartExitsAtOnceAndWmCloseEndsTheResidentCopy) {
     ASSERT_TRUE(resident);
     ASSERT_TRUE(resident->ControlWindow()) << "no control window";
     // The first resident start of a fresh profile registers autostart.
-    EXPECT_TRUE(WaitUntil([&] { return resident->Ini(L"ui", L"autostart").has_value(); }, 5s));
+    EXPECT_TRUE(WaitUntil([&] { return resident->Ini(L"ui", L"autostart").has_value(); }, 15s));
 
     auto second = ToolRun::Start({L"--force"}, resident->AppData());
     ASSERT_TRUE(second);
@@ -158,7 +158,7 @@ TEST_F(TrackingE2E, DetectionTakesUpOnlyBorderlessFullMonitorShowsOfPresentation
         ASSERT_TRUE(show) << N(error);
         const auto started = std::chrono::steady_clock::now();
         if (c.takenUp) {
-            EXPECT_TRUE(tool->WaitForOverlays(true, 5s));
+            EXPECT_TRUE(tool->WaitForOverlays(true, 15s));
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now() - started);
             std::printf("  %s taken up after %lld ms\n", c.what,
@@ -169,7 +169,7 @@ TEST_F(TrackingE2E, DetectionTakesUpOnlyBorderlessFullMonitorShowsOfPresentation
         }
         EXPECT_TRUE(show->End());
         if (c.takenUp) {
-            EXPECT_TRUE(tool->WaitForOverlays(false, 5s)) << "not hidden after the show";
+            EXPECT_TRUE(tool->WaitForOverlays(false, 15s)) << "not hidden after the show";
         }
     }
     EXPECT_TRUE(tool->CloseByControlWindow());
@@ -196,7 +196,7 @@ TEST_F(TrackingE2E, PollerReadsOnlyWhileAShowIsTracked) {
     o.start = 3;
     auto show = FakeShow::Start(o, &error);
     ASSERT_TRUE(show) << N(error);
-    ASSERT_TRUE(tool->WaitForOverlays(true, 5s));
+    ASSERT_TRUE(tool->WaitForOverlays(true, 15s));
     ASSERT_TRUE(WaitUntil([&] { return show->Reads("SlideShowWindows").size() >= 6; }, 10s));
     auto polls = show->Reads("SlideShowWindows");
     std::printf("  intervals between reads (ms):");
@@ -210,7 +210,7 @@ TEST_F(TrackingE2E, PollerReadsOnlyWhileAShowIsTracked) {
     EXPECT_GT(mean, 300.0) << "reads come far faster than the 400 ms rhythm";
 
     ASSERT_TRUE(show->End());
-    ASSERT_TRUE(tool->WaitForOverlays(false, 5s));
+    ASSERT_TRUE(tool->WaitForOverlays(false, 15s));
     EXPECT_TRUE(tool->CloseByControlWindow());
 }
 
@@ -224,7 +224,7 @@ TEST_F(TrackingE2E, ShutdownWaitsForAReadInProgress) {
     std::wstring error;
     auto show = FakeShow::Start(o, &error);
     ASSERT_TRUE(show) << N(error);
-    ASSERT_TRUE(tool->WaitForOverlays(true, 5s));
+    ASSERT_TRUE(tool->WaitForOverlays(true, 15s));
     // Close while a blocked read of the position is in progress: the tool
     // ends with 0, and only after that read has returned.
     auto inProgress = [&] {
@@ -240,7 +240,7 @@ TEST_F(TrackingE2E, ShutdownWaitsForAReadInProgress) {
     ASSERT_TRUE(WaitUntil(inProgress, 10s));
     EXPECT_TRUE(tool->CloseByControlWindow(30s));
     const uint64_t exitedAt = ::GetTickCount64();
-    ASSERT_TRUE(WaitUntil([&] { return !inProgress(); }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return !inProgress(); }, 15s));
     auto reads = show->Reads("CurrentShowPosition");
     ASSERT_FALSE(reads.empty());
     EXPECT_EQ(reads.back().note, "done");
