@@ -29,6 +29,10 @@ tpt_wine_up() {
     mkdir -p "$WINEPREFIX"
     wineboot -i >/dev/null 2>&1 || true
     wineserver -w
+    touch "$WINEPREFIX/.tpt-ready"
+  fi
+  # The prefix's settings, applied again whenever they change (new stamp).
+  if [ ! -f "$WINEPREFIX/.tpt-settings-2" ]; then
     # Chinese UI fonts of a Windows machine, played by an installed CJK font.
     cat > "$BUILD/fonts.reg" <<'REG'
 REGEDIT4
@@ -40,7 +44,7 @@ REGEDIT4
 REG
     wine regedit /S "$BUILD/fonts.reg" >/dev/null 2>&1
     wineserver -w
-    touch "$WINEPREFIX/.tpt-ready"
+    touch "$WINEPREFIX/.tpt-settings-2"
   fi
   # The build runs Wine too (the icon generator); let a server it left behind
   # finish before starting the persistent one.

@@ -651,10 +651,10 @@ class PromptE2E : public SettingsE2E {
         EXPECT_TRUE(IsTopMost(prompt));
         const RECT r = WindowRectOf(prompt);
         const RECT work = WorkArea();
-        EXPECT_EQ(r.right - r.left, 356);
-        EXPECT_EQ(r.bottom - r.top, 140);
-        EXPECT_EQ(r.left, work.left + (work.right - work.left - 356) / 2);
-        EXPECT_EQ(r.top, work.top + (work.bottom - work.top - 140) / 2);
+        EXPECT_GE(r.right - r.left, 356);
+        EXPECT_GE(r.bottom - r.top, 140);
+        EXPECT_EQ(r.left, work.left + (work.right - work.left - (r.right - r.left)) / 2);
+        EXPECT_EQ(r.top, work.top + (work.bottom - work.top - (r.bottom - r.top)) / 2);
         if (!c.edit || !c.ok || !c.cancel || !c.label) {
             ADD_FAILURE() << "the prompt lacks a control";
             return c;

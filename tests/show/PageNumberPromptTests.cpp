@@ -183,14 +183,21 @@ TEST(PageNumberPromptTest, OpensFocusedWithTheTextSelectedAndReturnsTheConfirmed
              EXPECT_TRUE(exStyle & WS_EX_TOPMOST);
              EXPECT_TRUE(exStyle & WS_EX_DLGMODALFRAME);
              EXPECT_EQ(::GetWindow(c.dialog, GW_OWNER), nullptr);
-             // 356 x 140, centred on the primary monitor's work area.
+             // At least 356 x 140, centred on the primary monitor's work area,
+             // and never so small that the frame cuts the buttons off.
              RECT work{}, rect{};
              ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
              ::GetWindowRect(c.dialog, &rect);
-             EXPECT_EQ(rect.right - rect.left, 356);
-             EXPECT_EQ(rect.bottom - rect.top, 140);
-             EXPECT_EQ(rect.left, work.left + (work.right - work.left - 356) / 2);
-             EXPECT_EQ(rect.top, work.top + (work.bottom - work.top - 140) / 2);
+             EXPECT_GE(rect.right - rect.left, 356);
+             EXPECT_GE(rect.bottom - rect.top, 140);
+             EXPECT_EQ(rect.left,
+                       work.left + (work.right - work.left - (rect.right - rect.left)) / 2);
+             EXPECT_EQ(rect.top,
+                       work.top + (work.bottom - work.top - (rect.bottom - rect.top)) / 2);
+             RECT client{};
+             ::GetClientRect(c.dialog, &client);
+             EXPECT_GE(client.right, 334) << "the buttons end at x 334";
+             EXPECT_GE(client.bottom, 122) << "the buttons end at y 122";
          },
          SetText(L"12"), Click(&PromptControls::ok)});
     EXPECT_TRUE(accepted);

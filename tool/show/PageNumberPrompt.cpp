@@ -1,5 +1,7 @@
 #include "tool/show/PageNumberPrompt.h"
 
+#include <algorithm>
+
 #include "common/WinHandles.h"
 #include "common/WindowThunk.h"
 
@@ -12,6 +14,12 @@ namespace {
 constexpr wchar_t kClassName[] = L"TamberPptToolInput";
 constexpr int kWidth = 356;
 constexpr int kHeight = 140;
+// The controls reach x 334 and y 122; the client area keeps a 12-pixel margin
+// around them.
+constexpr int kClientWidth = 346;
+constexpr int kClientHeight = 134;
+constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
 constexpr int kEditId = 100;
 
 // One prompt's state, reached from its window through the user data.
@@ -115,14 +123,21 @@ bool PromptPageNumber(const wchar_t* prompt, wchar_t* buffer, int capacity) {
         return false;
     PromptState state(prompt, buffer, capacity);
 
+    // 356 x 140 outside, grown where the frame and caption of this system
+    // would otherwise cut the bottom of the buttons off.
+    RECT frame{0, 0, kClientWidth, kClientHeight};
+    int width = kWidth, height = kHeight;
+    if (::AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle)) {
+        width = std::max(width, static_cast<int>(frame.right - frame.left));
+        height = std::max(height, static_cast<int>(frame.bottom - frame.top));
+    }
     RECT work{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    int x = work.left + (work.right - work.left - kWidth) / 2;
-    int y = work.top + (work.bottom - work.top - kHeight) / 2;
-    UniqueWindow window(::CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_TOPMOST, kClassName,
-                                          L"校正页码", WS_POPUP | WS_CAPTION | WS_SYSMENU, x, y,
-                                          kWidth, kHeight, nullptr, nullptr,
-                                          ::GetModuleHandleW(nullptr), &state));
+    int x = work.left + (work.right - work.left - width) / 2;
+    int y = work.top + (work.bottom - work.top - height) / 2;
+    UniqueWindow window(::CreateWindowExW(kExStyle, kClassName, L"校正页码", kStyle, x, y, width,
+                                          height, nullptr, nullptr, ::GetModuleHandleW(nullptr),
+                                          &state));
     if (!window)
         return false;
     ::ShowWindow(window.get(), SW_SHOW);
