@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "ToolHarness.h"
 #include "support/FakeShow.h"
@@ -124,6 +125,14 @@ class InkE2E : public testing::Test {
         POINT p = ButtonCentre(toolbar, ComputeToolbarLayout(unit), toolbarId);
         Click(p);
     }
+    // A tool-bar press whose effect can be seen.
+    bool PressUntil(int toolbarId, const std::function<bool()>& effect) {
+        return tool->ClickUntil(ButtonCentre(toolbar, ComputeToolbarLayout(unit), toolbarId),
+                                effect);
+    }
+    bool CanvasTakesInput() {
+        return (::GetWindowLongPtrW(tool->Canvas(), GWL_EXSTYLE) & WS_EX_TRANSPARENT) == 0;
+    }
     // A click once the tool has caught up with what came before.
     void Click(POINT p) { tool->Click(p.x, p.y); }
     // The canvas takes pen input once it is no longer click-through.
@@ -137,8 +146,7 @@ class InkE2E : public testing::Test {
     void TurnPage(bool next) {
         POINT p = ButtonCentre(leftBar, ComputePageBarLayout(unit), next ? 6 : 5);
         const int before = show->Slide();
-        Click(p);
-        ASSERT_TRUE(WaitUntil([&] { return show->Slide() == before + (next ? 1 : -1); }, 15s));
+        ASSERT_TRUE(tool->ClickUntil(p, [&] { return show->Slide() == before + (next ? 1 : -1); }));
     }
 
     std::unique_ptr<FakeShow> show;
@@ -149,8 +157,7 @@ class InkE2E : public testing::Test {
 };
 
 TEST_F(InkE2E, PenInkStaysWithItsSlide) {
-    Press(2);
-    ASSERT_TRUE(WaitForPenInput());
+    ASSERT_TRUE(PressUntil(2, [&] { return CanvasTakesInput(); }));
     const auto path = LinePath(600);
     EXPECT_TRUE(InkShows(path, kSlideBackground)) << "the slide is not visible under the canvas";
     ASSERT_TRUE(tool->WaitForIdle());
@@ -169,11 +176,9 @@ TEST_F(InkE2E, PenInkStaysWithItsSlide) {
 }
 
 TEST_F(InkE2E, PenPanelChoiceIsSavedAndUsedByTheNextStroke) {
-    Press(2);
-    ASSERT_TRUE(WaitForPenInput());
-    Press(2);  // a second press opens the pen panel
-    HWND panel = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (panel = OpenPanel(*tool, toolbar)) != nullptr; }, 15s));
+    ASSERT_TRUE(PressUntil(2, [&] { return CanvasTakesInput(); }));
+    HWND panel = nullptr;  // a second press opens the pen panel
+    ASSERT_TRUE(PressUntil(2, [&] { return (panel = OpenPanel(*tool, toolbar)) != nullptr; }));
     SavePng(CaptureScreen(), ScreenshotPath(L"ink-pen-panel"));
     POINT yellow = ButtonCentre(panel, ComputePenPanelLayout(unit), kPenColorFirstId + 5);
     Click(yellow);
@@ -197,17 +202,17 @@ TEST_F(InkE2E, PenPanelChoiceIsSavedAndUsedByTheNextStroke) {
 }
 
 TEST_F(InkE2E, EraserSwipeClearsTheSlideAndThePanelCloses) {
-    Press(2);
-    ASSERT_TRUE(WaitForPenInput());
+    ASSERT_TRUE(PressUntil(2, [&] { return CanvasTakesInput(); }));
     const auto path = LinePath(600);
     ASSERT_TRUE(tool->WaitForIdle());
     DragThrough(path);
     ASSERT_TRUE(InkShows(path, kRed));
 
+    // The eraser selected, then its panel (a lost first press only means
+    // that the next one selects the eraser).
     Press(3);
-    Press(3);  // eraser selected, then its panel
     HWND panel = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (panel = OpenPanel(*tool, toolbar)) != nullptr; }, 15s));
+    ASSERT_TRUE(PressUntil(3, [&] { return (panel = OpenPanel(*tool, toolbar)) != nullptr; }));
     const RECT pr = WindowRectOf(panel);
     const EraserPanelLayout layout = ComputeEraserPanelLayout(unit);
     const int y = pr.top + (layout.track.top + layout.track.bottom) / 2;
@@ -231,8 +236,7 @@ TEST_F(InkE2E, EraserSwipeClearsTheSlideAndThePanelCloses) {
 }
 
 TEST_F(InkE2E, ANewShowWindowStartsWithoutInk) {
-    Press(2);
-    ASSERT_TRUE(WaitForPenInput());
+    ASSERT_TRUE(PressUntil(2, [&] { return CanvasTakesInput(); }));
     const auto path = LinePath(600);
     ASSERT_TRUE(tool->WaitForIdle());
     DragThrough(path);

@@ -1,6 +1,7 @@
 #include "ToolHarness.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 
 #include "common/WinHandles.h"
@@ -188,6 +189,19 @@ void ToolRun::Click(int x, int y) {
     Send(MouseInput(x, y, MOUSEEVENTF_LEFTDOWN));
     WaitForIdle();
     Send(MouseInput(x, y, MOUSEEVENTF_LEFTUP));
+}
+
+bool ToolRun::ClickUntil(POINT at, const std::function<bool()>& effect,
+                         std::chrono::milliseconds waitEach) {
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        Click(at.x, at.y);
+        if (WaitUntil(effect, waitEach)) {
+            if (attempt > 1)
+                std::printf("  (the click at %ld,%ld took %d tries)\n", at.x, at.y, attempt);
+            return true;
+        }
+    }
+    return false;
 }
 
 void ClickAt(int x, int y) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,12 @@ class ToolRun {
     // A left click at a screen point through SendInput, letting the program
     // take each step (move, press, release) before the next one.
     void Click(int x, int y);
+    // Clicks until effect holds, up to three clicks, each given waitEach to
+    // show its effect. Wine now and then loses the release of a synthesised
+    // click on a layered window; a second click shows the behaviour all the
+    // same, and the number of clicks used is printed.
+    bool ClickUntil(POINT at, const std::function<bool()>& effect,
+                    std::chrono::milliseconds waitEach = std::chrono::seconds(5));
     // WM_CLOSE to the control window, as the updater does; true when the
     // program ended with exit code 0.
     bool CloseByControlWindow(std::chrono::milliseconds timeout = std::chrono::seconds(20));

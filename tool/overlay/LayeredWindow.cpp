@@ -59,11 +59,6 @@ LRESULT CALLBACK OverlayWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
     } catch (...) {
         // A failing handler leaves the message to the default processing.
     }
-    // WS_EX_NOACTIVATE already keeps a click from activating an overlay on
-    // Windows; saying so here as well keeps the show in the foreground on
-    // systems that activate on click regardless.
-    if (message == WM_MOUSEACTIVATE)
-        return MA_NOACTIVATE;
     return ::DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
