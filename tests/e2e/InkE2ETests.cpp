@@ -32,12 +32,6 @@ constexpr uint32_t kRed = 0xFFFF3B30;     // default pen colour
 constexpr uint32_t kYellow = 0xFFFFCC00;  // 黄色 of the pen panel
 constexpr uint32_t kSlideBackground = 0xFF14285A;
 
-int Distance(uint32_t a, uint32_t b) {
-    auto ch = [](uint32_t c, int s) { return static_cast<int>((c >> s) & 0xFF); };
-    return std::abs(ch(a, 16) - ch(b, 16)) + std::abs(ch(a, 8) - ch(b, 8)) +
-           std::abs(ch(a, 0) - ch(b, 0));
-}
-
 // A sloping straight line across the left half of the slide, clear of the
 // slide number. Straight, so that the ink lies on it however many of the
 // mouse moves a busy program merges into one.
@@ -48,19 +42,6 @@ std::vector<POINT> LinePath(int y0) {
         points.push_back(POINT{static_cast<LONG>(200 + 500 * t), static_cast<LONG>(y0 - 100 * t)});
     }
     return points;
-}
-
-// Fraction of the path's sample points (skipping the tapered ends) whose
-// screen pixel is within tolerance of colour.
-double CoveredFraction(const std::vector<POINT>& path, uint32_t color) {
-    ScreenImage screen = CaptureScreen();
-    int hits = 0, total = 0;
-    for (size_t i = 5; i + 5 < path.size(); i += 3) {
-        ++total;
-        if (Distance(screen.At(path[i].x, path[i].y), color) <= 24)
-            ++hits;
-    }
-    return total ? static_cast<double>(hits) / total : 0.0;
 }
 
 bool InkShows(const std::vector<POINT>& path, uint32_t color) {

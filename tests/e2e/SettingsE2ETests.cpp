@@ -63,12 +63,6 @@ std::string N(const std::wstring& s) {
     return Narrow(s);
 }
 
-int Distance(uint32_t a, uint32_t b) {
-    auto ch = [](uint32_t c, int s) { return static_cast<int>((c >> s) & 0xFF); };
-    return std::abs(ch(a, 16) - ch(b, 16)) + std::abs(ch(a, 8) - ch(b, 8)) +
-           std::abs(ch(a, 0) - ch(b, 0));
-}
-
 std::string Hex(uint32_t c) {
     char text[16];
     std::snprintf(text, sizeof(text), "%08X", static_cast<unsigned>(c));
@@ -109,7 +103,7 @@ bool ClientPixelBecomes(HWND window, POINT client, uint32_t color, uint32_t* see
     return WaitUntil(
         [&] {
             *seen = ScreenPixel(ToScreen(window, client));
-            return Distance(*seen, color) <= 30;
+            return ColorDistance(*seen, color) <= 30;
         },
         5s);
 }
@@ -172,7 +166,7 @@ double ShareOfColour(HWND window, uint32_t color) {
     if (image.pixels.empty())
         return 0.0;
     const auto close = std::count_if(image.pixels.begin(), image.pixels.end(),
-                                     [&](uint32_t p) { return Distance(p, color) <= 40; });
+                                     [&](uint32_t p) { return ColorDistance(p, color) <= 40; });
     return static_cast<double>(close) / static_cast<double>(image.pixels.size());
 }
 
@@ -298,7 +292,7 @@ TEST_F(SettingsE2E, TrayMenuOpensSettingsAndSavingBlueRecolorsTheToolbar) {
     ASSERT_NO_FATAL_FAILURE(StartShowAndTool());
     uint32_t seen = 0;
     EXPECT_TRUE(WaitUntil(
-        [&] { return Distance(seen = SelectedToolColour(toolbar, unit), kOrange) <= 30; }, 5s))
+        [&] { return ColorDistance(seen = SelectedToolColour(toolbar, unit), kOrange) <= 30; }, 5s))
         << "lit tool button before: " << Hex(seen);
     std::vector<HWND> icons = StandInTrayIcons();
     ASSERT_FALSE(icons.empty()) << "Wine shows no notification-area icon";
@@ -326,7 +320,7 @@ TEST_F(SettingsE2E, TrayMenuOpensSettingsAndSavingBlueRecolorsTheToolbar) {
     EXPECT_TRUE(WaitUntil([&] { return tool->Ini(L"ui", L"theme") == L"FF2D7FF9"; }, 5s))
         << N(tool->Ini(L"ui", L"theme").value_or(L"<absent>"));
     EXPECT_TRUE(WaitUntil(
-        [&] { return Distance(seen = SelectedToolColour(toolbar, unit), kBlue) <= 30; }, 5s))
+        [&] { return ColorDistance(seen = SelectedToolColour(toolbar, unit), kBlue) <= 30; }, 5s))
         << "lit tool button after: " << Hex(seen);
     SavePng(CaptureScreen(), ScreenshotPath(L"settings-toolbar-blue"));
     // The tray icon is drawn anew in the new colour.
@@ -568,7 +562,7 @@ int Mismatches(const ScreenImage& a, const ScreenImage& b) {
         return std::max(a.width * a.height, b.width * b.height);
     int count = 0;
     for (size_t i = 0; i < a.pixels.size(); ++i) {
-        if (Distance(a.pixels[i], b.pixels[i]) > 48)
+        if (ColorDistance(a.pixels[i], b.pixels[i]) > 48)
             ++count;
     }
     return count;
@@ -588,17 +582,6 @@ std::vector<POINT> StrokePath(int y) {
     for (int i = 0; i <= 50; ++i)
         points.push_back(POINT{200 + 10 * i, y});
     return points;
-}
-
-double CoveredFraction(const std::vector<POINT>& path, uint32_t color) {
-    ScreenImage screen = CaptureScreen();
-    int hits = 0, total = 0;
-    for (size_t i = 5; i + 5 < path.size(); i += 3) {
-        ++total;
-        if (Distance(screen.At(path[i].x, path[i].y), color) <= 24)
-            ++hits;
-    }
-    return total ? static_cast<double>(hits) / total : 0.0;
 }
 
 bool InkShows(const std::vector<POINT>& path) {
@@ -984,7 +967,7 @@ TEST(AppIconE2E, ExecutableCarriesTenThirtyTwoBitSizes) {
             if ((p >> 24) != 0xFF)
                 continue;
             ++opaque;
-            if (Distance(p, kOrange) <= 24)
+            if (ColorDistance(p, kOrange) <= 24)
                 ++orange;
         }
         EXPECT_GT(opaque, s * s / 3) << "mostly transparent";

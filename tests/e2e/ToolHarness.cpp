@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "common/WinHandles.h"
+#include "support/Screenshot.h"
 #include "support/TestPaths.h"
 #include "support/TestWindows.h"
 #include "support/Wait.h"
@@ -202,6 +203,21 @@ bool ToolRun::ClickUntil(POINT at, const std::function<bool()>& effect,
         }
     }
     return false;
+}
+
+void MoveMouseTo(int x, int y) {
+    Send(MouseInput(x, y, MOUSEEVENTF_MOVE));
+}
+
+double CoveredFraction(const std::vector<POINT>& path, uint32_t color) {
+    ScreenImage screen = CaptureScreen();
+    int hits = 0, total = 0;
+    for (size_t i = 5; i + 5 < path.size(); i += 3) {
+        ++total;
+        if (ColorDistance(screen.At(path[i].x, path[i].y), color) <= 24)
+            ++hits;
+    }
+    return total ? static_cast<double>(hits) / total : 0.0;
 }
 
 void ClickAt(int x, int y) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -79,6 +80,12 @@ void DeleteRunValue();
 // A fresh scratch APPDATA folder.
 std::wstring FreshAppData(const wchar_t* name);
 
+// Fraction of the path's sample points (skipping the tapered ends) whose
+// pixel on screen is within tolerance of color.
+double CoveredFraction(const std::vector<POINT>& path, uint32_t color);
+
+// The mouse moved to a screen point through SendInput.
+void MoveMouseTo(int x, int y);
 // Left click at a screen point through SendInput.
 void ClickAt(int x, int y);
 // Left-button drag through the points with SendInput, a pause between moves.

@@ -2,6 +2,8 @@
 
 #include "support/TestPaths.h"
 
+#include <cstdlib>
+
 #include "common/Paint.h"
 #include "common/WinHandles.h"
 
@@ -11,6 +13,12 @@ uint32_t ScreenImage::At(int screenX, int screenY) const {
     if (!Contains(screenX, screenY))
         return 0;
     return pixels[static_cast<size_t>(screenY - top) * width + (screenX - left)];
+}
+
+int ColorDistance(uint32_t a, uint32_t b) {
+    auto channel = [](uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xFF); };
+    return std::abs(channel(a, 16) - channel(b, 16)) + std::abs(channel(a, 8) - channel(b, 8)) +
+           std::abs(channel(a, 0) - channel(b, 0));
 }
 
 ScreenImage CaptureScreen(const RECT* rect) {

@@ -24,6 +24,9 @@ struct ScreenImage {
     }
 };
 
+// Sum of the red, green and blue differences of two colours (alpha ignored).
+int ColorDistance(uint32_t a, uint32_t b);
+
 // Captures a screen rectangle (the whole virtual screen when rect is null).
 ScreenImage CaptureScreen(const RECT* rect = nullptr);
 // Saves as PNG; returns false when GDI+ cannot encode.

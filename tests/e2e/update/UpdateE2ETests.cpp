@@ -92,18 +92,6 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Real pointer movement through SendInput, as the user's mouse.
-void MoveMouseTo(int x, int y) {
-    const int cx = ::GetSystemMetrics(SM_CXSCREEN);
-    const int cy = ::GetSystemMetrics(SM_CYSCREEN);
-    INPUT in{};
-    in.type = INPUT_MOUSE;
-    in.mi.dx = static_cast<LONG>((x * 65535LL + cx / 2) / (cx - 1));
-    in.mi.dy = static_cast<LONG>((y * 65535LL + cy / 2) / (cy - 1));
-    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    ::SendInput(1, &in, sizeof(INPUT));
-}
-
 // Top-level windows of a class in every process, hidden ones included.
 size_t CountWindows(const wchar_t* className) {
     struct Count {
