@@ -269,6 +269,8 @@ WorkerResult RunWorker(const WorkerRun& run) {
             return done.load();
         },
         run.limit);
+    // A close the worker posted just before it ended may still be queued.
+    PumpMessages();
     result.windowClosed = !::IsWindow(window);
     if (!result.finished) {
         // Let a worker that waits for an answer or sits in a download go.
