@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include "common/HttpFetch.h"
+#include "common/ProgramNames.h"
 #include "common/Version.h"
 #include "common/WinHandles.h"
 #include "updater/UpdateFiles.h"
@@ -11,8 +12,6 @@
 #include "updater/CommandLine.h"
 
 namespace tpt {
-
-const wchar_t kControlWindowClass[] = L"TamberPptToolCtrl";
 
 namespace {
 

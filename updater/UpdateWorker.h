@@ -45,6 +45,4 @@ bool RelaunchElevated(const std::wstring& selfPath, const std::wstring& baseUrl,
 bool CloseRunningInstance(std::wstring* note = nullptr);
 void LaunchApp(const std::wstring& appPath);
 
-extern const wchar_t kControlWindowClass[];  // TamberPptToolCtrl
-
 }  // namespace tpt

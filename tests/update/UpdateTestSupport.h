@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ProgramNames.h"
 #include "updater/UpdateWorker.h"
 #include "updater/UpdaterState.h"
 

@@ -16,8 +16,6 @@
 
 namespace tpt {
 
-const wchar_t kControlWindowClass[] = L"TamberPptToolCtrl";
-
 namespace {
 
 const wchar_t kCanvasClass[] = L"TamberPptToolCanvas";

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "common/ProgramNames.h"
 #include "common/Settings.h"
 #include "common/WinHandles.h"
 #include "tool/core/PageState.h"
@@ -24,17 +25,11 @@
 
 namespace tpt {
 
-constexpr UINT WM_TRAY_CALLBACK = 0x8014;
-constexpr UINT WM_OPEN_SETTINGS = 0x8015;
-// A poller report (wParam position, lParam count) carried to the UI thread.
-constexpr UINT WM_POSITION_REPORT = 0x8017;
 
 constexpr UINT_PTR kDetectTimerId = 10;
 constexpr UINT kDetectPeriodMs = 300;
 constexpr UINT_PTR kPanelCloseTimerId = 99;
 constexpr UINT kPanelCloseDelayMs = 420;
-
-extern const wchar_t kControlWindowClass[];  // TamberPptToolCtrl
 
 class App {
   public:

@@ -19,7 +19,6 @@
 namespace {
 
 const wchar_t kTitle[] = L"Tamber PPT tool";
-const wchar_t kMutexName[] = L"Local\\TamberPptTool_SingleInstance";
 
 void Message(const std::wstring& text, UINT icon) {
     ::MessageBoxW(nullptr, text.c_str(), kTitle, icon);
@@ -101,7 +100,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
     // The mark stays held until the process ends; it is never closed.
     ::SetLastError(0);
-    HANDLE mutex = ::CreateMutexW(nullptr, TRUE, kMutexName);
+    HANDLE mutex = ::CreateMutexW(nullptr, TRUE, tpt::kSingleInstanceMutex);
     if (mutex && ::GetLastError() == ERROR_ALREADY_EXISTS) {
         if (decision.settings) {
             if (HWND resident = ::FindWindowW(tpt::kControlWindowClass, nullptr)) {

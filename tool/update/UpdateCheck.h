@@ -6,9 +6,9 @@
 
 #include <string>
 
-namespace tpt {
+#include "common/ProgramNames.h"
 
-constexpr UINT WM_UPDATE_READY = WM_APP + 0x16;  // 0x8016, to the control window
+namespace tpt {
 
 // The update site's base URL built into this program (https, ending in "/").
 const wchar_t* UpdateBaseUrl() noexcept;
