@@ -104,13 +104,13 @@ void Send(HWND window, UINT message, POINT p, WPARAM buttons) {
                               static_cast<WORD>(static_cast<short>(p.y))));
 }
 void Down(Canvas& c, POINT p) {
-    Send(c.hwnd, WM_LBUTTONDOWN, p, MK_LBUTTON);
+    Send(c.Hwnd(), WM_LBUTTONDOWN, p, MK_LBUTTON);
 }
 void Move(Canvas& c, POINT p) {
-    Send(c.hwnd, WM_MOUSEMOVE, p, MK_LBUTTON);
+    Send(c.Hwnd(), WM_MOUSEMOVE, p, MK_LBUTTON);
 }
 void Up(Canvas& c, POINT p) {
-    Send(c.hwnd, WM_LBUTTONUP, p, 0);
+    Send(c.Hwnd(), WM_LBUTTONUP, p, 0);
 }
 
 // A long stroke as a hand writes it: rows 1200 px wide, 30 px apart, a sample every 3 px.
@@ -362,8 +362,8 @@ int RunBenchmarks() {
     }
     canvas.SetBounds(0, 0, kScreenW, kScreenH);
     canvas.Show(true);
-    std::printf("Canvas %dx%d, pen width %.2f px, eraser %.2f px; frame = %.1f ms\n", canvas.width,
-                canvas.height, canvas.PenWidth(), canvas.EraserSize(), kFrameMs);
+    std::printf("Canvas %dx%d, pen width %.2f px, eraser %.2f px; frame = %.1f ms\n", canvas.Width(),
+                canvas.Height(), canvas.PenWidth(), canvas.EraserSize(), kFrameMs);
     BenchEmptyPush(canvas);
     BenchPenPoint(canvas);
     BenchPointerDown(canvas);

@@ -82,7 +82,7 @@ std::wstring ConfigFilePath() {
     return ConfigDirectory() + L"\\config.ini";
 }
 
-void LoadSettings(Settings& settings, bool applyFirstRunAutostart) {
+void LoadSettings(Settings& settings) {
     const std::wstring file = ConfigFilePath();
 
     std::wstring color = ReadString(file, L"pen", L"color", kValueBufferSize);
@@ -94,7 +94,6 @@ void LoadSettings(Settings& settings, bool applyFirstRunAutostart) {
 
     uint32_t theme = ParseColorText(ReadString(file, L"ui", L"theme", kValueBufferSize));
     settings.themeColor = theme != 0 ? theme : kDefaultThemeColor;
-    SetThemeColor(settings.themeColor);
 
     std::wstring ratio = ReadString(file, L"pen", L"ratio", kValueBufferSize);
     if (!ratio.empty()) {
@@ -110,12 +109,13 @@ void LoadSettings(Settings& settings, bool applyFirstRunAutostart) {
 
     settings.keyMode =
         static_cast<int32_t>(::GetPrivateProfileIntW(L"page", L"keymode", 0, file.c_str()));
+}
 
-    if (applyFirstRunAutostart) {
-        if (ReadString(file, L"ui", L"autostart", kAutostartBufferSize).empty()) {
-            SetAutostart(true);
-            WriteString(file, L"ui", L"autostart", L"1");
-        }
+void ApplyFirstRunAutostart() {
+    const std::wstring file = ConfigFilePath();
+    if (ReadString(file, L"ui", L"autostart", kAutostartBufferSize).empty()) {
+        SetAutostart(true);
+        WriteString(file, L"ui", L"autostart", L"1");
     }
 }
 

@@ -27,10 +27,12 @@ struct Settings {
 std::wstring ConfigDirectory();
 std::wstring ConfigFilePath();
 
-// Overwrites only the fields the file holds acceptable values for. With
-// applyFirstRunAutostart, a missing "autostart" key switches autostart on
-// and records autostart=1.
-void LoadSettings(Settings& settings, bool applyFirstRunAutostart);
+// Overwrites only the fields the file holds acceptable values for; reads
+// and changes nothing else.
+void LoadSettings(Settings& settings);
+// The first start's rule: when the file records no "autostart" choice,
+// switches autostart on and records autostart=1.
+void ApplyFirstRunAutostart();
 void SaveSettings(const Settings& settings);
 // Changes autostart and, only when that worked, records the choice.
 bool SetAutostartAndRecord(bool on);

@@ -32,7 +32,7 @@ int RunUpdater(HINSTANCE instance, const UpdaterBuild& build) {
         return 1;
     }
     Settings settings;
-    LoadSettings(settings, false);
+    LoadSettings(settings);
     SetThemeColor(settings.themeColor);
 
     if (!RegisterUpdaterClass(instance))

@@ -67,13 +67,13 @@ class SettingsStoreTest : public ::testing::Test {
 TEST_F(SettingsStoreTest, MissingFileGivesDefaultsAndWithoutFirstRunRuleWritesNothing) {
     SetThemeColor(0xFF000001);
     Settings settings;
-    LoadSettings(settings, false);
+    LoadSettings(settings);
 
     EXPECT_EQ(settings.penColor, 0xFFFF3B30u);
     EXPECT_EQ(settings.themeColor, 0xFFFF8A1Eu);
     EXPECT_EQ(settings.penRatio, 0.008f);
     EXPECT_EQ(settings.keyMode, 0);
-    EXPECT_EQ(ThemeColor(), 0xFFFF8A1Eu);
+    EXPECT_EQ(ThemeColor(), 0xFF000001u) << "loading only reads";
     EXPECT_EQ(ConfigFilePath(), IniPath());
     EXPECT_TRUE(std::filesystem::is_directory(appData_.Child(L"TamberPptTool")));
     EXPECT_FALSE(std::filesystem::exists(IniPath()));
@@ -96,7 +96,8 @@ TEST_P(FirstRunTest, SwitchesAutostartOnOnlyWhenNothingIsRecorded) {
     const std::string before = c.file ? ReadWholeFile(IniPath()) : std::string();
 
     Settings settings;
-    LoadSettings(settings, true);
+    LoadSettings(settings);
+    ApplyFirstRunAutostart();
 
     if (c.switchesOn) {
         EXPECT_EQ(ReadRunValue(HKEY_CURRENT_USER), QuotedExecutablePath());
@@ -123,11 +124,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SettingsStoreTest, FirstRunRuleRunsOnce) {
     Settings settings;
-    LoadSettings(settings, true);
+    LoadSettings(settings);
+    ApplyFirstRunAutostart();
     ASSERT_TRUE(ReadRunValue(HKEY_CURRENT_USER));
     // The user switched it off elsewhere; the next start must not switch it on again.
     WriteRunValue(HKEY_CURRENT_USER, L"", false);
-    LoadSettings(settings, true);
+    LoadSettings(settings);
+    ApplyFirstRunAutostart();
     EXPECT_FALSE(ReadRunValue(HKEY_CURRENT_USER));
 }
 
@@ -149,12 +152,11 @@ TEST_P(LoadFieldTest, ReadsOnlyAcceptableValues) {
     const LoadCase& c = GetParam();
     WriteIni(c.file);
     Settings settings = kStart;
-    LoadSettings(settings, false);
+    LoadSettings(settings);
     EXPECT_EQ(settings.penColor, c.penColor);
     EXPECT_EQ(settings.themeColor, c.themeColor);
     EXPECT_EQ(settings.penRatio, c.penRatio);
     EXPECT_EQ(settings.keyMode, c.keyMode);
-    EXPECT_EQ(ThemeColor(), c.themeColor);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -204,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SettingsStoreTest, SaveWritesEveryKeyInItsFormatAndKeepsAnyKeyMode) {
     WriteIni("[ui]\r\ntheme=ff2d7ff9\r\n[page]\r\nkeymode=7\r\n");
     Settings settings;
-    LoadSettings(settings, false);
+    LoadSettings(settings);
     ASSERT_EQ(settings.keyMode, 7);
     settings.penColor = 0x00ABCDEFu;
     SaveSettings(settings);
@@ -217,7 +219,7 @@ TEST_F(SettingsStoreTest, SaveWritesEveryKeyInItsFormatAndKeepsAnyKeyMode) {
     EXPECT_EQ(IniValue(file, L"ui", L"autostart"), L"<absent>");
 
     Settings reloaded;
-    LoadSettings(reloaded, false);
+    LoadSettings(reloaded);
     EXPECT_EQ(reloaded.keyMode, 7);
     EXPECT_EQ(reloaded.penColor, 0x00ABCDEFu);
     EXPECT_EQ(reloaded.penRatio, 0.008f);

@@ -1,5 +1,6 @@
 // The App's bookkeeping driven in-process, without starting it: reports while
-// the overlays are hidden, reports while shown, and a page turn with no show.
+// the overlays are hidden, reports while shown, a page turn with no show, and
+// pen panel choices.
 
 #include <gtest/gtest.h>
 
@@ -11,44 +12,62 @@ namespace {
 
 class AppBookkeeping : public testing::Test {
   protected:
+    void ShowOverlays() { app.Overlays().Show(OverlayTarget{RECT{0, 0, 1920, 1080}, 96}); }
+
     GdiplusSession gdiplus;
     App app{::GetModuleHandleW(nullptr)};
+    OverlaySet& overlays = app.Overlays();
+    ShowSession& session = app.Session();
 };
 
 TEST_F(AppBookkeeping, ReportsWhileHiddenChangeNothing) {
-    app.OnPositionReport(5, 20);
-    EXPECT_EQ(app.pages.localPage, 1);
-    EXPECT_EQ(app.pages.reportedPosition, 0);
-    EXPECT_EQ(app.pageBarLeft.page, 0);
-    EXPECT_EQ(app.canvas.Page(), 1);
+    session.OnPositionReport(5, 20);
+    EXPECT_EQ(session.Pages().localPage, 1);
+    EXPECT_EQ(session.Pages().reportedPosition, 0);
+    EXPECT_EQ(overlays.pageBarLeft.Page(), 0);
+    EXPECT_EQ(overlays.canvas.Page(), 1);
 }
 
 TEST_F(AppBookkeeping, ReportsWhileShownMoveBarsAndInkPage) {
-    app.overlaysVisible = true;
-    app.OnPositionReport(5, 20);
-    EXPECT_EQ(app.pages.localPage, 5);
-    for (const PageBar* bar : {&app.pageBarLeft, &app.pageBarRight}) {
-        EXPECT_EQ(bar->page, 5);
-        EXPECT_EQ(bar->count, 20);
+    ShowOverlays();
+    session.OnPositionReport(5, 20);
+    EXPECT_EQ(session.Pages().localPage, 5);
+    for (const PageBar* bar : {&overlays.pageBarLeft, &overlays.pageBarRight}) {
+        EXPECT_EQ(bar->Page(), 5);
+        EXPECT_EQ(bar->Count(), 20);
     }
-    EXPECT_EQ(app.canvas.Page(), 5);
+    EXPECT_EQ(overlays.canvas.Page(), 5);
     // Automation lost: the bars fall back to the App's own page, count unknown.
-    app.OnPositionReport(0, 0);
-    EXPECT_EQ(app.pages.localPage, 5);
-    EXPECT_EQ(app.pageBarLeft.page, 5);
-    EXPECT_EQ(app.pageBarRight.count, 0);
+    session.OnPositionReport(0, 0);
+    EXPECT_EQ(session.Pages().localPage, 5);
+    EXPECT_EQ(overlays.pageBarLeft.Page(), 5);
+    EXPECT_EQ(overlays.pageBarRight.Count(), 0);
 }
 
 TEST_F(AppBookkeeping, PageTurnWithoutAShowSendsNothingAndChangesNothing) {
-    app.overlaysVisible = true;
-    app.TurnPage(+1);
-    EXPECT_EQ(app.showWindow, nullptr);
-    EXPECT_EQ(app.pages.localPage, 1);
-    EXPECT_EQ(app.pages.positionHoldUntil, 0u);
-    EXPECT_EQ(app.canvas.Page(), 1);
+    ShowOverlays();
+    session.TurnPage(+1);
+    EXPECT_EQ(session.Window(), nullptr);
+    EXPECT_EQ(session.Pages().localPage, 1);
+    EXPECT_EQ(session.Pages().positionHoldUntil, 0u);
+    EXPECT_EQ(overlays.canvas.Page(), 1);
 }
 
-TEST_F(AppBookkeeping, PenPanelItemsOutsideTheTablesAreIgnoredWithoutSaving) {
+TEST_F(AppBookkeeping, ToolbarCommandsChooseToolsAndEndShowHides) {
+    ShowOverlays();
+    app.OnToolbarCommand(ToolbarCommand::Pen);
+    EXPECT_EQ(overlays.Tool(), InkMode::Pen);
+    EXPECT_EQ(overlays.toolbar.SelectedTool(), ToolbarCommand::Pen);
+    app.OnToolbarCommand(ToolbarCommand::Eraser);
+    EXPECT_EQ(overlays.canvas.Mode(), InkMode::Eraser);
+    app.OnToolbarCommand(ToolbarCommand::Pointer);
+    EXPECT_EQ(overlays.Tool(), InkMode::None);
+    EXPECT_EQ(overlays.toolbar.SelectedTool(), ToolbarCommand::Pointer);
+    app.OnToolbarCommand(ToolbarCommand::EndShow);
+    EXPECT_FALSE(overlays.Visible());
+}
+
+TEST_F(AppBookkeeping, PenPanelChoicesOutsideTheTablesAreIgnoredWithoutSaving) {
     wchar_t temp[MAX_PATH];
     ::GetTempPathW(MAX_PATH, temp);
     const std::wstring appData = std::wstring(temp) + L"tpt-app-bookkeeping";
@@ -57,16 +76,18 @@ TEST_F(AppBookkeeping, PenPanelItemsOutsideTheTablesAreIgnoredWithoutSaving) {
     ::DeleteFileW(ini.c_str());
     ::SetEnvironmentVariableW(L"APPDATA", appData.c_str());
 
-    const Settings before = app.settings;
-    app.OnPenPanelItem(7);
-    app.OnPenPanelItem(12 + 9);  // one past the colour table
-    EXPECT_EQ(app.settings.penColor, before.penColor);
-    EXPECT_EQ(app.settings.penRatio, before.penRatio);
+    const Settings before = app.CurrentSettings();
+    app.OnPenWidthChosen(PenWidths.size());
+    app.OnPenColorChosen(PenPalette.size());  // one past the colour table
+    EXPECT_EQ(app.CurrentSettings().penColor, before.penColor);
+    EXPECT_EQ(app.CurrentSettings().penRatio, before.penRatio);
     EXPECT_EQ(::GetFileAttributesW(ini.c_str()), INVALID_FILE_ATTRIBUTES) << "saved anyway";
 
-    app.OnPenPanelItem(12 + 5);  // 黄色 is saved
-    EXPECT_EQ(app.settings.penColor, 0xFFFFCC00u);
+    app.OnPenColorChosen(5);  // 黄色 is saved
+    EXPECT_EQ(app.CurrentSettings().penColor, 0xFFFFCC00u);
     EXPECT_NE(::GetFileAttributesW(ini.c_str()), INVALID_FILE_ATTRIBUTES);
+    app.OnPenWidthChosen(3);  // 特粗
+    EXPECT_EQ(app.CurrentSettings().penRatio, 0.021f);
     ::DeleteFileW(ini.c_str());
     ::SetEnvironmentVariableW(L"APPDATA", nullptr);
 }

@@ -32,14 +32,12 @@ int Fail(const char* what) {
 }
 
 // Screen centre of a tool-bar button, from the bar's own layout arithmetic.
-POINT ToolbarButtonCentre(HWND toolbar, int id) {
+POINT ToolbarButtonCentre(HWND toolbar, tpt::ToolbarCommand command) {
     RECT r = WindowRectOf(toolbar);
-    tpt::ToolbarLayout layout = tpt::ComputeToolbarLayout(r.bottom - r.top);
-    for (const auto& b : layout.buttons) {
-        if (b.id == id) {
-            return POINT{r.left + (b.rect.left + b.rect.right) / 2,
-                         r.top + (b.rect.top + b.rect.bottom) / 2};
-        }
+    const tpt::ToolbarLayout layout = tpt::ComputeToolbarLayout(r.bottom - r.top);
+    if (const tpt::Button* b = tpt::FindToolbarButton(layout, command)) {
+        return POINT{r.left + (b->rect.left + b->rect.right) / 2,
+                     r.top + (b->rect.top + b->rect.bottom) / 2};
     }
     return POINT{r.left, r.top};
 }
@@ -70,7 +68,7 @@ int wmain(int argc, wchar_t** argv) {
     auto bars = tool->VisibleBars();
     if (bars.size() < 3)
         return Fail("bars missing");
-    POINT pen = ToolbarButtonCentre(bars[1], 2);
+    POINT pen = ToolbarButtonCentre(bars[1], tpt::ToolbarCommand::Pen);
     ClickAt(pen.x, pen.y);
     WaitUntil([&] { return false; }, 400ms);  // the tool switches the canvas to pen input
 

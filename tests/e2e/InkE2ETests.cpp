@@ -56,14 +56,14 @@ POINT Centre(const RECT& windowRect, const RECT& inner) {
                  windowRect.top + (inner.top + inner.bottom) / 2};
 }
 
-POINT ButtonCentre(HWND bar, const BarLayout& layout, int id) {
+// Screen centre of a button of a layout computed for the bar's unit.
+POINT ButtonCentre(HWND bar, const Button* b) {
     RECT r = WindowRectOf(bar);
-    for (const auto& b : layout.buttons) {
-        if (b.id == id)
-            return Centre(r, b.rect);
+    if (!b) {
+        ADD_FAILURE() << "no such button";
+        return POINT{r.left, r.top};
     }
-    ADD_FAILURE() << "no button " << id;
-    return POINT{r.left, r.top};
+    return Centre(r, b->rect);
 }
 
 // The panel that opened above the tool bar, if any.
@@ -102,14 +102,14 @@ class InkE2E : public testing::Test {
         if (show)
             show->End();
     }
-    void Press(int toolbarId) {
-        POINT p = ButtonCentre(toolbar, ComputeToolbarLayout(unit), toolbarId);
-        Click(p);
+    POINT ToolbarButton(ToolbarCommand command) {
+        const ToolbarLayout layout = ComputeToolbarLayout(unit);
+        return ButtonCentre(toolbar, FindToolbarButton(layout, command));
     }
+    void Press(ToolbarCommand command) { Click(ToolbarButton(command)); }
     // A tool-bar press whose effect can be seen.
-    bool PressUntil(int toolbarId, const std::function<bool()>& effect) {
-        return tool->ClickUntil(ButtonCentre(toolbar, ComputeToolbarLayout(unit), toolbarId),
-                                effect);
+    bool PressUntil(ToolbarCommand command, const std::function<bool()>& effect) {
+        return tool->ClickUntil(ToolbarButton(command), effect);
     }
     bool CanvasTakesInput() {
         return (::GetWindowLongPtrW(tool->Canvas(), GWL_EXSTYLE) & WS_EX_TRANSPARENT) == 0;
@@ -125,7 +125,9 @@ class InkE2E : public testing::Test {
             5s);
     }
     void TurnPage(bool next) {
-        POINT p = ButtonCentre(leftBar, ComputePageBarLayout(unit), next ? 6 : 5);
+        const BarLayout layout = ComputePageBarLayout(unit);
+        POINT p = ButtonCentre(
+            leftBar, FindPageBarButton(layout, next ? PageBarCommand::Next : PageBarCommand::Previous));
         const int before = show->Slide();
         ASSERT_TRUE(tool->ClickUntil(p, [&] { return show->Slide() == before + (next ? 1 : -1); }));
     }
@@ -138,7 +140,7 @@ class InkE2E : public testing::Test {
 };
 
 TEST_F(InkE2E, PenInkStaysWithItsSlide) {
-    ASSERT_TRUE(PressUntil(2, [&] { return CanvasTakesInput(); }));
+    ASSERT_TRUE(PressUntil(ToolbarCommand::Pen, [&] { return CanvasTakesInput(); }));
     const auto path = LinePath(600);
     EXPECT_TRUE(InkShows(path, kSlideBackground)) << "the slide is not visible under the canvas";
     ASSERT_TRUE(tool->WaitForIdle());
@@ -157,11 +159,12 @@ TEST_F(InkE2E, PenInkStaysWithItsSlide) {
 }
 
 TEST_F(InkE2E, PenPanelChoiceIsSavedAndUsedByTheNextStroke) {
-    ASSERT_TRUE(PressUntil(2, [&] { return CanvasTakesInput(); }));
+    ASSERT_TRUE(PressUntil(ToolbarCommand::Pen, [&] { return CanvasTakesInput(); }));
     HWND panel = nullptr;  // a second press opens the pen panel
-    ASSERT_TRUE(PressUntil(2, [&] { return (panel = OpenPanel(*tool, toolbar)) != nullptr; }));
+    ASSERT_TRUE(PressUntil(ToolbarCommand::Pen, [&] { return (panel = OpenPanel(*tool, toolbar)) != nullptr; }));
     SavePng(CaptureScreen(), ScreenshotPath(L"ink-pen-panel"));
-    POINT yellow = ButtonCentre(panel, ComputePenPanelLayout(unit), kPenColorFirstId + 5);
+    const BarLayout panelLayout = ComputePenPanelLayout(unit);
+    POINT yellow = ButtonCentre(panel, FindPenColorButton(panelLayout, 5));  // 黄色
     Click(yellow);
     EXPECT_TRUE(
         WaitUntil([&] { return tool->Ini(L"pen", L"color") == std::wstring(L"FFFFCC00"); }, 15s))
@@ -183,7 +186,7 @@ TEST_F(InkE2E, PenPanelChoiceIsSavedAndUsedByTheNextStroke) {
 }
 
 TEST_F(InkE2E, EraserSwipeClearsTheSlideAndThePanelCloses) {
-    ASSERT_TRUE(PressUntil(2, [&] { return CanvasTakesInput(); }));
+    ASSERT_TRUE(PressUntil(ToolbarCommand::Pen, [&] { return CanvasTakesInput(); }));
     const auto path = LinePath(600);
     ASSERT_TRUE(tool->WaitForIdle());
     DragThrough(path);
@@ -191,9 +194,9 @@ TEST_F(InkE2E, EraserSwipeClearsTheSlideAndThePanelCloses) {
 
     // The eraser selected, then its panel (a lost first press only means
     // that the next one selects the eraser).
-    Press(3);
+    Press(ToolbarCommand::Eraser);
     HWND panel = nullptr;
-    ASSERT_TRUE(PressUntil(3, [&] { return (panel = OpenPanel(*tool, toolbar)) != nullptr; }));
+    ASSERT_TRUE(PressUntil(ToolbarCommand::Eraser, [&] { return (panel = OpenPanel(*tool, toolbar)) != nullptr; }));
     const RECT pr = WindowRectOf(panel);
     const EraserPanelLayout layout = ComputeEraserPanelLayout(unit);
     const int y = pr.top + (layout.track.top + layout.track.bottom) / 2;
@@ -217,7 +220,7 @@ TEST_F(InkE2E, EraserSwipeClearsTheSlideAndThePanelCloses) {
 }
 
 TEST_F(InkE2E, ANewShowWindowStartsWithoutInk) {
-    ASSERT_TRUE(PressUntil(2, [&] { return CanvasTakesInput(); }));
+    ASSERT_TRUE(PressUntil(ToolbarCommand::Pen, [&] { return CanvasTakesInput(); }));
     const auto path = LinePath(600);
     ASSERT_TRUE(tool->WaitForIdle());
     DragThrough(path);

@@ -26,7 +26,7 @@
 #include "support/TestWindows.h"
 #include "support/Wait.h"
 #include "tool/overlay/ButtonBar.h"
-#include "tool/overlay/LayeredWindow.h"
+#include "tool/layered/LayeredWindow.h"
 #include "tool/overlay/PageBar.h"
 #include "tool/overlay/Toolbar.h"
 
@@ -35,11 +35,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kPointerButton = 1;
-constexpr int kPenButton = 2;
-constexpr int kEndShowButton = 4;
-constexpr int kNextButton = 6;
-constexpr int kLabelButton = 7;
 constexpr wchar_t kReferenceBarClass[] = L"TptE2EReferenceBar";
 constexpr wchar_t kForegroundClass[] = L"TptE2EForeground";
 constexpr wchar_t kAutomationProgId[] = L"PowerPoint.Application";
@@ -128,19 +123,25 @@ int ZOrderIndex(HWND window) {
 
 // Screen centre of a bar's button, from the bar's own layout arithmetic for
 // its unit (a bar is exactly one unit high).
-POINT ButtonCentre(HWND bar, int id) {
-    const RECT r = WindowRectOf(bar);
-    const int unit = r.bottom - r.top;
-    const std::vector<Button> buttons = id <= kEndShowButton ? ComputeToolbarLayout(unit).buttons
-                                                             : ComputePageBarLayout(unit).buttons;
-    for (const Button& b : buttons) {
-        if (b.id == id) {
-            const POINT c = Centre(b.rect);
-            return POINT{r.left + c.x, r.top + c.y};
-        }
+POINT ButtonCentre(const RECT& bar, const Button* b) {
+    if (!b) {
+        ADD_FAILURE() << "no such button";
+        return POINT{bar.left, bar.top};
     }
-    ADD_FAILURE() << "no button " << id;
-    return POINT{r.left, r.top};
+    const POINT c = Centre(b->rect);
+    return POINT{bar.left + c.x, bar.top + c.y};
+}
+
+POINT ButtonCentre(HWND bar, ToolbarCommand command) {
+    const RECT r = WindowRectOf(bar);
+    const ToolbarLayout layout = ComputeToolbarLayout(r.bottom - r.top);
+    return ButtonCentre(r, FindToolbarButton(layout, command));
+}
+
+POINT ButtonCentre(HWND bar, PageBarCommand command) {
+    const RECT r = WindowRectOf(bar);
+    const BarLayout layout = ComputePageBarLayout(r.bottom - r.top);
+    return ButtonCentre(r, FindPageBarButton(layout, command));
 }
 
 std::vector<HWND> ToolWindows(const ToolRun& tool) {
@@ -242,11 +243,10 @@ int Channel(uint32_t argb, int shift) {
 // bar, where the same canvas lies over the same slide).
 int LabelDifference(HWND barWindow, const PageBar& reference) {
     const RECT bar = WindowRectOf(barWindow);
-    if (bar.right - bar.left != reference.width || bar.bottom - bar.top != reference.height)
+    if (bar.right - bar.left != reference.Width() || bar.bottom - bar.top != reference.Height())
         return -1;
-    const auto label = std::find_if(reference.buttons.begin(), reference.buttons.end(),
-                                    [](const Button& b) { return b.id == kLabelButton; });
-    if (label == reference.buttons.end())
+    const Button* label = FindPageBarButton(BarLayout{reference.buttons}, PageBarCommand::Label);
+    if (!label)
         return -1;
     const RECT area{bar.left, bar.top - 6, bar.right, bar.bottom};
     const ScreenImage shot = CaptureScreen(&area);
@@ -563,7 +563,7 @@ TEST_F(OverlayE2E, ClickOnNextTurnsTheShowInBothKeyModesAndTheLabelFollowsAutoma
             ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == show->Window(); }, 15s))
                 << "the show did not take the foreground";
         }
-        const POINT next = ButtonCentre(c.rightBar ? bars[2] : bars[0], kNextButton);
+        const POINT next = ButtonCentre(c.rightBar ? bars[2] : bars[0], PageBarCommand::Next);
         ASSERT_TRUE(tool->ClickUntil(next,
                                      [&] {
                                          PumpMessages();
@@ -624,7 +624,7 @@ TEST_F(OverlayE2E, EndShowButtonEndsTheShowAndHidesEveryOverlay) {
     const std::vector<HWND> bars = tool->VisibleBars();
     ASSERT_EQ(bars.size(), 3u);
 
-    const POINT end = ButtonCentre(bars[1], kEndShowButton);
+    const POINT end = ButtonCentre(bars[1], ToolbarCommand::EndShow);
     ASSERT_TRUE(tool->ClickUntil(end, [&] { return !show->Running(); })) << "the show did not end";
     const auto escapes = KeysOf(*show, "WM_KEYDOWN", VK_ESCAPE);
     ASSERT_EQ(escapes.size(), 1u);
@@ -669,7 +669,7 @@ TEST_F(OverlayE2E, EndShowButtonOnAShowThatKeepsRunningHidesThenBringsTheOverlay
     ASSERT_TRUE(reference.ok());
     ASSERT_TRUE(WaitUntil([&] { return LabelsRead(pageBars, reference, 3, 12); }, 10s));
 
-    const POINT end = ButtonCentre(bars[1], kEndShowButton);
+    const POINT end = ButtonCentre(bars[1], ToolbarCommand::EndShow);
     const uint64_t clicked = ::GetTickCount64();
     tool->Click(end.x, end.y);
     ASSERT_TRUE(WaitUntil([&] { return !KeysOf(*show, "WM_KEYUP", VK_ESCAPE).empty(); }, 15s));
@@ -801,7 +801,7 @@ TEST_F(OverlayE2E, PointerModeClicksReachTheShowPenModeCanvasTakesAllButTheBars)
     }
 
     // Pen tool: the canvas catches input everywhere but over the bars.
-    const POINT pen = ButtonCentre(bars[1], kPenButton);
+    const POINT pen = ButtonCentre(bars[1], ToolbarCommand::Pen);
     tool->Click(pen.x, pen.y);
     ASSERT_TRUE(WaitUntil([&] { return !ClickThrough(canvas); }, 15s))
         << "pen mode left the canvas click-through";
@@ -848,14 +848,14 @@ TEST_F(OverlayE2E, PointerModeClicksReachTheShowPenModeCanvasTakesAllButTheBars)
     Snap(L"overlay-pen-mode");
 
     // A click on a page bar reaches the bar and turns the page.
-    const POINT next = ButtonCentre(bars[2], kNextButton);
+    const POINT next = ButtonCentre(bars[2], PageBarCommand::Next);
     tool->Click(next.x, next.y);
     EXPECT_TRUE(WaitUntil([&] { return show->Slide() == 2; }, 15s))
         << "the page bar did not get the click in pen mode; slide " << show->Slide();
     EXPECT_EQ(ClicksOf(*show).size(), 2u);
 
     // Back to the pointer: click-through again.
-    const POINT pointer = ButtonCentre(bars[1], kPointerButton);
+    const POINT pointer = ButtonCentre(bars[1], ToolbarCommand::Pointer);
     tool->Click(pointer.x, pointer.y);
     ASSERT_TRUE(WaitUntil([&] { return ClickThrough(canvas); }, 15s));
     const POINT again{1200, 200};

@@ -531,12 +531,12 @@ class ReferencePageBar {
         bar_.BringToTop();
         return true;
     }
-    int Height() const { return bar_.height; }
+    int Height() const { return bar_.Height(); }
     // The bar as the screen shows it once the picture has settled.
     ScreenImage Shot(int page, int count) {
         bar_.SetPage(page, count);
         bar_.BringToTop();
-        const RECT r = WindowRectOf(bar_.hwnd);
+        const RECT r = WindowRectOf(bar_.Hwnd());
         ScreenImage last = CaptureScreen(&r);
         PumpUntil(
             [&] {

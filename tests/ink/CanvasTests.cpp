@@ -51,7 +51,7 @@ class CanvasTest : public ::testing::Test {
     }
 
     LRESULT Send(UINT message, int px, int py, WPARAM buttons) {
-        return ::SendMessageW(canvas->hwnd, message, buttons,
+        return ::SendMessageW(canvas->Hwnd(), message, buttons,
                               MAKELPARAM(static_cast<WORD>(static_cast<short>(px)),
                                          static_cast<WORD>(static_cast<short>(py))));
     }
@@ -87,7 +87,7 @@ class CanvasTest : public ::testing::Test {
         return canvas->PageStrokes(page)->at(index).stroke;
     }
     uint32_t Pixel(int px, int py) const { return canvas->PixelAt(px, py); }
-    LONG_PTR ExStyle() const { return ::GetWindowLongPtrW(canvas->hwnd, GWL_EXSTYLE); }
+    LONG_PTR ExStyle() const { return ::GetWindowLongPtrW(canvas->Hwnd(), GWL_EXSTYLE); }
 
     Settings settings;
     std::unique_ptr<Canvas> canvas;
@@ -99,7 +99,7 @@ TEST_F(CanvasTest, StartsClickThroughAndInvisibleAndTakesInputOutsideNone) {
     EXPECT_TRUE(ExStyle() & WS_EX_TRANSPARENT);
     EXPECT_EQ(Pixel(0, 0), kClear);
     EXPECT_EQ(Pixel(kWidth - 1, kHeight - 1), kClear);
-    EXPECT_EQ(::SendMessageW(canvas->hwnd, WM_ERASEBKGND, 0, 0), 1);
+    EXPECT_EQ(::SendMessageW(canvas->Hwnd(), WM_ERASEBKGND, 0, 0), 1);
 
     Click(100, 100);  // the pointer tool draws nothing
     EXPECT_EQ(canvas->PageStrokes(1), nullptr);
@@ -243,13 +243,13 @@ TEST_F(CanvasTest, EraserOutlineFollowsTheHoverAndHidesOnLeave) {
     EXPECT_GT(Pixel(300, 200) >> 24, 0x30u);
     EXPECT_EQ(canvas->PageStrokes(1), nullptr);  // hovering erases nothing, draws nothing
 
-    ::SendMessageW(canvas->hwnd, WM_MOUSELEAVE, 0, 0);
+    ::SendMessageW(canvas->Hwnd(), WM_MOUSELEAVE, 0, 0);
     EXPECT_FALSE(canvas->EraserVisible());
     EXPECT_EQ(Pixel(300, 200), kClear);
 
     // While a finger erases, the mouse leaving does not hide the outline.
     Touch({{3, TOUCHEVENTF_DOWN, 150, 150}});
-    ::SendMessageW(canvas->hwnd, WM_MOUSELEAVE, 0, 0);
+    ::SendMessageW(canvas->Hwnd(), WM_MOUSELEAVE, 0, 0);
     EXPECT_TRUE(canvas->EraserVisible());
     Touch({{3, TOUCHEVENTF_UP, 150, 150}});
     EXPECT_FALSE(canvas->EraserVisible());

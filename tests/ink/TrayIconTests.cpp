@@ -2,7 +2,7 @@
 #include "common/Settings.h"
 #include "common/WinHandles.h"
 #include "tool/ink/Stroke.h"
-#include "tool/ink/TrayIconImage.h"
+#include "tool/icon/TrayIconImage.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <type_traits>
 #include <vector>
 
 namespace tpt {
@@ -19,6 +21,34 @@ constexpr wchar_t kBarClass[] = L"TamberPptToolBar";
 LPARAM Point(int x, int y) {
     return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y));
 }
+
+const char* Name(ToolbarCommand c) {
+    switch (c) {
+        case ToolbarCommand::Pointer:
+            return "pointer";
+        case ToolbarCommand::Pen:
+            return "pen";
+        case ToolbarCommand::Eraser:
+            return "eraser";
+        case ToolbarCommand::EndShow:
+            return "end";
+    }
+    return "?";
+}
+
+const char* Name(PageBarCommand c) {
+    switch (c) {
+        case PageBarCommand::Previous:
+            return "previous";
+        case PageBarCommand::Next:
+            return "next";
+        case PageBarCommand::Label:
+            return "label";
+    }
+    return "?";
+}
+
+using Clicks = std::vector<std::string>;
 
 POINT Centre(const RECT& r) {
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -49,7 +79,7 @@ class BarTest : public testing::Test {
         bar.MoveTo(600, 500);
         bar.Show(true);
         ASSERT_TRUE(bar.HasSurface());
-        bar.onClick = [this](int id) { clicks.push_back(id); };
+        bar.onCommand = [this](auto command) { clicks.push_back(Name(command)); };
     }
     void Send(Bar& bar, UINT message, POINT p) {
         WPARAM keys =
@@ -58,11 +88,11 @@ class BarTest : public testing::Test {
             held = true;
         if (message == WM_LBUTTONUP)
             held = false;
-        ::SendMessageW(bar.hwnd, message, keys, Point(p.x, p.y));
+        ::SendMessageW(bar.Hwnd(), message, keys, Point(p.x, p.y));
     }
-    void Leave(Bar& bar) { ::SendMessageW(bar.hwnd, WM_MOUSELEAVE, 0, 0); }
+    void Leave(Bar& bar) { ::SendMessageW(bar.Hwnd(), WM_MOUSELEAVE, 0, 0); }
 
-    std::vector<int> clicks;
+    Clicks clicks;
     bool held = false;
 };
 
@@ -72,7 +102,7 @@ using PageBarTest = BarTest<PageBar>;
 TEST_F(ToolbarTest, ClickReportsTheIdOnce) {
     Toolbar bar;
     Open(bar);
-    POINT pen = Centre(bar.penAnchor);
+    POINT pen = Centre(bar.PenAnchor());
     Send(bar, WM_MOUSEMOVE, pen);
     EXPECT_TRUE(bar.tracking);
     EXPECT_EQ(bar.hoverId, 2);
@@ -81,12 +111,12 @@ TEST_F(ToolbarTest, ClickReportsTheIdOnce) {
     EXPECT_EQ(bar.pressedId, 2);
     EXPECT_TRUE(bar.buttons[1].pressed);
     Send(bar, WM_LBUTTONUP, pen);
-    EXPECT_EQ(clicks, std::vector<int>{2});
+    EXPECT_EQ(clicks, Clicks{"pen"});
     EXPECT_EQ(bar.pressedId, 0);
     EXPECT_FALSE(bar.buttons[1].pressed);
     // A release without a press reports nothing.
     Send(bar, WM_LBUTTONUP, pen);
-    EXPECT_EQ(clicks, std::vector<int>{2});
+    EXPECT_EQ(clicks, Clicks{"pen"});
 
     for (int id = 1; id <= 4; ++id) {
         POINT p = Centre(bar.buttons[id - 1].rect);
@@ -94,17 +124,17 @@ TEST_F(ToolbarTest, ClickReportsTheIdOnce) {
         Send(bar, WM_LBUTTONDOWN, p);
         Send(bar, WM_LBUTTONUP, p);
     }
-    EXPECT_EQ(clicks, (std::vector<int>{2, 1, 2, 3, 4}));
+    EXPECT_EQ(clicks, (Clicks{"pen", "pointer", "pen", "eraser", "end"}));
 }
 
 TEST_F(ToolbarTest, PressDraggedOffAndReleasedElsewhereReportsNothing) {
     Toolbar bar;
     Open(bar);
-    POINT pen = Centre(bar.penAnchor);
-    POINT eraser = Centre(bar.eraserAnchor);
+    POINT pen = Centre(bar.PenAnchor());
+    POINT eraser = Centre(bar.EraserAnchor());
     // A spot of the pen button's own background, outside its glyph.
-    const int sx = bar.penAnchor.left + 4;
-    const int sy = (bar.penAnchor.top + bar.penAnchor.bottom) / 2;
+    const int sx = bar.PenAnchor().left + 4;
+    const int sy = (bar.PenAnchor().top + bar.PenAnchor().bottom) / 2;
 
     const uint32_t idle = bar.PixelAt(sx, sy);
     Send(bar, WM_MOUSEMOVE, pen);
@@ -136,7 +166,7 @@ TEST_F(ToolbarTest, PressDraggedOffAndReleasedElsewhereReportsNothing) {
 TEST_F(ToolbarTest, LeavingTheBarCancelsThePress) {
     Toolbar bar;
     Open(bar);
-    POINT pen = Centre(bar.penAnchor);
+    POINT pen = Centre(bar.PenAnchor());
     Send(bar, WM_MOUSEMOVE, pen);
     Send(bar, WM_LBUTTONDOWN, pen);
     Leave(bar);
@@ -150,7 +180,7 @@ TEST_F(ToolbarTest, LeavingTheBarCancelsThePress) {
     EXPECT_FALSE(bar.buttons[1].pressed);
     Send(bar, WM_LBUTTONUP, pen);
     EXPECT_TRUE(clicks.empty());
-    EXPECT_NE(::GetCapture(), bar.hwnd) << "bars never capture the mouse";
+    EXPECT_NE(::GetCapture(), bar.Hwnd()) << "bars never capture the mouse";
 }
 
 TEST_F(ToolbarTest, PressOutsideAnyButtonDoesNothing) {
@@ -183,7 +213,7 @@ TEST_F(ToolbarTest, BackgroundAndSelectedButtonPixels) {
         return bar.PixelAt(r.left + 4, (r.top + r.bottom) / 2);
     };
     EXPECT_TRUE(test::NearPixel(buttonSpot(0), kDefaultThemeColor)) << std::hex << buttonSpot(0);
-    bar.SetMode(InkMode::Eraser);
+    bar.SetSelectedTool(ToolbarCommand::Eraser);
     EXPECT_TRUE(test::NearPixel(buttonSpot(2), kDefaultThemeColor)) << std::hex << buttonSpot(2);
     EXPECT_FALSE(test::NearPixel(buttonSpot(0), kDefaultThemeColor, 40));
 
@@ -192,16 +222,16 @@ TEST_F(ToolbarTest, BackgroundAndSelectedButtonPixels) {
     EXPECT_TRUE(test::NearPixel(buttonSpot(2), 0xFF2D7FF9)) << std::hex << buttonSpot(2);
 }
 
-TEST_F(PageBarTest, LabelReportsSevenButNotAboveItsTopEdge) {
+TEST_F(PageBarTest, LabelReportsItselfButNotAboveItsTopEdge) {
     PageBar bar;
     Open(bar);
     const RECT label = bar.buttons[2].rect;
-    ASSERT_EQ(bar.buttons[2].id, 7);
+    ASSERT_TRUE(bar.buttons[2].ownerDrawn);
     POINT on = Centre(label);
     Send(bar, WM_MOUSEMOVE, on);
     Send(bar, WM_LBUTTONDOWN, on);
     Send(bar, WM_LBUTTONUP, on);
-    EXPECT_EQ(clicks, std::vector<int>{7});
+    EXPECT_EQ(clicks, Clicks{"label"});
 
     POINT above{on.x, label.top - 1};  // within the top 15 % of the bar
     Send(bar, WM_MOUSEMOVE, above);
@@ -211,7 +241,7 @@ TEST_F(PageBarTest, LabelReportsSevenButNotAboveItsTopEdge) {
     Send(bar, WM_LBUTTONDOWN, above);
     Send(bar, WM_MOUSEMOVE, on);
     Send(bar, WM_LBUTTONUP, on);
-    EXPECT_EQ(clicks, std::vector<int>{7});
+    EXPECT_EQ(clicks, Clicks{"label"});
 
     for (int index : {0, 1}) {
         POINT p = Centre(bar.buttons[index].rect);
@@ -219,7 +249,7 @@ TEST_F(PageBarTest, LabelReportsSevenButNotAboveItsTopEdge) {
         Send(bar, WM_LBUTTONDOWN, p);
         Send(bar, WM_LBUTTONUP, p);
     }
-    EXPECT_EQ(clicks, (std::vector<int>{7, 5, 6}));
+    EXPECT_EQ(clicks, (Clicks{"label", "previous", "next"}));
 }
 
 TEST_F(PageBarTest, LabelHasNoButtonLookAndShowsItsText) {

@@ -25,7 +25,7 @@ class EraserPanelTest : public testing::Test {
         ASSERT_EQ(panel.track, (RECT{9, 9, 256, 56}));
     }
     void TearDown() override {
-        if (::GetCapture() == panel.hwnd)
+        if (::GetCapture() == panel.Hwnd())
             ::ReleaseCapture();
         MSG msg;
         while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -33,7 +33,7 @@ class EraserPanelTest : public testing::Test {
     }
     void Send(UINT message, int x, int y) {
         WPARAM keys = message == WM_LBUTTONUP ? 0 : MK_LBUTTON;
-        ::SendMessageW(panel.hwnd, message, keys,
+        ::SendMessageW(panel.Hwnd(), message, keys,
                        MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
     }
     // The integer x nearest to where the knob's centre is at progress p.
@@ -49,7 +49,7 @@ class EraserPanelTest : public testing::Test {
 TEST_F(EraserPanelTest, ReleaseBelowThresholdReturnsToStart) {
     Send(WM_LBUTTONDOWN, XForProgress(0.0f), midY);
     EXPECT_TRUE(panel.dragging);
-    EXPECT_EQ(::GetCapture(), panel.hwnd);
+    EXPECT_EQ(::GetCapture(), panel.Hwnd());
     Send(WM_MOUSEMOVE, XForProgress(0.93f), midY);
     EXPECT_NEAR(panel.progress, 0.93f, 0.005f);
     ASSERT_LT(panel.progress, kClearThreshold);
@@ -58,7 +58,7 @@ TEST_F(EraserPanelTest, ReleaseBelowThresholdReturnsToStart) {
     EXPECT_FALSE(panel.cleared);
     EXPECT_EQ(panel.progress, 0.0f);
     EXPECT_EQ(clearedCount, 0);
-    EXPECT_NE(::GetCapture(), panel.hwnd);
+    EXPECT_NE(::GetCapture(), panel.Hwnd());
 }
 
 TEST_F(EraserPanelTest, ReleaseAtThresholdClearsOnce) {
@@ -71,7 +71,7 @@ TEST_F(EraserPanelTest, ReleaseAtThresholdClearsOnce) {
     EXPECT_TRUE(panel.cleared);
     EXPECT_EQ(panel.progress, 1.0f);
     EXPECT_EQ(clearedCount, 1);
-    EXPECT_NE(::GetCapture(), panel.hwnd);
+    EXPECT_NE(::GetCapture(), panel.Hwnd());
 
     // A cleared panel ignores the track until it is reset.
     Send(WM_LBUTTONDOWN, XForProgress(0.0f), midY);
@@ -108,7 +108,7 @@ TEST_F(EraserPanelTest, PressInTheMarginDoesNothing) {
     for (POINT p : outside) {
         Send(WM_LBUTTONDOWN, p.x, p.y);
         EXPECT_FALSE(panel.dragging) << p.x << "," << p.y;
-        EXPECT_NE(::GetCapture(), panel.hwnd);
+        EXPECT_NE(::GetCapture(), panel.Hwnd());
         Send(WM_MOUSEMOVE, XForProgress(1.0f), midY);
         EXPECT_EQ(panel.progress, 0.0f);
         Send(WM_LBUTTONUP, XForProgress(1.0f), midY);

@@ -2,7 +2,8 @@
 // surface, pending repaint areas, placement and regions.
 #include "OverlayTestUtil.h"
 
-#include "tool/overlay/LayeredWindow.h"
+#include "common/WindowThunk.h"
+#include "tool/layered/LayeredWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ class ProbeWindow : public LayeredWindow {
         if (fill == 0)
             return;
         Gdiplus::SolidBrush brush(ArgbColor(fill));
-        graphics.FillRectangle(&brush, 0, 0, width, height);
+        graphics.FillRectangle(&brush, 0, 0, Width(), Height());
     }
     bool HandleMessage(UINT message, WPARAM, LPARAM, LRESULT&) override {
         messages.push_back(message);
@@ -65,7 +66,7 @@ TEST_F(LayeredWindowTest, RegisteringTwiceRegistersTheClassOnce) {
     WNDCLASSEXW info{};
     info.cbSize = sizeof(info);
     ASSERT_TRUE(::GetClassInfoExW(Instance(), name, &info));
-    EXPECT_EQ(info.lpfnWndProc, &OverlayWindowProc);
+    EXPECT_EQ(info.lpfnWndProc, &WindowThunk<LayeredWindow>);
     EXPECT_EQ(info.style, static_cast<UINT>(CS_HREDRAW | CS_VREDRAW));
     EXPECT_EQ(info.hbrBackground, nullptr);
     EXPECT_EQ(info.cbClsExtra, 0);
@@ -92,22 +93,22 @@ TEST_F(LayeredWindowTest, ClassThatAlreadyExistsCountsAsRegistered) {
 TEST_F(LayeredWindowTest, CreateMakesHiddenTopMostNonActivatingWindow) {
     ProbeWindow w;
     ASSERT_TRUE(w.Create(10, 20, 100, 50, kClass));
-    ASSERT_NE(w.hwnd, nullptr);
+    ASSERT_NE(w.Hwnd(), nullptr);
     EXPECT_EQ(w.created, 1);
-    EXPECT_EQ(w.x, 10);
-    EXPECT_EQ(w.y, 20);
-    EXPECT_EQ(w.width, 100);
-    EXPECT_EQ(w.height, 50);
-    EXPECT_FALSE(w.visible);
-    EXPECT_FALSE(::IsWindowVisible(w.hwnd));
-    const LONG_PTR ex = ::GetWindowLongPtrW(w.hwnd, GWL_EXSTYLE);
+    EXPECT_EQ(w.X(), 10);
+    EXPECT_EQ(w.Y(), 20);
+    EXPECT_EQ(w.Width(), 100);
+    EXPECT_EQ(w.Height(), 50);
+    EXPECT_FALSE(w.IsVisible());
+    EXPECT_FALSE(::IsWindowVisible(w.Hwnd()));
+    const LONG_PTR ex = ::GetWindowLongPtrW(w.Hwnd(), GWL_EXSTYLE);
     const LONG_PTR bits[] = {WS_EX_NOACTIVATE, WS_EX_LAYERED, WS_EX_TOOLWINDOW, WS_EX_TOPMOST};
     for (LONG_PTR bit : bits) {
         EXPECT_EQ(ex & bit, bit) << std::hex << bit;
     }
     EXPECT_EQ(ex & WS_EX_TRANSPARENT, 0);
-    EXPECT_EQ(::GetWindowLongPtrW(w.hwnd, GWL_STYLE) & (WS_POPUP | WS_CAPTION), WS_POPUP);
-    EXPECT_EQ(::GetWindowLongPtrW(w.hwnd, GWLP_USERDATA), reinterpret_cast<LONG_PTR>(&w));
+    EXPECT_EQ(::GetWindowLongPtrW(w.Hwnd(), GWL_STYLE) & (WS_POPUP | WS_CAPTION), WS_POPUP);
+    EXPECT_EQ(::GetWindowLongPtrW(w.Hwnd(), GWLP_USERDATA), reinterpret_cast<LONG_PTR>(&w));
     // Messages reach the object from WM_NCCREATE on.
     EXPECT_NE(std::find(w.messages.begin(), w.messages.end(), static_cast<UINT>(WM_NCCREATE)),
               w.messages.end());
@@ -120,7 +121,7 @@ TEST_F(LayeredWindowTest, DestroyingTheObjectDestroysItsWindow) {
         ProbeWindow w;
         ASSERT_TRUE(w.Create(0, 0, 100, 100, kClass));
         w.Show(true);
-        handle = w.hwnd;
+        handle = w.Hwnd();
         EXPECT_TRUE(w.HasSurface());
     }
     EXPECT_FALSE(::IsWindow(handle));
@@ -129,10 +130,10 @@ TEST_F(LayeredWindowTest, DestroyingTheObjectDestroysItsWindow) {
 TEST_F(LayeredWindowTest, WindowDestroyedFromOutsideIsDetached) {
     ProbeWindow w;
     ASSERT_TRUE(w.Create(0, 0, 100, 100, kClass));
-    HWND handle = w.hwnd;
+    HWND handle = w.Hwnd();
     w.messages.clear();
     ASSERT_TRUE(::DestroyWindow(handle));
-    EXPECT_EQ(w.hwnd, nullptr);
+    EXPECT_EQ(w.Hwnd(), nullptr);
     EXPECT_EQ(std::count(w.messages.begin(), w.messages.end(), static_cast<UINT>(WM_NCDESTROY)), 0)
         << "the object answered while its window went away";
     // Nothing is drawn for a window that is gone, and the object's own teardown is safe.
@@ -145,7 +146,7 @@ TEST_F(LayeredWindowTest, WindowDestroyedFromOutsideIsDetached) {
 TEST_F(LayeredWindowTest, CreateFailureSkipsOnCreated) {
     ProbeWindow w;
     EXPECT_FALSE(w.Create(0, 0, 100, 100, L"TamberPptToolNoSuchClass"));
-    EXPECT_EQ(w.hwnd, nullptr);
+    EXPECT_EQ(w.Hwnd(), nullptr);
     EXPECT_EQ(w.created, 0);
 }
 
@@ -164,7 +165,7 @@ TEST_F(LayeredWindowTest, RenderOfHiddenOrEmptyWindowCreatesNothing) {
         ASSERT_TRUE(empty.Create(0, 0, size.cx, size.cy, kClass));
         empty.Show(true);
         empty.Redraw();
-        EXPECT_TRUE(empty.visible);
+        EXPECT_TRUE(empty.IsVisible());
         EXPECT_FALSE(empty.HasSurface()) << size.cx << "x" << size.cy;
         EXPECT_TRUE(empty.paints.empty());
         // Given a size, the next render creates the surface and paints it whole.
@@ -269,13 +270,13 @@ TEST_F(LayeredWindowTest, SameSizeSetBoundsKeepsTheSurface) {
     w.Render();
     EXPECT_EQ(w.paints.size(), 1u) << "a move alone must not repaint";
     RECT r{};
-    ::GetWindowRect(w.hwnd, &r);
+    ::GetWindowRect(w.Hwnd(), &r);
     EXPECT_EQ(r, (RECT{250, 260, 350, 360}));
 
     w.SetBounds(250, 260, 120, 80);
     EXPECT_FALSE(w.HasSurface());
-    EXPECT_EQ(w.width, 120);
-    EXPECT_EQ(w.height, 80);
+    EXPECT_EQ(w.Width(), 120);
+    EXPECT_EQ(w.Height(), 80);
     EXPECT_EQ(w.paints.size(), 1u) << "SetBounds leaves rendering to the owner";
     w.Render();
     EXPECT_TRUE(w.HasSurface());
@@ -287,17 +288,17 @@ TEST_F(LayeredWindowTest, ShowAfterInvalidationWhileHiddenRepaintsWhole) {
     ProbeWindow w;
     CreateShown(w);
     w.Show(false);
-    EXPECT_FALSE(::IsWindowVisible(w.hwnd));
+    EXPECT_FALSE(::IsWindowVisible(w.Hwnd()));
     EXPECT_TRUE(w.HasSurface()) << "hiding keeps the surface";
     RECT small{1, 1, 2, 2};
     w.Invalidate(&small);
     w.Render();
     EXPECT_EQ(w.paints.size(), 1u);
     w.Show(true);
-    EXPECT_TRUE(::IsWindowVisible(w.hwnd));
+    EXPECT_TRUE(::IsWindowVisible(w.Hwnd()));
     ASSERT_EQ(w.paints.size(), 2u);
     EXPECT_EQ(w.paints[1], (RECT{0, 0, 100, 100}));
-    EXPECT_NE(::GetForegroundWindow(), w.hwnd);
+    EXPECT_NE(::GetForegroundWindow(), w.Hwnd());
 }
 
 TEST_F(LayeredWindowTest, MoveToKeepsTheSize) {
@@ -305,26 +306,26 @@ TEST_F(LayeredWindowTest, MoveToKeepsTheSize) {
     CreateShown(w);
     w.MoveTo(-30, 40);
     RECT r{};
-    ::GetWindowRect(w.hwnd, &r);
+    ::GetWindowRect(w.Hwnd(), &r);
     EXPECT_EQ(r, (RECT{-30, 40, 70, 140}));
-    EXPECT_EQ(w.x, -30);
+    EXPECT_EQ(w.X(), -30);
     EXPECT_TRUE(w.HasSurface());
     ProbeWindow none;
     none.MoveTo(5, 6);  // before the window exists the position is only stored
-    EXPECT_EQ(none.x, 5);
-    EXPECT_EQ(none.y, 6);
+    EXPECT_EQ(none.X(), 5);
+    EXPECT_EQ(none.Y(), 6);
 }
 
 TEST_F(LayeredWindowTest, ClickThroughTogglesTransparentStyle) {
     ProbeWindow w;
     w.SetClickThrough(true);  // no window yet: not remembered
     ASSERT_TRUE(w.Create(0, 0, 100, 100, kClass));
-    EXPECT_EQ(::GetWindowLongPtrW(w.hwnd, GWL_EXSTYLE) & WS_EX_TRANSPARENT, 0);
+    EXPECT_EQ(::GetWindowLongPtrW(w.Hwnd(), GWL_EXSTYLE) & WS_EX_TRANSPARENT, 0);
     w.SetClickThrough(true);
-    EXPECT_EQ(::GetWindowLongPtrW(w.hwnd, GWL_EXSTYLE) & WS_EX_TRANSPARENT, WS_EX_TRANSPARENT);
-    EXPECT_EQ(::GetWindowLongPtrW(w.hwnd, GWL_EXSTYLE) & WS_EX_LAYERED, WS_EX_LAYERED);
+    EXPECT_EQ(::GetWindowLongPtrW(w.Hwnd(), GWL_EXSTYLE) & WS_EX_TRANSPARENT, WS_EX_TRANSPARENT);
+    EXPECT_EQ(::GetWindowLongPtrW(w.Hwnd(), GWL_EXSTYLE) & WS_EX_LAYERED, WS_EX_LAYERED);
     w.SetClickThrough(false);
-    EXPECT_EQ(::GetWindowLongPtrW(w.hwnd, GWL_EXSTYLE) & WS_EX_TRANSPARENT, 0);
+    EXPECT_EQ(::GetWindowLongPtrW(w.Hwnd(), GWL_EXSTYLE) & WS_EX_TRANSPARENT, 0);
 }
 
 TEST_F(LayeredWindowTest, RegionCutsGrownHolesAndEmptyListRemovesIt) {
@@ -333,7 +334,7 @@ TEST_F(LayeredWindowTest, RegionCutsGrownHolesAndEmptyListRemovesIt) {
     UniqueRegion probe(::CreateRectRgn(0, 0, 0, 0));
 
     w.SetRegion({RECT{150, 150, 160, 160}, RECT{250, 100, 300, 120}});
-    ASSERT_EQ(::GetWindowRgn(w.hwnd, probe.get()), COMPLEXREGION);
+    ASSERT_EQ(::GetWindowRgn(w.Hwnd(), probe.get()), COMPLEXREGION);
     struct Case {
         int x, y;
         bool inside;
@@ -348,10 +349,10 @@ TEST_F(LayeredWindowTest, RegionCutsGrownHolesAndEmptyListRemovesIt) {
 
     // A rectangle covering the whole window leaves an empty region.
     w.SetRegion({RECT{100, 100, 300, 300}});
-    EXPECT_EQ(::GetWindowRgn(w.hwnd, probe.get()), NULLREGION);
+    EXPECT_EQ(::GetWindowRgn(w.Hwnd(), probe.get()), NULLREGION);
 
     w.SetRegion({});
-    EXPECT_EQ(::GetWindowRgn(w.hwnd, probe.get()), ERROR) << "the region should be gone";
+    EXPECT_EQ(::GetWindowRgn(w.Hwnd(), probe.get()), ERROR) << "the region should be gone";
 
     ProbeWindow none;
     none.SetRegion({RECT{0, 0, 10, 10}});  // no window: nothing to do

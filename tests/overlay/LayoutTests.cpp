@@ -62,11 +62,14 @@ TEST(ToolbarLayout, UnitFiftyNine) {
     const RECT expected[] = {
         {4, 5, 53, 54}, {57, 5, 106, 54}, {110, 5, 159, 54}, {168, 5, 217, 54}};
     const Glyph glyphs[] = {GlyphPointer, GlyphPen, GlyphEraser, GlyphExit};
+    const ToolbarCommand commands[] = {ToolbarCommand::Pointer, ToolbarCommand::Pen,
+                                       ToolbarCommand::Eraser, ToolbarCommand::EndShow};
     ASSERT_EQ(layout.buttons.size(), 4u);
     for (size_t i = 0; i < 4; ++i) {
         const Button& b = layout.buttons[i];
         EXPECT_EQ(b.rect, expected[i]) << i;
-        EXPECT_EQ(b.id, static_cast<int>(i) + 1);
+        EXPECT_NE(b.id, 0);
+        EXPECT_EQ(FindToolbarButton(layout, commands[i]), &b) << i;
         EXPECT_EQ(b.glyph, glyphs[i]);
         EXPECT_EQ(b.glyphArg, 0);
         EXPECT_EQ(b.swatch, 0u);
@@ -92,28 +95,28 @@ TEST(ToolbarLayout, SmallUnitKeepsMinimumGapAndRadius) {
 TEST(Toolbar, ModeLightsExactlyItsButton) {
     Toolbar toolbar;  // no window: layout and flags still apply
     toolbar.Layout(1080, 96);
-    EXPECT_EQ(toolbar.width, 221);
-    EXPECT_EQ(toolbar.height, 59);
+    EXPECT_EQ(toolbar.Width(), 221);
+    EXPECT_EQ(toolbar.Height(), 59);
     EXPECT_EQ(toolbar.cornerRadius, 17);
-    EXPECT_EQ(toolbar.penAnchor, (RECT{57, 5, 106, 54}));
-    EXPECT_EQ(toolbar.eraserAnchor, (RECT{110, 5, 159, 54}));
+    EXPECT_EQ(toolbar.PenAnchor(), (RECT{57, 5, 106, 54}));
+    EXPECT_EQ(toolbar.EraserAnchor(), (RECT{110, 5, 159, 54}));
     struct Case {
-        InkMode mode;
+        ToolbarCommand tool;
         bool lit[4];
     } cases[] = {
-        {InkMode::None, {true, false, false, false}},
-        {InkMode::Pen, {false, true, false, false}},
-        {InkMode::Eraser, {false, false, true, false}},
+        {ToolbarCommand::Pointer, {true, false, false, false}},
+        {ToolbarCommand::Pen, {false, true, false, false}},
+        {ToolbarCommand::Eraser, {false, false, true, false}},
     };
     for (const Case& c : cases) {
-        toolbar.SetMode(c.mode);
-        EXPECT_EQ(toolbar.mode, c.mode);
+        toolbar.SetSelectedTool(c.tool);
+        EXPECT_EQ(toolbar.SelectedTool(), c.tool);
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(toolbar.buttons[i].selected, c.lit[i]) << i;
     }
     // A new layout keeps the mode.
     toolbar.Layout(2160, 96);
-    EXPECT_EQ(toolbar.height, 74);
+    EXPECT_EQ(toolbar.Height(), 74);
     EXPECT_TRUE(toolbar.buttons[2].selected);
     EXPECT_FALSE(toolbar.buttons[0].selected);
 }
@@ -124,13 +127,15 @@ TEST(PageBarLayout, UnitFiftyNine) {
     EXPECT_EQ(layout.height, 59);
     EXPECT_EQ(layout.cornerRadius, 17);
     ASSERT_EQ(layout.buttons.size(), 3u);
-    EXPECT_EQ(layout.buttons[0].id, 5);
+    EXPECT_EQ(FindPageBarButton(layout, PageBarCommand::Previous), &layout.buttons[0]);
     EXPECT_EQ(layout.buttons[0].glyph, GlyphPrevious);
     EXPECT_EQ(layout.buttons[0].rect, (RECT{4, 5, 53, 54}));
-    EXPECT_EQ(layout.buttons[1].id, 6);
+    EXPECT_EQ(FindPageBarButton(layout, PageBarCommand::Next), &layout.buttons[1]);
     EXPECT_EQ(layout.buttons[1].glyph, GlyphNext);
     EXPECT_EQ(layout.buttons[1].rect, (RECT{171, 5, 220, 54}));
-    EXPECT_EQ(layout.buttons[2].id, 7);
+    EXPECT_EQ(FindPageBarButton(layout, PageBarCommand::Label), &layout.buttons[2]);
+    EXPECT_TRUE(layout.buttons[2].ownerDrawn);
+    EXPECT_FALSE(layout.buttons[0].ownerDrawn || layout.buttons[1].ownerDrawn);
     EXPECT_EQ(layout.buttons[2].glyph, GlyphNone);
     EXPECT_EQ(layout.buttons[2].rect, (RECT{56, 8, 168, 50}));
 }
@@ -155,9 +160,9 @@ TEST(PageBar, LabelText) {
         EXPECT_EQ(bar.PageLabelText(), c.text);
     }
     bar.Layout(1080, 96);  // a layout keeps the page
-    EXPECT_EQ(bar.page, 1234);
-    EXPECT_EQ(bar.count, 5678);
-    EXPECT_EQ(bar.width, 224);
+    EXPECT_EQ(bar.Page(), 1234);
+    EXPECT_EQ(bar.Count(), 5678);
+    EXPECT_EQ(bar.Width(), 224);
 }
 
 TEST(PenPanelLayout, UnitFiftyNineCentresEachRow) {
@@ -169,7 +174,7 @@ TEST(PenPanelLayout, UnitFiftyNineCentresEachRow) {
     const int widthX[] = {31, 77, 123, 169};
     for (int i = 0; i < 4; ++i) {
         const Button& b = layout.buttons[i];
-        EXPECT_EQ(b.id, 8 + i);
+        EXPECT_EQ(FindPenWidthButton(layout, i), &b);
         EXPECT_EQ(b.glyph, GlyphDot);
         EXPECT_EQ(b.glyphArg, i);
         EXPECT_EQ(b.swatch, 0u);
@@ -179,7 +184,7 @@ TEST(PenPanelLayout, UnitFiftyNineCentresEachRow) {
     for (int j = 0; j < 9; ++j) {
         const Button& b = layout.buttons[4 + j];
         const int top = j < 5 ? 54 : 100;
-        EXPECT_EQ(b.id, 12 + j);
+        EXPECT_EQ(FindPenColorButton(layout, j), &b);
         EXPECT_EQ(b.glyph, GlyphNone);
         EXPECT_EQ(b.swatch, PenPalette[j].color);
         EXPECT_EQ(b.rect, (RECT{colourX[j], top, colourX[j] + 42, top + 42})) << j;
@@ -239,8 +244,8 @@ TEST(EraserPanelLayout, UnitFiftyNine) {
     EraserPanel panel;
     panel.Layout(1080, 96);
     EXPECT_EQ(panel.track, layout.track);
-    EXPECT_EQ(panel.width, 265);
-    EXPECT_EQ(panel.height, 65);
+    EXPECT_EQ(panel.Width(), 265);
+    EXPECT_EQ(panel.Height(), 65);
     EXPECT_TRUE(panel.buttons.empty());
 }
 

@@ -10,7 +10,7 @@
 #include "common/Settings.h"
 #include "common/WinHandles.h"
 #include "support/TestPaths.h"
-#include "tool/ink/TrayIconImage.h"
+#include "tool/icon/TrayIconImage.h"
 
 namespace tpt {
 namespace {
@@ -69,7 +69,7 @@ double MarkCoverage(const Image& image, float cx, float cy, float radius) {
 class IconFileTest : public testing::Test {
   protected:
     void SetUp() override {
-        bytes = ReadBytes(test::BuildPath(L"tool/settings/icon/TamberPptTool.ico"));
+        bytes = ReadBytes(test::BuildPath(L"tool/icon/TamberPptTool.ico"));
         ASSERT_GT(bytes.size(), 6u) << "the build did not generate the icon file";
     }
     std::vector<uint8_t> bytes;

@@ -1,35 +1,34 @@
 #pragma once
-// The resident main program: one object that owns every window and all
-// state, and the hidden control window through which the timer, the tray,
-// a second instance, the update check and the updater reach it.
+// The resident main program. It holds the settings and takes every input
+// from outside, through its hidden control window: the detection timer, the
+// poller's reports, the tray icon, a second instance, the update check and
+// the updater's request to close. Each input goes to the one object that owns
+// what it changes: the overlays, or the show they follow.
 
 #include <windows.h>
 
-#include <array>
-#include <cstdint>
+#include <string>
 #include <thread>
 
 #include "common/ProgramNames.h"
 #include "common/Settings.h"
 #include "common/WinHandles.h"
-#include "tool/core/PageState.h"
+#include "tool/core/OverlaySet.h"
+#include "tool/core/ShowSession.h"
 #include "tool/core/TrayIcon.h"
-#include "tool/ink/Canvas.h"
-#include "tool/ink/InkMode.h"
-#include "tool/overlay/EraserPanel.h"
-#include "tool/overlay/PageBar.h"
-#include "tool/overlay/PenPanel.h"
-#include "tool/overlay/Toolbar.h"
 #include "tool/show/PresentationPoller.h"
-#include "tool/update/UpdateCheck.h"
 
 namespace tpt {
-
 
 constexpr UINT_PTR kDetectTimerId = 10;
 constexpr UINT kDetectPeriodMs = 300;
 constexpr UINT_PTR kPanelCloseTimerId = 99;
 constexpr UINT kPanelCloseDelayMs = 420;
+
+// Loads the settings for a resident start or --keymode. The first start
+// switches autostart on and records that it did; the theme colour the
+// painters read becomes the one the file holds.
+void LoadSettingsForStart(Settings& settings);
 
 class App {
   public:
@@ -38,58 +37,42 @@ class App {
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
+    // False when a window could not be made; FailureText() then says which.
     bool Start(bool force);
+    const std::wstring& FailureText() const noexcept { return failure; }
     // The first steps of the ordered shutdown: timer, poller, update thread,
     // tray icon and its image. Destroying the App does the rest.
     void Shutdown();
 
-    void OnDetectTick();
-    void ShowOverlays();
-    void HideOverlays();
-    void SetTool(InkMode mode);
-    void TurnPage(int delta);
-    void OnToolbarButton(int id);
-    void OnPageBarButton(int id);
-    void OnPenPanelItem(int id);
-    void OnEraserClear();
-    void OnPositionReport(int position, int count);
-    void OpenSettings();
-
-    void LayoutOverlays();
-    void TogglePanel(ButtonBar& which);
-    void ClosePanels();
-    void RaiseOverlays();
-    void UpdateCanvasRegion();
-
+    // The thunk's contract.
     LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
-    void AttachWindow(HWND hwnd) noexcept { controlWindow = hwnd; }
-    void DetachWindow() noexcept { controlWindow = nullptr; }
+    void AttachWindow(HWND hwnd) noexcept { controlWindow.reset(hwnd); }
+    void DetachWindow() noexcept { (void)controlWindow.release(); }
+
+    // What the tests look at and drive in-process.
+    Settings& CurrentSettings() noexcept { return settings; }
+    OverlaySet& Overlays() noexcept { return overlays; }
+    ShowSession& Session() noexcept { return session; }
+    void OnToolbarCommand(ToolbarCommand command);
+    void OnPenWidthChosen(size_t index);
+    void OnPenColorChosen(size_t index);
+
+  private:
+    void WireEvents();
+    void OnEraserClear();
+    void OpenSettings();
 
     // Fields in the order of destruction the shutdown relies on (reverse).
     HINSTANCE instance;
-    HWND controlWindow = nullptr;
+    UniqueWindow controlWindow;
     Settings settings;
-    Canvas canvas;
-    Toolbar toolbar;
-    PageBar pageBarLeft;
-    PageBar pageBarRight;
-    PenPanel penPanel;
-    EraserPanel eraserPanel;
-    std::array<ButtonBar*, 3> bars{};
-    std::array<ButtonBar*, 2> panels{};
+    OverlaySet overlays{settings};
+    PresentationPoller poller;
+    ShowSession session{overlays, poller, settings};
     TrayIcon tray;
     UniqueIcon trayIcon;
-    PresentationPoller poller;
     std::thread updateThread;
-    HWND showWindow = nullptr;
-    bool overlaysVisible = false;
-    bool forceShow = false;
-    InkMode inkMode = InkMode::None;
-    int32_t dpi = 96;
-    PageState pages;
-
-  private:
-    void ShowPageOnBars(int page, int count);
+    std::wstring failure;
 };
 
 }  // namespace tpt

@@ -54,7 +54,7 @@ int RunOneShot(const tpt::StartDecision& decision) {
         }
         case StartAction::SetKeyMode: {
             tpt::Settings settings;
-            tpt::LoadSettings(settings, true);
+            tpt::LoadSettingsForStart(settings);
             int mode = tpt::KeyModeFromSwitchValue(decision.keyModeValue);
             if (mode < 0) {
                 Message(L"--keymode 需要跟 sendinput 或 postmessage", MB_ICONINFORMATION);
@@ -76,7 +76,7 @@ int RunResident(HINSTANCE instance, bool force) {
     {
         auto app = std::make_unique<tpt::App>(instance);
         if (!app->Start(force)) {
-            Message(L"窗口创建失败", MB_ICONERROR);
+            Message(app->FailureText(), MB_ICONERROR);
             app->Shutdown();
             return 1;
         }
@@ -120,7 +120,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         }
         if (decision.settings) {
             tpt::Settings settings;
-            tpt::LoadSettings(settings, true);
+            tpt::LoadSettingsForStart(settings);
             tpt::RunSettingsWindow(nullptr, settings);
             return 0;
         }

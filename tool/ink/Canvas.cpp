@@ -52,11 +52,11 @@ Canvas::~Canvas() = default;
 
 float Canvas::PenWidth() const noexcept {
     const float ratio = settings.penRatio > 0 ? settings.penRatio : kDefaultRatio;
-    return std::max(1.0f, static_cast<float>(height) * ratio);
+    return std::max(1.0f, static_cast<float>(Height()) * ratio);
 }
 
 float Canvas::EraserSize() const noexcept {
-    return std::max({10.0f, 3.4f * PenWidth(), 0.022f * static_cast<float>(height)});
+    return std::max({10.0f, 3.4f * PenWidth(), 0.022f * static_cast<float>(Height())});
 }
 
 float Canvas::EraserMargin() const noexcept {
@@ -279,7 +279,7 @@ bool Canvas::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
             // A finger's synthesised mouse press: the touch has drawn already.
             if (TouchIsRecent())
                 return false;
-            ::SetCapture(hwnd);
+            ::SetCapture(Hwnd());
             PointerDown(kMousePointer, MouseX(lParam), MouseY(lParam));
             return true;
         case WM_LBUTTONUP:
@@ -307,7 +307,7 @@ bool Canvas::OnMouseMove(LPARAM lParam) {
         TRACKMOUSEEVENT track{};
         track.cbSize = sizeof(track);
         track.dwFlags = TME_LEAVE;
-        track.hwndTrack = hwnd;
+        track.hwndTrack = Hwnd();
         track.dwHoverTime = 0;
         ::TrackMouseEvent(&track);
         mouseTracking = true;
@@ -343,8 +343,8 @@ bool Canvas::OnTouch(WPARAM wParam, LPARAM lParam) {
 
 void Canvas::HandleTouchInputs(std::span<const TOUCHINPUT> inputs) {
     lastTouchTick = ::GetTickCount64();
-    const RECT logical{x, y, x + width - 1, y + height - 1};
-    const RECT physical = PhysicalSpan(hwnd, logical);
+    const RECT logical{X(), Y(), X() + Width() - 1, Y() + Height() - 1};
+    const RECT physical = PhysicalSpan(Hwnd(), logical);
     for (const TOUCHINPUT& input : inputs) {
         const PointerKey key = TouchPointer(input.dwID);
         const InkPoint p = TouchToCanvas(input.x, input.y, logical, physical);
@@ -359,7 +359,7 @@ void Canvas::HandleTouchInputs(std::span<const TOUCHINPUT> inputs) {
 }
 
 void Canvas::OnCreated() {
-    ::RegisterTouchWindow(hwnd, 0);
+    ::RegisterTouchWindow(Hwnd(), 0);
     SetClickThrough(true);
 }
 

@@ -9,7 +9,7 @@
 #include "tool/ink/InkMode.h"
 #include "tool/ink/PointerKey.h"
 #include "tool/ink/Stroke.h"
-#include "tool/overlay/LayeredWindow.h"
+#include "tool/layered/LayeredWindow.h"
 
 #include <cstdint>
 #include <functional>

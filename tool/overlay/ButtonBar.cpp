@@ -16,7 +16,6 @@ constexpr uint32_t kButtonHovered = 0x42FFFFFF;
 constexpr uint32_t kButtonIdle = 0x22FFFFFF;
 constexpr uint32_t kGlyphColor = 0xFFF2F2F2;
 constexpr uint32_t kSwatchOutline = 0x73FFFFFF;
-constexpr int kPageLabelId = 7;  // painted by the page bar itself
 
 int PointX(LPARAM lParam) {
     return static_cast<short>(LOWORD(lParam));
@@ -74,14 +73,14 @@ void ButtonBar::Paint(Gdiplus::Graphics& graphics, const RECT&) {
 }
 
 void ButtonBar::PaintBarBackground(Gdiplus::Graphics& graphics) {
-    FillRoundRectF(graphics, Gdiplus::RectF(0.5f, 0.5f, width - 1.0f, height - 1.0f),
+    FillRoundRectF(graphics, Gdiplus::RectF(0.5f, 0.5f, Width() - 1.0f, Height() - 1.0f),
                    static_cast<float>(cornerRadius), kBarFill, kBarOutline, 1.0f);
 }
 
 void ButtonBar::PaintButtons(Gdiplus::Graphics& graphics) {
     const uint32_t theme = ThemeColor();
     for (const Button& b : buttons) {
-        if (b.id == kPageLabelId)
+        if (b.ownerDrawn)
             continue;
         float x = static_cast<float>(b.rect.left);
         float y = static_cast<float>(b.rect.top);
@@ -135,7 +134,7 @@ void ButtonBar::OnMouseMove(int px, int py) {
         TRACKMOUSEEVENT track{};
         track.cbSize = sizeof(track);
         track.dwFlags = TME_LEAVE;
-        track.hwndTrack = hwnd;
+        track.hwndTrack = Hwnd();
         track.dwHoverTime = 0;
         ::TrackMouseEvent(&track);
         tracking = true;
@@ -177,8 +176,8 @@ void ButtonBar::OnLeftButtonUp(int px, int py) {
     for (Button& b : buttons)
         b.pressed = false;
     Redraw();
-    if (previous != 0 && previous == released && onClick)
-        onClick(released);
+    if (previous != 0 && previous == released)
+        OnButtonClicked(released);
 }
 
 void ButtonBar::OnMouseLeave() {

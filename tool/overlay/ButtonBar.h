@@ -1,8 +1,9 @@
 #pragma once
 // A layered overlay holding square buttons over a dark rounded background.
-// It lights the button under the mouse and reports a click by button id.
+// It lights the button under the mouse; each bar turns a click on one of its
+// buttons into an event of its own type.
 
-#include "tool/overlay/LayeredWindow.h"
+#include "tool/layered/LayeredWindow.h"
 #include "tool/overlay/OverlayPainter.h"
 
 #include <cstdint>
@@ -13,13 +14,14 @@ namespace tpt {
 
 struct Button {
     RECT rect{0, 0, 0, 0};  // bar pixels, right and bottom exclusive
-    int id = 0;             // 0: cannot be pressed
+    int id = 0;             // 0: cannot be pressed; meaning known to the bar that made it
     Glyph glyph = GlyphNone;
     int glyphArg = 0;
     uint32_t swatch = 0;  // not 0: a colour swatch instead of the glyph
     bool selected = false;
     bool hovered = false;
     bool pressed = false;
+    bool ownerDrawn = false;  // the bar paints it itself (no button face)
 };
 
 // Result of a bar's layout arithmetic: its buttons and window size.
@@ -41,7 +43,6 @@ class ButtonBar : public LayeredWindow {
   public:
     int HitTest(int px, int py) const noexcept { return tpt::HitTest(buttons, px, py); }
 
-    std::function<void(int)> onClick;
     std::vector<Button> buttons;
     int hoverId = 0;
     int pressedId = 0;
@@ -49,6 +50,8 @@ class ButtonBar : public LayeredWindow {
     int cornerRadius = 14;
 
   protected:
+    // A press and release on the same button.
+    virtual void OnButtonClicked(int id) = 0;
     void Paint(Gdiplus::Graphics& graphics, const RECT& clip) override;
     bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 

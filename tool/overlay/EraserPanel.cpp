@@ -119,7 +119,7 @@ bool EraserPanel::HandleMessage(UINT message, WPARAM, LPARAM lParam, LRESULT& re
             if (!cleared && track.left <= px && px < track.right && track.top <= py &&
                 py < track.bottom) {
                 dragging = true;
-                ::SetCapture(hwnd);  // the knob keeps following outside the panel
+                ::SetCapture(Hwnd());  // the knob keeps following outside the panel
                 ProgressFromX(px);
             }
             return true;

@@ -1,7 +1,7 @@
 #pragma once
 // Pop-up with one slide-to-confirm control that clears the current page.
 
-#include "tool/overlay/ButtonBar.h"
+#include "tool/overlay/Panel.h"
 
 #include <functional>
 
@@ -30,10 +30,14 @@ float KnobProgressForX(const RECT& track, int x) noexcept;
 // Released at or beyond this progress, the swipe clears the page.
 constexpr float kClearThreshold = 0.94f;
 
-class EraserPanel : public ButtonBar {
+class EraserPanel : public Panel {
   public:
     void Layout(int h, int dpi);
     void Reset();
+    void PrepareToOpen(int h, int dpi) override {
+        Reset();
+        Layout(h, dpi);
+    }
     void ProgressFromX(int px);
 
     std::function<void()> onCleared;
@@ -45,6 +49,7 @@ class EraserPanel : public ButtonBar {
   protected:
     void Paint(Gdiplus::Graphics& graphics, const RECT& clip) override;
     bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    void OnButtonClicked(int) override {}  // a swipe, not buttons
 };
 
 }  // namespace tpt

@@ -6,9 +6,9 @@ namespace tpt {
 
 namespace {
 
-constexpr int kPreviousId = 5;
-constexpr int kNextId = 6;
-constexpr int kLabelId = 7;
+constexpr int kPreviousId = 1;
+constexpr int kNextId = 2;
+constexpr int kLabelId = 3;
 constexpr uint32_t kLabelColor = 0xFFF2F2F2;
 
 Button MakeButton(int id, Glyph glyph, RECT rect) {
@@ -33,13 +33,26 @@ BarLayout ComputePageBarLayout(int u) {
     layout.buttons.push_back(
         MakeButton(kNextId, GlyphNext,
                    RECT{label + 2 * gap + pad + b, top, label + 2 * gap + pad + 2 * b, top + b}));
-    layout.buttons.push_back(MakeButton(kLabelId, GlyphNone,
-                                        RECT{pad + b + gap, static_cast<int>(u * 0.15),
-                                             pad + b + gap + label, static_cast<int>(u * 0.85)}));
+    Button labelButton = MakeButton(kLabelId, GlyphNone,
+                                    RECT{pad + b + gap, static_cast<int>(u * 0.15),
+                                         pad + b + gap + label, static_cast<int>(u * 0.85)});
+    labelButton.ownerDrawn = true;  // the page text, painted by the bar
+    layout.buttons.push_back(labelButton);
     layout.cornerRadius = BarCornerRadius(u);
     layout.width = 2 * (pad + gap + b) + label;
     layout.height = u;
     return layout;
+}
+
+const Button* FindPageBarButton(const BarLayout& layout, PageBarCommand command) noexcept {
+    const int id = command == PageBarCommand::Previous ? kPreviousId
+                   : command == PageBarCommand::Next   ? kNextId
+                                                       : kLabelId;
+    for (const Button& b : layout.buttons) {
+        if (b.id == id)
+            return &b;
+    }
+    return nullptr;
 }
 
 std::wstring PageLabelText(int page, int count) {
@@ -61,6 +74,17 @@ void PageBar::SetPage(int newPage, int newCount) {
     Redraw();
 }
 
+void PageBar::OnButtonClicked(int id) {
+    if (!onCommand)
+        return;
+    if (id == kPreviousId)
+        onCommand(PageBarCommand::Previous);
+    else if (id == kNextId)
+        onCommand(PageBarCommand::Next);
+    else if (id == kLabelId)
+        onCommand(PageBarCommand::Label);
+}
+
 void PageBar::Paint(Gdiplus::Graphics& graphics, const RECT&) {
     PaintBarBackground(graphics);
     PaintButtons(graphics);
@@ -71,7 +95,7 @@ void PageBar::Paint(Gdiplus::Graphics& graphics, const RECT&) {
     const RECT& r = label->rect;
     Gdiplus::RectF rect(static_cast<float>(r.left), static_cast<float>(r.top),
                         static_cast<float>(r.right - r.left), static_cast<float>(r.bottom - r.top));
-    DrawCenteredText(graphics, PageLabelText(), rect, kLabelColor, std::max(9.0f, 0.3f * height));
+    DrawCenteredText(graphics, PageLabelText(), rect, kLabelColor, std::max(9.0f, 0.3f * Height()));
 }
 
 }  // namespace tpt

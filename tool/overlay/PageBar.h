@@ -3,12 +3,18 @@
 
 #include "tool/overlay/ButtonBar.h"
 
+#include <functional>
 #include <string>
 
 namespace tpt {
 
+// What a page bar button asks for: turn back, turn on, or correct the page number.
+enum class PageBarCommand { Previous, Next, Label };
+
 // Buttons and size of a page bar for unit u.
 BarLayout ComputePageBarLayout(int u);
+// The button of a command in a page bar layout; null if it has none.
+const Button* FindPageBarButton(const BarLayout& layout, PageBarCommand command) noexcept;
 // "第 ? 页", "第 4 页" or "第 4/20 页".
 std::wstring PageLabelText(int page, int count);
 
@@ -18,11 +24,18 @@ class PageBar : public ButtonBar {
     void SetPage(int newPage, int newCount);
     std::wstring PageLabelText() const { return tpt::PageLabelText(page, count); }
 
-    int page = 0;
-    int count = 0;
+    int Page() const noexcept { return page; }
+    int Count() const noexcept { return count; }
+
+    std::function<void(PageBarCommand)> onCommand;
 
   protected:
     void Paint(Gdiplus::Graphics& graphics, const RECT& clip) override;
+    void OnButtonClicked(int id) override;
+
+  private:
+    int page = 0;
+    int count = 0;
 };
 
 }  // namespace tpt

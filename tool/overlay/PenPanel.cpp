@@ -8,6 +8,16 @@ namespace tpt {
 namespace {
 
 constexpr int kColoursPerRow = 5;
+constexpr int kPenWidthFirstId = 1;
+constexpr int kPenColorFirstId = kPenWidthFirstId + static_cast<int>(PenWidths.size());
+
+const Button* FindById(const BarLayout& layout, int id) noexcept {
+    for (const Button& b : layout.buttons) {
+        if (b.id == id)
+            return &b;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -54,6 +64,16 @@ BarLayout ComputePenPanelLayout(int u) {
     return layout;
 }
 
+const Button* FindPenWidthButton(const BarLayout& layout, size_t index) noexcept {
+    return index < PenWidths.size() ? FindById(layout, kPenWidthFirstId + static_cast<int>(index))
+                                    : nullptr;
+}
+
+const Button* FindPenColorButton(const BarLayout& layout, size_t index) noexcept {
+    return index < PenPalette.size() ? FindById(layout, kPenColorFirstId + static_cast<int>(index))
+                                     : nullptr;
+}
+
 int NearestPenWidth(float ratio) noexcept {
     int best = 0;
     float bestDistance = 1e9f;
@@ -78,6 +98,18 @@ int PaletteIndex(uint32_t color) noexcept {
 void PenPanel::Layout(int h, int dpi) {
     ApplyLayout(ComputePenPanelLayout(BarUnit(h, dpi)));
     SyncSelection(settings);
+}
+
+void PenPanel::OnButtonClicked(int id) {
+    const int width = id - kPenWidthFirstId;
+    const int color = id - kPenColorFirstId;
+    if (width >= 0 && width < static_cast<int>(PenWidths.size())) {
+        if (onWidthChosen)
+            onWidthChosen(static_cast<size_t>(width));
+    } else if (color >= 0 && color < static_cast<int>(PenPalette.size())) {
+        if (onColorChosen)
+            onColorChosen(static_cast<size_t>(color));
+    }
 }
 
 void PenPanel::SyncSelection(const Settings& current) {

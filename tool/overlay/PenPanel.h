@@ -2,10 +2,12 @@
 // Pop-up chooser of the pen width and colour.
 
 #include "common/Settings.h"
-#include "tool/overlay/ButtonBar.h"
+#include "tool/overlay/Panel.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace tpt {
 
@@ -37,24 +39,35 @@ inline constexpr std::array<PenColor, 9> PenPalette{{
     {L"蓝色", 0xFF2D7FF9},
 }};
 
-constexpr int kPenWidthFirstId = 8;
-constexpr int kPenColorFirstId = 12;
-
 // Buttons and size of the pen panel for unit u (nothing selected).
 BarLayout ComputePenPanelLayout(int u);
+// The button of PenWidths[index] or PenPalette[index] in a pen panel layout;
+// null if it has none.
+const Button* FindPenWidthButton(const BarLayout& layout, size_t index) noexcept;
+const Button* FindPenColorButton(const BarLayout& layout, size_t index) noexcept;
 // Index into PenWidths nearest to ratio; the first wins a tie.
 int NearestPenWidth(float ratio) noexcept;
 // Index into PenPalette of exactly color, -1 if it is not there.
 int PaletteIndex(uint32_t color) noexcept;
 
-class PenPanel : public ButtonBar {
+class PenPanel : public Panel {
   public:
-    explicit PenPanel(Settings& settings) : settings(settings) {}
+    explicit PenPanel(const Settings& settings) : settings(settings) {}
 
     void Layout(int h, int dpi);
+    // Lights the width and colour the settings hold.
     void SyncSelection(const Settings& current);
+    void PrepareToOpen(int h, int dpi) override { Layout(h, dpi); }
 
-    Settings& settings;
+    // Index into PenWidths or PenPalette of the item the user picked.
+    std::function<void(size_t)> onWidthChosen;
+    std::function<void(size_t)> onColorChosen;
+
+  protected:
+    void OnButtonClicked(int id) override;
+
+  private:
+    const Settings& settings;
 };
 
 }  // namespace tpt

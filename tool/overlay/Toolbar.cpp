@@ -6,10 +6,17 @@ namespace tpt {
 
 namespace {
 
-constexpr int kPointerId = 1;
-constexpr int kPenId = 2;
-constexpr int kEraserId = 3;
-constexpr int kExitId = 4;
+// Button ids are the commands, offset so that 0 stays "no button".
+int IdOf(ToolbarCommand command) noexcept {
+    return static_cast<int>(command) + 1;
+}
+
+bool CommandOf(int id, ToolbarCommand& command) noexcept {
+    if (id < IdOf(ToolbarCommand::Pointer) || id > IdOf(ToolbarCommand::EndShow))
+        return false;
+    command = static_cast<ToolbarCommand>(id - 1);
+    return true;
+}
 
 }  // namespace
 
@@ -20,24 +27,32 @@ ToolbarLayout ComputeToolbarLayout(int u) {
     const int top = (u - b) / 2;
     ToolbarLayout layout;
     int x = pad;
-    auto add = [&](int id, Glyph glyph) {
+    auto add = [&](ToolbarCommand command, Glyph glyph) {
         Button button;
         button.rect = RECT{x, top, x + b, top + b};
-        button.id = id;
+        button.id = IdOf(command);
         button.glyph = glyph;
         layout.buttons.push_back(button);
         x += b + gap;
         return button.rect;
     };
-    add(kPointerId, GlyphPointer);
-    layout.penAnchor = add(kPenId, GlyphPen);
-    layout.eraserAnchor = add(kEraserId, GlyphEraser);
+    add(ToolbarCommand::Pointer, GlyphPointer);
+    layout.penAnchor = add(ToolbarCommand::Pen, GlyphPen);
+    layout.eraserAnchor = add(ToolbarCommand::Eraser, GlyphEraser);
     x += static_cast<int>(u * 0.1);  // the exit button stands a little apart
-    add(kExitId, GlyphExit);
+    add(ToolbarCommand::EndShow, GlyphExit);
     layout.cornerRadius = BarCornerRadius(u);
     layout.width = x - gap + pad;
     layout.height = u;
     return layout;
+}
+
+const Button* FindToolbarButton(const BarLayout& layout, ToolbarCommand command) noexcept {
+    for (const Button& b : layout.buttons) {
+        if (b.id == IdOf(command))
+            return &b;
+    }
+    return nullptr;
 }
 
 void Toolbar::Layout(int h, int dpi) {
@@ -45,25 +60,27 @@ void Toolbar::Layout(int h, int dpi) {
     penAnchor = layout.penAnchor;
     eraserAnchor = layout.eraserAnchor;
     ApplyLayout(std::move(layout));
-    ApplyModeFlags();
+    ApplySelection();
     Redraw();
 }
 
-void Toolbar::SetMode(InkMode newMode) {
-    mode = newMode;
-    ApplyModeFlags();
+void Toolbar::SetSelectedTool(ToolbarCommand tool) {
+    if (tool == ToolbarCommand::EndShow)
+        return;  // not a tool
+    selected = tool;
+    ApplySelection();
     Redraw();
 }
 
-void Toolbar::ApplyModeFlags() noexcept {
-    for (Button& b : buttons) {
-        if (b.id == kPointerId)
-            b.selected = mode == InkMode::None;
-        if (b.id == kPenId)
-            b.selected = mode == InkMode::Pen;
-        if (b.id == kEraserId)
-            b.selected = mode == InkMode::Eraser;
-    }
+void Toolbar::OnButtonClicked(int id) {
+    ToolbarCommand command;
+    if (CommandOf(id, command) && onCommand)
+        onCommand(command);
+}
+
+void Toolbar::ApplySelection() noexcept {
+    for (Button& b : buttons)
+        b.selected = b.id == IdOf(selected);
 }
 
 }  // namespace tpt

@@ -1,7 +1,9 @@
-#include "tool/overlay/LayeredWindow.h"
+#include "tool/layered/LayeredWindow.h"
 
 #include <algorithm>
 #include <set>
+
+#include "common/WindowThunk.h"
 
 namespace tpt {
 
@@ -24,7 +26,7 @@ bool RegisterOverlayClass(HINSTANCE instance, const wchar_t* className) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = OverlayWindowProc;
+    wc.lpfnWndProc = &WindowThunk<LayeredWindow>;
     wc.hInstance = instance;
     wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = className;
@@ -34,49 +36,39 @@ bool RegisterOverlayClass(HINSTANCE instance, const wchar_t* className) {
     return true;
 }
 
-LRESULT CALLBACK OverlayWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-    auto* self = reinterpret_cast<LayeredWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        self = static_cast<LayeredWindow*>(create->lpCreateParams);
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-        if (!self)
-            return ::DefWindowProcW(hwnd, message, wParam, lParam);
-        self->hwnd = hwnd;
-    }
-    if (!self)
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-        // Nothing answers for this window once it is gone.
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        self->DetachWindow();
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    try {
-        LRESULT result = 0;
-        if (self->HandleMessage(message, wParam, lParam, result))
-            return result;
-    } catch (...) {
-        // A failing handler leaves the message to the default processing.
+LRESULT LayeredWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
+                                  LPARAM lParam) noexcept {
+    if (message != WM_NCCREATE && message != WM_NCDESTROY) {
+        try {
+            LRESULT result = 0;
+            if (HandleMessage(message, wParam, lParam, result))
+                return result;
+        } catch (...) {
+            // A failing handler leaves the message to the default processing.
+        }
     }
     return ::DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 LayeredWindow::~LayeredWindow() {
     ReleaseSurface();
-    if (window) {
+    if (window_) {
         // Detach first: the derived part is already gone, so destruction-time
         // messages must not reach this object.
-        ::SetWindowLongPtrW(window.get(), GWLP_USERDATA, 0);
-        window.reset();
+        ::SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
+        window_.reset();
     }
-    hwnd = nullptr;
+}
+
+void LayeredWindow::AttachWindow(HWND hwnd) noexcept {
+    // Owned from its first message: a window the system destroys during
+    // creation is released again by DetachWindow.
+    window_.reset(hwnd);
 }
 
 void LayeredWindow::DetachWindow() noexcept {
     // The system destroyed the window: the handle is no longer ours to destroy.
-    (void)window.release();
-    hwnd = nullptr;
+    (void)window_.release();
     clickThrough = false;
 }
 
@@ -85,86 +77,84 @@ bool LayeredWindow::HandleMessage(UINT, WPARAM, LPARAM, LRESULT&) {
 }
 
 bool LayeredWindow::Create(int px, int py, int w, int h, const wchar_t* className) {
-    if (window)
+    if (window_) {
+        ::SetLastError(ERROR_ALREADY_EXISTS);
         return false;  // one window per object
-    width = w;
-    height = h;
-    x = px;
-    y = py;
+    }
+    width_ = w;
+    height_ = h;
+    x_ = px;
+    y_ = py;
     HWND created = ::CreateWindowExW(
         WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, className, L"",
         WS_POPUP, px, py, w, h, nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
-    if (!created) {
-        hwnd = nullptr;
+    if (!created)
         return false;
-    }
-    window.reset(created);
-    hwnd = created;
     OnCreated();
     return true;
 }
 
 void LayeredWindow::Show(bool show) {
-    visible = show;
-    if (!hwnd)
+    visible_ = show;
+    if (!Hwnd())
         return;
-    ::ShowWindow(hwnd, show ? SW_SHOWNOACTIVATE : SW_HIDE);
+    ::ShowWindow(Hwnd(), show ? SW_SHOWNOACTIVATE : SW_HIDE);
     if (show) {
-        ::SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        ::SetWindowPos(Hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         fullRedraw = true;
         Render();
     }
 }
 
 void LayeredWindow::BringToTop() {
-    if (!hwnd)
+    if (!Hwnd())
         return;
-    ::SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ::SetWindowPos(Hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void LayeredWindow::MoveTo(int px, int py) {
-    x = px;
-    y = py;
-    if (!hwnd)
+    x_ = px;
+    y_ = py;
+    if (!Hwnd())
         return;
-    ::SetWindowPos(hwnd, HWND_TOPMOST, x, y, width, height, SWP_NOACTIVATE);
+    ::SetWindowPos(Hwnd(), HWND_TOPMOST, x_, y_, width_, height_, SWP_NOACTIVATE);
 }
 
 void LayeredWindow::SetBounds(int px, int py, int w, int h) {
-    bool resized = w != width || h != height;
-    x = px;
-    y = py;
+    bool resized = w != width_ || h != height_;
+    x_ = px;
+    y_ = py;
     if (resized) {
-        width = w;
-        height = h;
+        width_ = w;
+        height_ = h;
         ReleaseSurface();
     }
-    if (hwnd)
-        ::SetWindowPos(hwnd, HWND_TOPMOST, x, y, width, height, SWP_NOACTIVATE);
+    if (Hwnd())
+        ::SetWindowPos(Hwnd(), HWND_TOPMOST, x_, y_, width_, height_, SWP_NOACTIVATE);
     if (resized)
         fullRedraw = true;
 }
 
 void LayeredWindow::SetClickThrough(bool on) {
-    if (!hwnd || on == clickThrough)
+    if (!Hwnd() || on == clickThrough)
         return;
     clickThrough = on;
-    LONG_PTR style = ::GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
+    LONG_PTR style = ::GetWindowLongPtrW(Hwnd(), GWL_EXSTYLE);
     style = on ? (style | WS_EX_TRANSPARENT) : (style & ~static_cast<LONG_PTR>(WS_EX_TRANSPARENT));
-    ::SetWindowLongPtrW(hwnd, GWL_EXSTYLE, style);
-    ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+    ::SetWindowLongPtrW(Hwnd(), GWL_EXSTYLE, style);
+    ::SetWindowPos(Hwnd(), nullptr, 0, 0, 0, 0,
                    SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 void LayeredWindow::SetRegion(const std::vector<RECT>& screenRects) {
-    if (!hwnd)
+    if (!Hwnd())
         return;
     if (screenRects.empty()) {
-        ::SetWindowRgn(hwnd, nullptr, TRUE);
+        ::SetWindowRgn(Hwnd(), nullptr, TRUE);
         return;
     }
     RECT w{};
-    if (!::GetWindowRect(hwnd, &w))
+    if (!::GetWindowRect(Hwnd(), &w))
         return;
     UniqueRegion region(::CreateRectRgn(0, 0, w.right - w.left, w.bottom - w.top));
     if (!region)
@@ -178,7 +168,7 @@ void LayeredWindow::SetRegion(const std::vector<RECT>& screenRects) {
         if (!hole || ::CombineRgn(region.get(), region.get(), hole.get(), RGN_DIFF) == ERROR)
             return;
     }
-    if (::SetWindowRgn(hwnd, region.get(), TRUE)) {
+    if (::SetWindowRgn(Hwnd(), region.get(), TRUE)) {
         (void)region.release();  // the system owns it now
     }
 }
@@ -190,8 +180,8 @@ void LayeredWindow::Invalidate(const RECT* rect) {
     }
     RECT clipped{std::max(0L, static_cast<LONG>(rect->left)),
                  std::max(0L, static_cast<LONG>(rect->top)),
-                 std::min(static_cast<LONG>(width), rect->right),
-                 std::min(static_cast<LONG>(height), rect->bottom)};
+                 std::min(static_cast<LONG>(width_), rect->right),
+                 std::min(static_cast<LONG>(height_), rect->bottom)};
     if (clipped.left >= clipped.right || clipped.top >= clipped.bottom)
         return;
     if (!dirty) {
@@ -215,7 +205,7 @@ void LayeredWindow::ReleaseSurface() noexcept {
 
 bool LayeredWindow::CreateSurface() {
     ReleaseSurface();
-    if (width <= 0 || height <= 0)
+    if (width_ <= 0 || height_ <= 0)
         return false;
     screenDc.emplace(nullptr);
     if (!*screenDc) {
@@ -229,8 +219,8 @@ bool LayeredWindow::CreateSurface() {
     }
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top-down rows
+    info.bmiHeader.biWidth = width_;
+    info.bmiHeader.biHeight = -height_;  // top-down rows
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
@@ -247,13 +237,13 @@ bool LayeredWindow::CreateSurface() {
 }
 
 void LayeredWindow::Render() {
-    if (!hwnd || !visible)
+    if (!Hwnd() || !visible_)
         return;
-    if (!(HasSurface() && width > 0 && height > 0) && !CreateSurface())
+    if (!(HasSurface() && width_ > 0 && height_ > 0) && !CreateSurface())
         return;
     RECT area{};
     if (fullRedraw) {
-        area = RECT{0, 0, width, height};
+        area = RECT{0, 0, width_, height_};
     } else if (dirty) {
         area = dirtyRect;
     } else {
@@ -263,7 +253,7 @@ void LayeredWindow::Render() {
     dirty = false;
     dirtyRect = RECT{0, 0, 0, 0};
     {
-        Gdiplus::Bitmap bitmap(width, height, width * 4, PixelFormat32bppPARGB,
+        Gdiplus::Bitmap bitmap(width_, height_, width_ * 4, PixelFormat32bppPARGB,
                                static_cast<BYTE*>(dibBits));
         Gdiplus::Graphics graphics(&bitmap);
         graphics.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
@@ -284,8 +274,8 @@ void LayeredWindow::PushToScreen(const RECT& area) {
     WindowDc screen(nullptr);
     if (!screen)
         return;
-    POINT destination{x, y};
-    SIZE size{width, height};
+    POINT destination{x_, y_};
+    SIZE size{width_, height_};
     POINT source{0, 0};
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     UPDATELAYEREDWINDOWINFO info{};
@@ -299,7 +289,7 @@ void LayeredWindow::PushToScreen(const RECT& area) {
     info.pblend = &blend;
     info.dwFlags = ULW_ALPHA;
     info.prcDirty = &area;
-    ::UpdateLayeredWindowIndirect(hwnd, &info);
+    ::UpdateLayeredWindowIndirect(Hwnd(), &info);
 }
 
 void LayeredWindow::Redraw() {
@@ -308,9 +298,9 @@ void LayeredWindow::Redraw() {
 }
 
 uint32_t LayeredWindow::PixelAt(int px, int py) const noexcept {
-    if (!HasSurface() || px < 0 || py < 0 || px >= width || py >= height)
+    if (!HasSurface() || px < 0 || py < 0 || px >= width_ || py >= height_)
         return 0;
-    const auto* row = static_cast<const uint32_t*>(dibBits) + static_cast<size_t>(py) * width;
+    const auto* row = static_cast<const uint32_t*>(dibBits) + static_cast<size_t>(py) * width_;
     return row[px];
 }
 

@@ -15,7 +15,6 @@
 namespace tpt {
 
 bool RegisterOverlayClass(HINSTANCE instance, const wchar_t* className);
-LRESULT CALLBACK OverlayWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
 class LayeredWindow {
   public:
@@ -24,6 +23,8 @@ class LayeredWindow {
     LayeredWindow(const LayeredWindow&) = delete;
     LayeredWindow& operator=(const LayeredWindow&) = delete;
 
+    // False when the window could not be made (or this object already has
+    // one); GetLastError then tells why.
     bool Create(int x, int y, int w, int h, const wchar_t* className);
     void Show(bool show);
     void BringToTop();
@@ -36,6 +37,16 @@ class LayeredWindow {
     void Redraw();
     void ReleaseSurface() noexcept;
 
+    // Null before Create and once the window is destroyed.
+    HWND Hwnd() const noexcept { return window_.get(); }
+    int X() const noexcept { return x_; }
+    int Y() const noexcept { return y_; }
+    int Width() const noexcept { return width_; }
+    int Height() const noexcept { return height_; }
+    // Screen rectangle the window is placed at (kept while it is hidden).
+    RECT ScreenRect() const noexcept { return RECT{x_, y_, x_ + width_, y_ + height_}; }
+    bool IsVisible() const noexcept { return visible_; }
+
     // Read-only views of the surface, for owners and tests that check what
     // was actually drawn and pushed.
     bool HasSurface() const noexcept { return memoryDc && dibSection && dibBits; }
@@ -46,12 +57,10 @@ class LayeredWindow {
     // Number of Renders that painted something.
     int RenderCount() const noexcept { return renderCount; }
 
-    HWND hwnd = nullptr;
-    int width = 0;
-    int height = 0;
-    int x = 0;
-    int y = 0;
-    bool visible = false;
+    // The window-procedure thunk's contract.
+    LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+    void AttachWindow(HWND hwnd) noexcept;
+    void DetachWindow() noexcept;
 
   protected:
     virtual void Paint(Gdiplus::Graphics& graphics, const RECT& clip) = 0;
@@ -77,12 +86,13 @@ class LayeredWindow {
   private:
     bool CreateSurface();
     void PushToScreen(const RECT& area);
-    // Called when the window is destroyed: from then on hwnd is null.
-    void DetachWindow() noexcept;
 
-    UniqueWindow window;
-
-    friend LRESULT CALLBACK OverlayWindowProc(HWND, UINT, WPARAM, LPARAM) noexcept;
+    UniqueWindow window_;
+    int width_ = 0;
+    int height_ = 0;
+    int x_ = 0;
+    int y_ = 0;
+    bool visible_ = false;
 };
 
 }  // namespace tpt

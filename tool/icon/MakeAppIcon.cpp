@@ -11,8 +11,8 @@
 #include "common/Paint.h"
 #include "common/StrUtil.h"
 #include "common/WinHandles.h"
-#include "tool/settings/icon/AppIconImage.h"
-#include "tool/settings/icon/IconFile.h"
+#include "tool/icon/AppIconImage.h"
+#include "tool/icon/IconFile.h"
 
 namespace tpt {
 namespace {

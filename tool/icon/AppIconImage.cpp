@@ -1,10 +1,10 @@
-#include "tool/settings/icon/AppIconImage.h"
+#include "tool/icon/AppIconImage.h"
 
 #include <memory>
 
 #include "common/Paint.h"
 #include "common/Settings.h"
-#include "tool/ink/TrayIconImage.h"
+#include "tool/icon/TrayIconImage.h"
 
 namespace tpt {
 

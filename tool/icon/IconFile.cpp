@@ -1,4 +1,4 @@
-#include "tool/settings/icon/IconFile.h"
+#include "tool/icon/IconFile.h"
 
 #include <cstddef>
 

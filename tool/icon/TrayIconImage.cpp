@@ -1,4 +1,4 @@
-#include "tool/ink/TrayIconImage.h"
+#include "tool/icon/TrayIconImage.h"
 
 #include "common/Paint.h"
 #include "common/Settings.h"

@@ -2,7 +2,7 @@
 // The application icon of the executable: the tray icon's design in the
 // default theme colour, its white mark tapering to points at both ends.
 
-#include "tool/settings/icon/IconFile.h"
+#include "tool/icon/IconFile.h"
 
 namespace tpt {
 

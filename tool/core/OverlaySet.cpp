@@ -1,0 +1,156 @@
+#include "tool/core/OverlaySet.h"
+
+#include <vector>
+
+#include "tool/core/OverlayPlacement.h"
+
+namespace tpt {
+
+namespace {
+
+const wchar_t kCanvasClass[] = L"TamberPptToolCanvas";
+const wchar_t kBarClass[] = L"TamberPptToolBar";
+
+}  // namespace
+
+OverlaySet::OverlaySet(Settings& settings)
+    : canvas(settings),
+      penPanel(settings),
+      bars{&toolbar, &pageBarLeft, &pageBarRight},
+      panels{&penPanel, &eraserPanel} {}
+
+bool OverlaySet::Create(HINSTANCE instance, std::wstring& failedWindow, DWORD& errorCode) {
+    struct Entry {
+        LayeredWindow* window;
+        const wchar_t* className;
+        const wchar_t* name;
+    };
+    const Entry entries[] = {
+        {&canvas, kCanvasClass, L"画布"},         {&toolbar, kBarClass, L"工具栏"},
+        {&pageBarLeft, kBarClass, L"左翻页栏"},  {&pageBarRight, kBarClass, L"右翻页栏"},
+        {&penPanel, kBarClass, L"画笔面板"},      {&eraserPanel, kBarClass, L"橡皮面板"},
+    };
+    for (const Entry& e : entries) {
+        if (!RegisterOverlayClass(instance, e.className) ||
+            !e.window->Create(0, 0, 100, 100, e.className)) {
+            errorCode = ::GetLastError();
+            failedWindow = e.name;
+            return false;
+        }
+    }
+    return true;
+}
+
+void OverlaySet::Show(const OverlayTarget& target) {
+    visible = true;
+    Layout(target);
+    canvas.Show(true);
+    for (ButtonBar* bar : bars)
+        bar->Show(true);
+    Raise();
+}
+
+void OverlaySet::Hide() {
+    visible = false;
+    canvas.Show(false);
+    for (ButtonBar* bar : bars)
+        bar->Show(false);
+    for (Panel* panel : panels)
+        panel->Show(false);
+    UpdateCanvasRegion();
+}
+
+void OverlaySet::Refresh(const OverlayTarget& target) {
+    if (!visible)
+        return;
+    Layout(target);
+    for (ButtonBar* bar : bars)
+        bar->Show(true);
+    Raise();
+}
+
+void OverlaySet::SetTool(InkMode mode) {
+    ClosePanels();
+    canvas.SetMode(mode);
+    toolbar.SetSelectedTool(mode == InkMode::Pen      ? ToolbarCommand::Pen
+                            : mode == InkMode::Eraser ? ToolbarCommand::Eraser
+                                                      : ToolbarCommand::Pointer);
+    Raise();
+}
+
+void OverlaySet::TogglePanel(PanelKind kind) {
+    Panel& which = PanelOf(kind);
+    if (which.IsVisible()) {
+        ClosePanels();
+        return;
+    }
+    ClosePanels();
+    which.SetBounds(0, 0, 100, 100);
+    which.PrepareToOpen(canvas.Height(), dpi);
+    const POINT at = PlacePanel(toolbar.ScreenRect(), AnchorOf(kind),
+                                Size{which.Width(), which.Height()}, EnumMonitors());
+    which.MoveTo(at.x, at.y);
+    which.Show(true);
+    which.BringToTop();
+    UpdateCanvasRegion();
+}
+
+void OverlaySet::ClosePanels() {
+    for (Panel* panel : panels)
+        panel->Show(false);
+    UpdateCanvasRegion();
+}
+
+void OverlaySet::Raise() {
+    canvas.BringToTop();
+    for (ButtonBar* bar : bars)
+        bar->BringToTop();
+    for (Panel* panel : panels) {
+        if (panel->IsVisible())
+            panel->BringToTop();
+    }
+    UpdateCanvasRegion();
+}
+
+void OverlaySet::ShowPageOnBars(int page, int count) {
+    pageBarLeft.SetPage(page, count);
+    pageBarRight.SetPage(page, count);
+}
+
+void OverlaySet::Layout(const OverlayTarget& target) {
+    dpi = target.dpi;
+    const int h = target.rect.bottom - target.rect.top;
+    canvas.SetBounds(target.rect.left, target.rect.top, target.rect.right - target.rect.left, h);
+    toolbar.Layout(h, dpi);
+    pageBarLeft.Layout(h, dpi);
+    pageBarRight.Layout(h, dpi);
+    const BarPlacement p = PlaceBars(target.rect, Size{toolbar.Width(), toolbar.Height()},
+                                     Size{pageBarLeft.Width(), pageBarLeft.Height()},
+                                     Size{pageBarRight.Width(), pageBarRight.Height()});
+    pageBarLeft.MoveTo(p.left.x, p.left.y);
+    toolbar.MoveTo(p.toolbar.x, p.toolbar.y);
+    pageBarRight.MoveTo(p.right.x, p.right.y);
+}
+
+Panel& OverlaySet::PanelOf(PanelKind kind) noexcept {
+    return kind == PanelKind::Pen ? static_cast<Panel&>(penPanel) : eraserPanel;
+}
+
+RECT OverlaySet::AnchorOf(PanelKind kind) const noexcept {
+    return kind == PanelKind::Pen ? toolbar.PenAnchor() : toolbar.EraserAnchor();
+}
+
+void OverlaySet::UpdateCanvasRegion() {
+    std::vector<RECT> holes;
+    for (ButtonBar* bar : bars) {
+        if (bar->IsVisible())
+            holes.push_back(bar->ScreenRect());
+    }
+    for (Panel* panel : panels) {
+        if (panel->IsVisible())
+            holes.push_back(panel->ScreenRect());
+    }
+    canvas.SetRegion(holes);
+}
+
+}  // namespace tpt

@@ -1,0 +1,77 @@
+#pragma once
+// Every window laid over the show: the ink canvas, the tool bar, the two page
+// bars and the pen and eraser panels. It lays them out on the show's monitor,
+// keeps them stacked above the show, and cuts holes in the canvas where a
+// bar or an open panel sits so that the canvas never takes their clicks.
+
+#include <windows.h>
+
+#include <array>
+#include <string>
+
+#include "common/Settings.h"
+#include "tool/ink/Canvas.h"
+#include "tool/ink/InkMode.h"
+#include "tool/overlay/EraserPanel.h"
+#include "tool/overlay/PageBar.h"
+#include "tool/overlay/PenPanel.h"
+#include "tool/overlay/Toolbar.h"
+
+namespace tpt {
+
+// The rectangle the overlays cover (a monitor, in virtual-screen pixels) and its DPI.
+struct OverlayTarget {
+    RECT rect{0, 0, 0, 0};
+    int dpi = 96;
+};
+
+enum class PanelKind { Pen, Eraser };
+
+class OverlaySet {
+  public:
+    explicit OverlaySet(Settings& settings);
+    OverlaySet(const OverlaySet&) = delete;
+    OverlaySet& operator=(const OverlaySet&) = delete;
+
+    // Registers the window classes and creates every window, hidden. On a
+    // failure, failedWindow names the window that could not be made and
+    // errorCode holds the system's reason.
+    bool Create(HINSTANCE instance, std::wstring& failedWindow, DWORD& errorCode);
+
+    bool Visible() const noexcept { return visible; }
+    // Lays out on target, shows the canvas and the bars and raises them.
+    void Show(const OverlayTarget& target);
+    void Hide();
+    // Lays out again on target and shows the bars (after the settings window).
+    void Refresh(const OverlayTarget& target);
+
+    // Ends the strokes in progress, closes the panels and lights the tool.
+    void SetTool(InkMode mode);
+    InkMode Tool() const noexcept { return canvas.Mode(); }
+    // Opens the panel next to its tool-bar button, or closes it when open.
+    void TogglePanel(PanelKind kind);
+    void ClosePanels();
+    // Canvas, bars and open panels to the top, in that order.
+    void Raise();
+    void ShowPageOnBars(int page, int count);
+
+    Canvas canvas;
+    Toolbar toolbar;
+    PageBar pageBarLeft;
+    PageBar pageBarRight;
+    PenPanel penPanel;
+    EraserPanel eraserPanel;
+
+  private:
+    void Layout(const OverlayTarget& target);
+    Panel& PanelOf(PanelKind kind) noexcept;
+    RECT AnchorOf(PanelKind kind) const noexcept;
+    void UpdateCanvasRegion();
+
+    std::array<ButtonBar*, 3> bars;
+    std::array<Panel*, 2> panels;
+    bool visible = false;
+    int dpi = 96;
+};
+
+}  // namespace tpt
