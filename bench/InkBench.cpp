@@ -362,8 +362,8 @@ int RunBenchmarks() {
     }
     canvas.SetBounds(0, 0, kScreenW, kScreenH);
     canvas.Show(true);
-    std::printf("Canvas %dx%d, pen width %.2f px, eraser %.2f px; frame = %.1f ms\n", canvas.Width(),
-                canvas.Height(), canvas.PenWidth(), canvas.EraserSize(), kFrameMs);
+    std::printf("Canvas %dx%d, pen width %.2f px, eraser %.2f px; frame = %.1f ms\n",
+                canvas.Width(), canvas.Height(), canvas.PenWidth(), canvas.EraserSize(), kFrameMs);
     BenchEmptyPush(canvas);
     BenchPenPoint(canvas);
     BenchPointerDown(canvas);

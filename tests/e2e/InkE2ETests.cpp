@@ -126,8 +126,8 @@ class InkE2E : public testing::Test {
     }
     void TurnPage(bool next) {
         const BarLayout layout = ComputePageBarLayout(unit);
-        POINT p = ButtonCentre(
-            leftBar, FindPageBarButton(layout, next ? PageBarCommand::Next : PageBarCommand::Previous));
+        POINT p = ButtonCentre(leftBar, FindPageBarButton(layout, next ? PageBarCommand::Next
+                                                                       : PageBarCommand::Previous));
         const int before = show->Slide();
         ASSERT_TRUE(tool->ClickUntil(p, [&] { return show->Slide() == before + (next ? 1 : -1); }));
     }
@@ -161,7 +161,8 @@ TEST_F(InkE2E, PenInkStaysWithItsSlide) {
 TEST_F(InkE2E, PenPanelChoiceIsSavedAndUsedByTheNextStroke) {
     ASSERT_TRUE(PressUntil(ToolbarCommand::Pen, [&] { return CanvasTakesInput(); }));
     HWND panel = nullptr;  // a second press opens the pen panel
-    ASSERT_TRUE(PressUntil(ToolbarCommand::Pen, [&] { return (panel = OpenPanel(*tool, toolbar)) != nullptr; }));
+    ASSERT_TRUE(PressUntil(ToolbarCommand::Pen,
+                           [&] { return (panel = OpenPanel(*tool, toolbar)) != nullptr; }));
     SavePng(CaptureScreen(), ScreenshotPath(L"ink-pen-panel"));
     const BarLayout panelLayout = ComputePenPanelLayout(unit);
     POINT yellow = ButtonCentre(panel, FindPenColorButton(panelLayout, 5));  // 黄色
@@ -196,7 +197,8 @@ TEST_F(InkE2E, EraserSwipeClearsTheSlideAndThePanelCloses) {
     // that the next one selects the eraser).
     Press(ToolbarCommand::Eraser);
     HWND panel = nullptr;
-    ASSERT_TRUE(PressUntil(ToolbarCommand::Eraser, [&] { return (panel = OpenPanel(*tool, toolbar)) != nullptr; }));
+    ASSERT_TRUE(PressUntil(ToolbarCommand::Eraser,
+                           [&] { return (panel = OpenPanel(*tool, toolbar)) != nullptr; }));
     const RECT pr = WindowRectOf(panel);
     const EraserPanelLayout layout = ComputeEraserPanelLayout(unit);
     const int y = pr.top + (layout.track.top + layout.track.bottom) / 2;

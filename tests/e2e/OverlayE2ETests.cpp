@@ -245,8 +245,9 @@ int LabelDifference(HWND barWindow, const PageBar& reference) {
     const RECT bar = WindowRectOf(barWindow);
     if (bar.right - bar.left != reference.Width() || bar.bottom - bar.top != reference.Height())
         return -1;
-    const Button* label = FindPageBarButton(BarLayout{reference.buttons}, PageBarCommand::Label);
-    if (!label)
+    const auto label = std::find_if(reference.buttons.begin(), reference.buttons.end(),
+                                    [](const Button& b) { return b.ownerDrawn; });
+    if (label == reference.buttons.end())
         return -1;
     const RECT area{bar.left, bar.top - 6, bar.right, bar.bottom};
     const ScreenImage shot = CaptureScreen(&area);

@@ -277,12 +277,11 @@ class SettingsE2E : public testing::Test {
 // sampled on its fill beside the glyph.
 uint32_t SelectedToolColour(HWND toolbar, int unit) {
     const RECT bar = WindowRectOf(toolbar);
-    for (const auto& b : ComputeToolbarLayout(unit).buttons) {
-        if (b.id == 1) {
-            const int w = b.rect.right - b.rect.left;
-            return ScreenPixel(POINT{bar.left + b.rect.left + w * 12 / 100,
-                                     bar.top + (b.rect.top + b.rect.bottom) / 2});
-        }
+    const ToolbarLayout layout = ComputeToolbarLayout(unit);
+    if (const Button* b = FindToolbarButton(layout, ToolbarCommand::Pointer)) {
+        const int w = b->rect.right - b->rect.left;
+        return ScreenPixel(POINT{bar.left + b->rect.left + w * 12 / 100,
+                                 bar.top + (b->rect.top + b->rect.bottom) / 2});
     }
     ADD_FAILURE() << "no pointer button";
     return 0;
@@ -609,10 +608,10 @@ class PromptE2E : public SettingsE2E {
 
     POINT LabelCentre(HWND bar) {
         const RECT r = WindowRectOf(bar);
-        for (const auto& b : ComputePageBarLayout(unit).buttons) {
-            if (b.id == 7)
-                return POINT{r.left + (b.rect.left + b.rect.right) / 2,
-                             r.top + (b.rect.top + b.rect.bottom) / 2};
+        const BarLayout layout = ComputePageBarLayout(unit);
+        if (const Button* b = FindPageBarButton(layout, PageBarCommand::Label)) {
+            return POINT{r.left + (b->rect.left + b->rect.right) / 2,
+                         r.top + (b->rect.top + b->rect.bottom) / 2};
         }
         ADD_FAILURE() << "no page label";
         return POINT{r.left, r.top};
@@ -713,11 +712,10 @@ class PromptE2E : public SettingsE2E {
     void SelectPen() {
         ASSERT_TRUE(tool->WaitForIdle());
         const RECT r = WindowRectOf(toolbar);
-        for (const auto& b : ComputeToolbarLayout(unit).buttons) {
-            if (b.id == 2)
-                ClickAt(r.left + (b.rect.left + b.rect.right) / 2,
-                        r.top + (b.rect.top + b.rect.bottom) / 2);
-        }
+        const ToolbarLayout layout = ComputeToolbarLayout(unit);
+        if (const Button* b = FindToolbarButton(layout, ToolbarCommand::Pen))
+            ClickAt(r.left + (b->rect.left + b->rect.right) / 2,
+                    r.top + (b->rect.top + b->rect.bottom) / 2);
         ASSERT_TRUE(WaitUntil(
             [&] {
                 return (::GetWindowLongPtrW(tool->Canvas(), GWL_EXSTYLE) & WS_EX_TRANSPARENT) == 0;
@@ -850,12 +848,11 @@ TEST_F(SettingsE2E, TrayExitWhileThePromptIsOpenEndsWithZero) {
     HWND bar = tool->VisibleBars().front();
     const int u = WindowRectOf(bar).bottom - WindowRectOf(bar).top;
     ASSERT_TRUE(tool->WaitForIdle());
-    for (const auto& b : ComputePageBarLayout(u).buttons) {
-        if (b.id == 7) {
-            const RECT r = WindowRectOf(bar);
-            ClickAt(r.left + (b.rect.left + b.rect.right) / 2,
-                    r.top + (b.rect.top + b.rect.bottom) / 2);
-        }
+    const BarLayout layout = ComputePageBarLayout(u);
+    if (const Button* b = FindPageBarButton(layout, PageBarCommand::Label)) {
+        const RECT r = WindowRectOf(bar);
+        ClickAt(r.left + (b->rect.left + b->rect.right) / 2,
+                r.top + (b->rect.top + b->rect.bottom) / 2);
     }
     HWND prompt = WaitForTopLevelWindow(kPromptClass, tool->Id(), 10s);
     if (!prompt)

@@ -169,7 +169,8 @@ TEST_F(SettingsPaintTest, SaveButtonTextIsDarkOnLightThemesAndWhiteOnDarkOnes) {
         // leaves nothing brighter than the fill, white text nothing darker.
         if (c.light) {
             const uint32_t text = canvas->Darkest(inner);
-            EXPECT_TRUE(Near(text, 0xFF1B1B1F, 70)) << Hex(c.theme) << " text " << Hex(text);
+            // Exact enough to tell the text colour from the tick mark's FF1B1B1F.
+            EXPECT_TRUE(Near(text, 0xFF141418, 3)) << Hex(c.theme) << " text " << Hex(text);
             EXPECT_TRUE(Near(canvas->Brightest(inner), c.theme, 6))
                 << Hex(c.theme) << " has light text: " << Hex(canvas->Brightest(inner));
         } else {

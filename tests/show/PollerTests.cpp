@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -155,16 +156,16 @@ TEST_F(PollerTest, ReportsEvery400MsOnlyWhileEnabled) {
     ASSERT_TRUE(show);
     ReportLog log;
     PresentationPoller poller;
-    poller.onReport = [&](int position, int count) { log.Add(position, count); };
+    poller.onReport = [&](const PositionReport& r) { log.Add(r.position, r.count); };
     poller.Start();
     ASSERT_TRUE(poller.Running());
 
     // Disabled: not one automation call over three periods.
     EXPECT_FALSE(test::WaitUntil([&] { return !show->Reads().empty() || log.Size() > 0; }, 1300ms));
 
-    poller.enabled = true;
+    poller.SetEnabled(true);
     ASSERT_TRUE(test::WaitUntil([&] { return show->Reads("SlideShowWindows").size() >= 6; }, 15s));
-    poller.enabled = false;
+    poller.SetEnabled(false);
     // Let a read in progress finish, then nothing more may come.
     ASSERT_TRUE(test::WaitUntil([&] { return log.Size() >= 6; }, 5s));
     size_t readsWhenDisabled = show->Reads().size();
@@ -195,8 +196,8 @@ TEST_F(PollerTest, ReportsEvery400MsOnlyWhileEnabled) {
 TEST_F(PollerTest, ReportsZeroWhenNothingAnswersAndRestartsAfterStop) {
     ReportLog log;
     PresentationPoller poller;
-    poller.onReport = [&](int position, int count) { log.Add(position, count); };
-    poller.enabled = true;
+    poller.onReport = [&](const PositionReport& r) { log.Add(r.position, r.count); };
+    poller.SetEnabled(true);
     poller.Start();
     poller.Start();  // already running: no second thread
     ASSERT_TRUE(test::WaitUntil([&] { return log.Size() >= 3; }, 10s));
@@ -224,8 +225,8 @@ TEST_F(PollerTest, StopWaitsForABlockedRead) {
     ASSERT_TRUE(show);
     ReportLog log;
     PresentationPoller poller;
-    poller.onReport = [&](int position, int count) { log.Add(position, count); };
-    poller.enabled = true;
+    poller.onReport = [&](const PositionReport& r) { log.Add(r.position, r.count); };
+    poller.SetEnabled(true);
     poller.Start();
     ASSERT_TRUE(test::WaitUntil([&] { return !show->Reads("CurrentShowPosition").empty(); }, 15s));
     auto started = ::GetTickCount64();
@@ -241,14 +242,67 @@ TEST_F(PollerTest, StopWaitsForABlockedRead) {
     EXPECT_EQ(log.Reports(), std::vector<Position>{Position(3, 12)});
 }
 
+TEST_F(PollerTest, StopGivesUpOnAReadThatDoesNotEndAndTheReadEndsHarmlessly) {
+    auto options = Options(L"PowerPoint.Application");
+    options.blockMs = 6000;  // a program that stopped answering
+    auto show = Start(options);
+    ASSERT_TRUE(show);
+    // What the left-behind thread reports to must outlive the poller.
+    auto log = std::make_shared<ReportLog>();
+    auto poller = std::make_unique<PresentationPoller>();
+    poller->onReport = [log](const PositionReport& r) { log->Add(r.position, r.count); };
+    poller->SetGeneration(7);
+    poller->SetEnabled(true);
+    poller->Start();
+    ASSERT_TRUE(test::WaitUntil([&] { return !show->Reads("CurrentShowPosition").empty(); }, 15s));
+    const auto started = ::GetTickCount64();
+    EXPECT_FALSE(poller->Stop()) << "the read cannot have ended yet";
+    const auto waited = ::GetTickCount64() - started;
+    std::printf("Stop gave up after %llu ms\n", static_cast<unsigned long long>(waited));
+    EXPECT_GE(waited, 1900u);
+    EXPECT_LT(waited, 4500u);
+    EXPECT_FALSE(poller->Running());
+    poller.reset();
+    // The read ends by itself later and its report still reaches only what it owns.
+    EXPECT_TRUE(test::WaitUntil([&] { return log->Size() == 1; }, 15s));
+    EXPECT_EQ(log->Reports(), std::vector<Position>{Position(3, 12)});
+}
+
+TEST_F(PollerTest, ReportsCarryTheGenerationTheReadBeganIn) {
+    std::mutex mutex;
+    std::vector<uint32_t> generations;
+    PresentationPoller poller;
+    poller.onReport = [&](const PositionReport& r) {
+        std::lock_guard lock(mutex);
+        generations.push_back(r.generation);
+    };
+    poller.SetGeneration(3);
+    poller.SetEnabled(true);
+    poller.Start();
+    auto count = [&] {
+        std::lock_guard lock(mutex);
+        return generations.size();
+    };
+    ASSERT_TRUE(test::WaitUntil([&] { return count() >= 1; }, 10s));
+    poller.SetGeneration(4);
+    const size_t before = count();
+    ASSERT_TRUE(test::WaitUntil([&] { return count() >= before + 2; }, 10s));
+    poller.Stop();
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(generations.front(), 3u);
+    EXPECT_EQ(generations.back(), 4u);
+    for (uint32_t g : generations)
+        EXPECT_TRUE(g == 3u || g == 4u) << g;
+}
+
 TEST_F(PollerTest, StopFromInsideTheReportEndsTheThreadWithoutDeadlock) {
     ReportLog log;
     PresentationPoller poller;
-    poller.onReport = [&](int position, int count) {
-        log.Add(position, count);
+    poller.onReport = [&](const PositionReport& r) {
+        log.Add(r.position, r.count);
         poller.Stop();
     };
-    poller.enabled = true;
+    poller.SetEnabled(true);
     poller.Start();
     ASSERT_TRUE(test::WaitUntil([&] { return log.Size() >= 1; }, 10s));
     EXPECT_FALSE(test::WaitUntil([&] { return log.Size() > 1; }, 1300ms));
@@ -260,8 +314,8 @@ TEST_F(PollerTest, DestructionStopsTheThread) {
     ReportLog log;
     {
         PresentationPoller poller;
-        poller.onReport = [&](int position, int count) { log.Add(position, count); };
-        poller.enabled = true;
+        poller.onReport = [&](const PositionReport& r) { log.Add(r.position, r.count); };
+        poller.SetEnabled(true);
         poller.Start();
         ASSERT_TRUE(test::WaitUntil([&] { return log.Size() >= 1; }, 10s));
     }

@@ -11,6 +11,26 @@
 
 namespace tpt {
 
+namespace {
+
+// A report crosses threads as position and generation in wParam, count in lParam.
+static_assert(sizeof(WPARAM) >= 8, "position and generation share wParam");
+
+WPARAM PackReport(const PositionReport& report) noexcept {
+    return static_cast<WPARAM>(static_cast<uint32_t>(report.position)) |
+           (static_cast<WPARAM>(report.generation) << 32);
+}
+
+PositionReport UnpackReport(WPARAM wParam, LPARAM lParam) noexcept {
+    PositionReport report;
+    report.position = static_cast<int>(static_cast<uint32_t>(wParam & 0xFFFFFFFFu));
+    report.generation = static_cast<uint32_t>(wParam >> 32);
+    report.count = static_cast<int>(lParam);
+    return report;
+}
+
+}  // namespace
+
 void LoadSettingsForStart(Settings& settings) {
     LoadSettings(settings);
     ApplyFirstRunAutostart();
@@ -59,9 +79,9 @@ bool App::Start(bool force) {
 
     // Reports are carried to this thread by a posted message and applied there.
     HWND target = controlWindow.get();
-    poller.onReport = [target](int position, int count) {
-        ::PostMessageW(target, WM_POSITION_REPORT, static_cast<WPARAM>(static_cast<UINT>(position)),
-                       static_cast<LPARAM>(count));
+    poller.onReport = [target](const PositionReport& report) {
+        ::PostMessageW(target, WM_POSITION_REPORT, PackReport(report),
+                       static_cast<LPARAM>(report.count));
     };
     poller.Start();
 
@@ -88,7 +108,7 @@ void App::WireEvents() {
 void App::Shutdown() {
     if (controlWindow)
         ::KillTimer(controlWindow.get(), kDetectTimerId);
-    poller.Stop();
+    poller.Stop();  // bounded: a show that stopped answering is left behind
     if (updateThread.joinable())
         updateThread.detach();
     tray.Remove();
@@ -96,6 +116,10 @@ void App::Shutdown() {
 }
 
 LRESULT App::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    if (message == taskbarCreatedMessage && message != 0) {
+        tray.Restore(hwnd, WM_TRAY_CALLBACK, trayIcon.get());
+        return 0;
+    }
     switch (message) {
         case WM_TIMER:
             if (wParam == kDetectTimerId) {
@@ -123,8 +147,7 @@ LRESULT App::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) n
                 LaunchUpdater();
             return 0;
         case WM_POSITION_REPORT:
-            session.OnPositionReport(static_cast<int>(static_cast<UINT>(wParam)),
-                                     static_cast<int>(lParam));
+            session.OnPositionReport(UnpackReport(wParam, lParam));
             return 0;
         case WM_DESTROY:
             ::PostQuitMessage(0);

@@ -73,6 +73,8 @@ class App {
     UniqueIcon trayIcon;
     std::thread updateThread;
     std::wstring failure;
+    // Broadcast by the shell when the notification area starts again.
+    const UINT taskbarCreatedMessage = ::RegisterWindowMessageW(L"TaskbarCreated");
 };
 
 }  // namespace tpt

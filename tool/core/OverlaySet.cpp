@@ -26,9 +26,9 @@ bool OverlaySet::Create(HINSTANCE instance, std::wstring& failedWindow, DWORD& e
         const wchar_t* name;
     };
     const Entry entries[] = {
-        {&canvas, kCanvasClass, L"画布"},         {&toolbar, kBarClass, L"工具栏"},
-        {&pageBarLeft, kBarClass, L"左翻页栏"},  {&pageBarRight, kBarClass, L"右翻页栏"},
-        {&penPanel, kBarClass, L"画笔面板"},      {&eraserPanel, kBarClass, L"橡皮面板"},
+        {&canvas, kCanvasClass, L"画布"},       {&toolbar, kBarClass, L"工具栏"},
+        {&pageBarLeft, kBarClass, L"左翻页栏"}, {&pageBarRight, kBarClass, L"右翻页栏"},
+        {&penPanel, kBarClass, L"画笔面板"},    {&eraserPanel, kBarClass, L"橡皮面板"},
     };
     for (const Entry& e : entries) {
         if (!RegisterOverlayClass(instance, e.className) ||
@@ -85,7 +85,6 @@ void OverlaySet::TogglePanel(PanelKind kind) {
         return;
     }
     ClosePanels();
-    which.SetBounds(0, 0, 100, 100);
     which.PrepareToOpen(canvas.Height(), dpi);
     const POINT at = PlacePanel(toolbar.ScreenRect(), AnchorOf(kind),
                                 Size{which.Width(), which.Height()}, EnumMonitors());

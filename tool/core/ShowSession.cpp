@@ -24,7 +24,35 @@ int LeadingNumber(const wchar_t* text) {
     return static_cast<int>(value);
 }
 
+// The part of the detection rules that needs no process lookup.
+bool StillShowsSlides(HWND window) {
+    if (!window || !::IsWindow(window) || !::IsWindowVisible(window))
+        return false;
+    RECT rect{};
+    if (!::GetWindowRect(window, &rect))
+        return false;
+    std::vector<RECT> monitors;
+    for (const MonitorEntry& m : EnumMonitors())
+        monitors.push_back(m.rect);
+    return IsSlideShowGeometry(rect, ::GetWindowLongPtrW(window, GWL_STYLE), monitors);
+}
+
+DWORD ProcessOf(HWND window) {
+    DWORD id = 0;
+    if (window)
+        ::GetWindowThreadProcessId(window, &id);
+    return id;
+}
+
 }  // namespace
+
+bool IsNewShow(const TrackedWindowFacts& tracked, HWND found, DWORD foundProcessId) noexcept {
+    if (found == tracked.window)
+        return false;
+    if (!tracked.window || !tracked.stillSlideShow)
+        return true;
+    return tracked.processId == 0 || tracked.processId != foundProcessId;
+}
 
 OverlayTarget FindOverlayTarget() {
     const std::vector<MonitorEntry> monitors = EnumMonitors();
@@ -42,13 +70,18 @@ void ShowSession::OnDetected(const std::optional<SlideShowWindow>& show) {
         return;
     }
     if (show->window != showWindow) {
-        showWindow = show->window;
-        overlays.canvas.ClearAll();
-        overlays.canvas.SetPage(1);
-        pages.Reset();
-        ShowPage(0, 0);
-        overlays.SetTool(InkMode::None);
-        poller.enabled.store(true);
+        const TrackedWindowFacts tracked{showWindow, ProcessOf(showWindow),
+                                         StillShowsSlides(showWindow)};
+        if (IsNewShow(tracked, show->window, ProcessOf(show->window))) {
+            showWindow = show->window;
+            overlays.canvas.ClearAll();
+            overlays.canvas.SetPage(1);
+            pages.Reset();
+            ShowPage(0, 0);
+            overlays.SetTool(InkMode::None);
+            NextGeneration();
+            poller.SetEnabled(true);
+        }
     }
     if (!overlays.Visible())
         ShowOverlays();
@@ -60,7 +93,13 @@ void ShowSession::ShowOverlays() {
 
 void ShowSession::HideOverlays() {
     overlays.Hide();
-    poller.enabled.store(false);
+    NextGeneration();
+    poller.SetEnabled(false);
+}
+
+void ShowSession::NextGeneration() noexcept {
+    ++generation;
+    poller.SetGeneration(generation);
 }
 
 void ShowSession::OnPageCommand(PageBarCommand command) {
@@ -84,7 +123,9 @@ void ShowSession::TurnPage(int delta) {
             return;
         showWindow = show->window;
     }
-    SendPageKey(showWindow, delta > 0, settings.keyMode);
+    // A key that did not reach the show turned nothing: nothing moves.
+    if (!sendPageKey(showWindow, delta > 0, settings.keyMode))
+        return;
     pages.Turn(delta, ::GetTickCount64());
     overlays.canvas.SetPage(pages.localPage);
     ShowPage(pages.DisplayedPage(), pages.slideCount);
@@ -97,10 +138,10 @@ void ShowSession::EndShow() {
     HideOverlays();
 }
 
-void ShowSession::OnPositionReport(int position, int count) {
-    if (!overlays.Visible())
+void ShowSession::OnPositionReport(const PositionReport& report) {
+    if (!overlays.Visible() || report.generation != generation)
         return;
-    pages.Report(position, count, ::GetTickCount64());
+    pages.Report(report.position, report.count, ::GetTickCount64());
     ShowPage(pages.DisplayedPage(), pages.slideCount);
     overlays.canvas.SetPage(pages.localPage);
 }

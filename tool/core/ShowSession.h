@@ -6,16 +6,31 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "common/Settings.h"
 #include "tool/core/OverlaySet.h"
 #include "tool/core/PageState.h"
 #include "tool/overlay/PageBar.h"
+#include "tool/show/KeyInjection.h"
 #include "tool/show/PresentationPoller.h"
 #include "tool/show/SlideShowDetection.h"
 
 namespace tpt {
+
+// What the tick knows of the tracked window when it finds a show window.
+struct TrackedWindowFacts {
+    HWND window = nullptr;
+    DWORD processId = 0;
+    bool stillSlideShow = false;  // visible, covering a monitor, no caption
+};
+
+// Whether the found show window is a new show. Another full-screen window of
+// the program being followed (PowerPoint's presenter view) is not, as long as
+// the tracked window still shows slides.
+bool IsNewShow(const TrackedWindowFacts& tracked, HWND found, DWORD foundProcessId) noexcept;
 
 class ShowSession {
   public:
@@ -40,8 +55,16 @@ class ShowSession {
     void TurnPage(int delta);
     // Sends Escape to the show and hides the overlays.
     void EndShow();
-    // A position read by the poller, applied on this thread.
-    void OnPositionReport(int position, int count);
+    // A position read by the poller, applied on this thread; a read begun
+    // for an earlier show, or before the overlays were last hidden, is dropped.
+    void OnPositionReport(const PositionReport& report);
+    // The generation the poller's reads are tagged with now.
+    uint32_t Generation() const noexcept { return generation; }
+
+    // How page keys go out; tests put a refusing one in.
+    std::function<bool(HWND, bool forward, int keyMode)> sendPageKey = [](HWND w, bool f, int m) {
+        return SendPageKey(w, f, m);
+    };
 
     HWND Window() const noexcept { return showWindow; }
     const PageState& Pages() const noexcept { return pages; }
@@ -49,12 +72,14 @@ class ShowSession {
   private:
     void CorrectPageNumber();
     void ShowPage(int page, int count);
+    void NextGeneration() noexcept;
 
     OverlaySet& overlays;
     PresentationPoller& poller;
     const Settings& settings;
     HWND showWindow = nullptr;
     PageState pages;
+    uint32_t generation = 0;
     bool forced = false;
 };
 

@@ -28,6 +28,17 @@ void TrayIcon::Add(HWND owner, UINT callbackMessage, HICON icon) {
     added_ = ::Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
 }
 
+void TrayIcon::Restore(HWND owner, UINT callbackMessage, HICON icon) {
+    const bool wasAdded = added_;
+    Add(owner, callbackMessage, icon);
+    if (!added_ && wasAdded) {
+        NOTIFYICONDATAW data = BaseRecord();
+        data.uFlags = NIF_ICON;
+        data.hIcon = icon;
+        added_ = ::Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+    }
+}
+
 void TrayIcon::SetIcon(HICON icon) {
     if (!added_)
         return;

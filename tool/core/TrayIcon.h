@@ -22,6 +22,10 @@ class TrayIcon {
     std::function<void()> onSettings;
 
     void Add(HWND owner, UINT callbackMessage, HICON icon);
+    // The notification area started again (Explorer restarted) and lost
+    // every icon: adds this one again. A notice that finds it still there
+    // leaves it as it is.
+    void Restore(HWND owner, UINT callbackMessage, HICON icon);
     void SetIcon(HICON icon);
     void Remove();
     void ShowMenu(int x, int y);

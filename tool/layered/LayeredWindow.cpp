@@ -36,9 +36,8 @@ bool RegisterOverlayClass(HINSTANCE instance, const wchar_t* className) {
     return true;
 }
 
-LRESULT LayeredWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
-                                  LPARAM lParam) noexcept {
-    if (message != WM_NCCREATE && message != WM_NCDESTROY) {
+LRESULT LayeredWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    if (message != WM_NCDESTROY) {
         try {
             LRESULT result = 0;
             if (HandleMessage(message, wParam, lParam, result))
@@ -133,6 +132,15 @@ void LayeredWindow::SetBounds(int px, int py, int w, int h) {
         ::SetWindowPos(Hwnd(), HWND_TOPMOST, x_, y_, width_, height_, SWP_NOACTIVATE);
     if (resized)
         fullRedraw = true;
+}
+
+void LayeredWindow::Resize(int w, int h) {
+    if (w == width_ && h == height_)
+        return;
+    width_ = w;
+    height_ = h;
+    ReleaseSurface();
+    fullRedraw = true;
 }
 
 void LayeredWindow::SetClickThrough(bool on) {

@@ -67,6 +67,9 @@ class LayeredWindow {
     // True when handled; result is then returned from the window procedure.
     virtual bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     virtual void OnCreated() {}
+    // A new size for the next MoveTo or Render, which apply it; the window
+    // itself stays where it is until then.
+    void Resize(int w, int h);
 
     uint32_t clearColor = 0;
 

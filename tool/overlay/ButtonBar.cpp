@@ -64,7 +64,9 @@ void ButtonBar::ApplyLayout(BarLayout layout) {
     hoverId = 0;
     pressedId = 0;
     cornerRadius = layout.cornerRadius;
-    SetBounds(0, 0, layout.width, layout.height);
+    // Not moved or pushed here: the owner places the bar before it is shown again.
+    Resize(layout.width, layout.height);
+    Invalidate(nullptr);
 }
 
 void ButtonBar::Paint(Gdiplus::Graphics& graphics, const RECT&) {

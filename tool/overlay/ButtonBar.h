@@ -58,6 +58,7 @@ class ButtonBar : public LayeredWindow {
     void PaintBarBackground(Gdiplus::Graphics& graphics);
     void PaintButtons(Gdiplus::Graphics& graphics);
     // Takes over a computed layout: buttons, corner radius and window size.
+    // Nothing is pushed to the screen until the next Render.
     void ApplyLayout(BarLayout layout);
 
   private:

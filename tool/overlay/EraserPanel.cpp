@@ -62,7 +62,6 @@ void EraserPanel::Layout(int h, int dpi) {
     bar.height = layout.height;
     bar.cornerRadius = layout.cornerRadius;
     ApplyLayout(std::move(bar));
-    Redraw();
 }
 
 void EraserPanel::Reset() {

@@ -65,7 +65,6 @@ std::wstring PageLabelText(int page, int count) {
 
 void PageBar::Layout(int h, int dpi) {
     ApplyLayout(ComputePageBarLayout(BarUnit(h, dpi)));
-    Redraw();
 }
 
 void PageBar::SetPage(int newPage, int newCount) {

@@ -97,7 +97,7 @@ int PaletteIndex(uint32_t color) noexcept {
 
 void PenPanel::Layout(int h, int dpi) {
     ApplyLayout(ComputePenPanelLayout(BarUnit(h, dpi)));
-    SyncSelection(settings);
+    ApplySelection(settings);
 }
 
 void PenPanel::OnButtonClicked(int id) {
@@ -113,6 +113,11 @@ void PenPanel::OnButtonClicked(int id) {
 }
 
 void PenPanel::SyncSelection(const Settings& current) {
+    ApplySelection(current);
+    Redraw();
+}
+
+void PenPanel::ApplySelection(const Settings& current) {
     auto firstWithId = [this](int id) -> Button* {
         auto it = std::find_if(buttons.begin(), buttons.end(),
                                [id](const Button& b) { return b.id == id; });
@@ -127,7 +132,6 @@ void PenPanel::SyncSelection(const Settings& current) {
         if (Button* b = firstWithId(kPenColorFirstId + j))
             b->selected = PenPalette[j].color == current.penColor;
     }
-    Redraw();
 }
 
 }  // namespace tpt

@@ -67,6 +67,8 @@ class PenPanel : public Panel {
     void OnButtonClicked(int id) override;
 
   private:
+    void ApplySelection(const Settings& current);
+
     const Settings& settings;
 };
 

@@ -61,7 +61,6 @@ void Toolbar::Layout(int h, int dpi) {
     eraserAnchor = layout.eraserAnchor;
     ApplyLayout(std::move(layout));
     ApplySelection();
-    Redraw();
 }
 
 void Toolbar::SetSelectedTool(ToolbarCommand tool) {

@@ -115,7 +115,7 @@ void PaintButtons(Gdiplus::Graphics& graphics, const SettingsDialogState& state,
     }
     FillRoundRect(graphics, kSaveRect, 6, saveFill, 0, 0);
     DrawTextInRect(graphics, L"保存", state.bodyFont.get(), kSaveRect,
-                   IsLightColor(theme) ? kDarkMark : kWhite, 1);
+                   IsLightColor(theme) ? kInk : kWhite, 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <windowsx.h>
 
 #include "common/Autostart.h"
+#include "common/ModalLoop.h"
 #include "common/WindowThunk.h"
 #include "tool/settings/SettingsDialogState.h"
 #include "tool/settings/SettingsPainter.h"
@@ -91,6 +92,7 @@ LRESULT SettingsWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
             OnCreate(hwnd);
             return 0;
         case WM_DESTROY:
+            WakeLoopOfThisThread();
             state.titleFont.reset();
             state.bodyFont.reset();
             state.smallFont.reset();
@@ -189,18 +191,7 @@ SettingsResult RunSettingsWindow(HWND owner, Settings& settings) {
 
     // The state forgets its window at WM_NCDESTROY, so this also ends when
     // someone else destroys the window.
-    MSG message{};
-    while (window.state.hwnd) {
-        const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
-        if (got == 0) {
-            ::PostQuitMessage(static_cast<int>(message.wParam));
-            break;
-        }
-        if (got < 0)
-            break;
-        ::TranslateMessage(&message);
-        ::DispatchMessageW(&message);
-    }
+    RunLoopWhileOpen([&window] { return window.state.hwnd != nullptr; });
     // Left on a quit request: the window must not outlive the state it points
     // to, and the previewed colour must not outlive the window.
     if (window.state.hwnd)

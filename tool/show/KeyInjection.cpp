@@ -9,15 +9,21 @@ namespace {
 
 constexpr LPARAM kPreviousStateAndTransition = 0xC0000000;
 
-void PostKey(HWND window, WORD vk) {
+bool PostKey(HWND window, WORD vk, const KeyDelivery& via) {
     UINT scan = ::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
     LPARAM down = static_cast<LPARAM>(scan & 0xFF) << 16;
-    ::PostMessageW(window, WM_KEYDOWN, vk, down);
-    ::PostMessageW(window, WM_KEYUP, vk, down | kPreviousStateAndTransition);
+    if (!via.postMessage(window, WM_KEYDOWN, vk, down))
+        return false;
+    // A lost release still turned the page: the show acts on the press.
+    via.postMessage(window, WM_KEYUP, vk, down | kPreviousStateAndTransition);
+    return true;
 }
 
-void InjectKey(HWND window, WORD vk, bool extended) {
-    ActivateWindow(window);
+bool InjectKey(HWND window, WORD vk, bool extended, const KeyDelivery& via) {
+    (via.activate ? via.activate : ActivateWindow)(window);
+    // A refused foreground change would send the key to another program.
+    if (via.foregroundWindow() != window)
+        return false;
     DWORD flags = extended ? KEYEVENTF_EXTENDEDKEY : 0;
     std::array<INPUT, 2> inputs{};
     for (auto& input : inputs) {
@@ -26,27 +32,25 @@ void InjectKey(HWND window, WORD vk, bool extended) {
     }
     inputs[0].ki.dwFlags = flags;
     inputs[1].ki.dwFlags = flags | KEYEVENTF_KEYUP;
-    ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    return via.sendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) > 0;
 }
 
-void SendKey(HWND window, WORD vk, bool extended, int keyMode) {
+bool SendKey(HWND window, WORD vk, bool extended, int keyMode, const KeyDelivery& via) {
     if (!window || !::IsWindow(window))
-        return;
-    if (keyMode == KeyModePostMessage) {
-        PostKey(window, vk);
-    } else {
-        InjectKey(window, vk, extended);
-    }
+        return false;
+    if (keyMode == KeyModePostMessage)
+        return PostKey(window, vk, via);
+    return InjectKey(window, vk, extended, via);
 }
 
 }  // namespace
 
-void SendPageKey(HWND window, bool forward, int keyMode) {
-    SendKey(window, forward ? VK_NEXT : VK_PRIOR, true, keyMode);
+bool SendPageKey(HWND window, bool forward, int keyMode, const KeyDelivery& via) {
+    return SendKey(window, forward ? VK_NEXT : VK_PRIOR, true, keyMode, via);
 }
 
-void SendEscapeKey(HWND window, int keyMode) {
-    SendKey(window, VK_ESCAPE, false, keyMode);
+bool SendEscapeKey(HWND window, int keyMode, const KeyDelivery& via) {
+    return SendKey(window, VK_ESCAPE, false, keyMode, via);
 }
 
 void ActivateWindow(HWND window) {

@@ -7,9 +7,20 @@
 
 namespace tpt {
 
-// Page Down when forward, else Page Up. Nothing for a null or dead window.
-void SendPageKey(HWND window, bool forward, int keyMode);
-void SendEscapeKey(HWND window, int keyMode);
+// The system calls a key goes out through; tests put their own in to play
+// refusals the platform here does not produce.
+struct KeyDelivery {
+    BOOL(WINAPI* postMessage)(HWND, UINT, WPARAM, LPARAM) = ::PostMessageW;
+    void (*activate)(HWND) = nullptr;  // null: ActivateWindow
+    HWND(WINAPI* foregroundWindow)() = ::GetForegroundWindow;
+    UINT(WINAPI* sendInput)(UINT, LPINPUT, int) = ::SendInput;
+};
+
+// Page Down when forward, else Page Up. True only when the key went to the
+// show: both messages were posted to it, or it was the foreground window
+// when the synthesised key went out. Nothing for a null or dead window.
+bool SendPageKey(HWND window, bool forward, int keyMode, const KeyDelivery& via = {});
+bool SendEscapeKey(HWND window, int keyMode, const KeyDelivery& via = {});
 // Brings a window of another process to the foreground.
 void ActivateWindow(HWND window);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/ModalLoop.h"
 #include "common/WinHandles.h"
 #include "common/WindowThunk.h"
 
@@ -92,6 +93,9 @@ LRESULT PromptState::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         case WM_CLOSE:
             ::DestroyWindow(hwnd);
             return 0;
+        case WM_DESTROY:
+            WakeLoopOfThisThread();
+            return 0;
         default:
             break;
     }
@@ -145,18 +149,7 @@ bool PromptPageNumber(const wchar_t* prompt, wchar_t* buffer, int capacity) {
 
     // Every message of this thread is dispatched, so the rest of the program
     // keeps running while the prompt is open.
-    MSG msg;
-    while (::IsWindow(window.get())) {
-        BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
-        if (got == 0) {
-            ::PostQuitMessage(static_cast<int>(msg.wParam));
-            break;
-        }
-        if (got < 0)
-            break;
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
+    RunLoopWhileOpen([&window] { return ::IsWindow(window.get()) != FALSE; });
     if (!::IsWindow(window.get()))
         (void)window.release();
     window.reset();

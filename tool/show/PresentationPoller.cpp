@@ -2,6 +2,7 @@
 
 #include <array>
 #include <system_error>
+#include <tuple>
 
 namespace tpt {
 namespace {
@@ -120,46 +121,92 @@ std::pair<int, int> ReadSlidePosition() {
     return {position, count};
 }
 
+// What the thread uses. It holds its own reference, so a thread left behind
+// by Stop keeps all it touches alive after the poller is gone.
+struct PresentationPoller::Shared {
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> enabled{false};
+    std::atomic<uint32_t> generation{0};
+    std::function<void(const PositionReport&)> onReport;
+    UniqueHandle finished;  // set as the thread body returns
+};
+
+std::shared_ptr<PresentationPoller::Shared> PresentationPoller::MakeShared() {
+    return std::make_shared<Shared>();
+}
+
 PresentationPoller::~PresentationPoller() {
     Stop();
+}
+
+void PresentationPoller::SetEnabled(bool on) noexcept {
+    shared_->enabled.store(on);
+}
+
+bool PresentationPoller::Enabled() const noexcept {
+    return shared_->enabled.load();
+}
+
+void PresentationPoller::SetGeneration(uint32_t generation) noexcept {
+    shared_->generation.store(generation);
 }
 
 void PresentationPoller::Start() {
     if (thread_.joinable())
         return;
-    stopRequested_ = false;
+    // A left-behind thread keeps its own state; a new one starts afresh.
+    auto shared = MakeShared();
+    shared->enabled.store(shared_->enabled.load());
+    shared->generation.store(shared_->generation.load());
+    shared->onReport = onReport;
+    shared->finished.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!shared->finished)
+        return;  // no thread: no reads, as when no presentation program answers
+    shared_ = shared;
     try {
-        thread_ = std::thread([this] { Run(); });
+        thread_ = std::thread([shared] { Run(shared); });
     } catch (const std::system_error&) {
         // No thread: no reads, as when no presentation program answers.
     }
 }
 
-void PresentationPoller::Stop() {
-    stopRequested_ = true;
+bool PresentationPoller::Stop(std::chrono::milliseconds wait) {
+    shared_->stopRequested.store(true);
     if (!thread_.joinable())
-        return;
+        return true;
     // Joining itself would deadlock; the thread ends after the current report.
     if (thread_.get_id() == std::this_thread::get_id())
-        return;
-    thread_.join();
+        return false;
+    const DWORD waited =
+        ::WaitForSingleObject(shared_->finished.get(), static_cast<DWORD>(wait.count()));
+    if (waited == WAIT_OBJECT_0) {
+        thread_.join();
+        return true;
+    }
+    thread_.detach();
+    return false;
 }
 
-void PresentationPoller::Run() noexcept {
-    ScopedCoInit apartment(COINIT_APARTMENTTHREADED);
-    while (!stopRequested_) {
-        if (enabled) {
-            try {
-                auto [position, count] = ReadSlidePosition();
-                if (onReport)
-                    onReport(position, count);
-            } catch (...) {
-                // A failing receiver must not end the reads.
+void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
+    {
+        ScopedCoInit apartment(COINIT_APARTMENTTHREADED);
+        while (!shared->stopRequested) {
+            if (shared->enabled) {
+                try {
+                    PositionReport report;
+                    report.generation = shared->generation.load();
+                    std::tie(report.position, report.count) = ReadSlidePosition();
+                    if (shared->onReport)
+                        shared->onReport(report);
+                } catch (...) {
+                    // A failing receiver must not end the reads.
+                }
             }
+            for (int slice = 0; slice < kWaitSlices && !shared->stopRequested; ++slice)
+                ::Sleep(kSliceMs);
         }
-        for (int slice = 0; slice < kWaitSlices && !stopRequested_; ++slice)
-            ::Sleep(kSliceMs);
     }
+    ::SetEvent(shared->finished.get());
 }
 
 }  // namespace tpt

@@ -6,14 +6,29 @@
 #include "common/WinHandles.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <utility>
 
 namespace tpt {
 
+// One read: position and count (each 0 when not available), and the
+// generation that was current when the read began.
+struct PositionReport {
+    int position = 0;
+    int count = 0;
+    uint32_t generation = 0;
+};
+
 class PresentationPoller {
   public:
+    // How long Stop waits for a read in progress by default: a presentation
+    // program that stopped answering must not hold up the shutdown.
+    static constexpr std::chrono::milliseconds kStopWait{2000};
+
     PresentationPoller() = default;
     ~PresentationPoller();
     PresentationPoller(const PresentationPoller&) = delete;
@@ -21,23 +36,31 @@ class PresentationPoller {
 
     // Starts the thread unless it runs already.
     void Start();
-    // Asks the thread to end and waits for it (also for a read in progress).
-    // From the poller thread itself (inside onReport) it only asks.
-    void Stop();
+    // Asks the thread to end and waits up to `wait` for it. A thread still
+    // inside a read after that is left behind: it touches nothing but its own
+    // shared state and ends by itself (or with the process). From the poller
+    // thread itself (inside onReport) it only asks. True when the thread ended.
+    bool Stop(std::chrono::milliseconds wait = kStopWait);
     bool Running() const noexcept { return thread_.joinable(); }
 
-    // (position, count) after every read, on the poller thread; set before Start.
-    std::function<void(int position, int count)> onReport;
+    // Reads happen only while enabled.
+    void SetEnabled(bool on) noexcept;
+    bool Enabled() const noexcept;
+    // Tags the reports of reads that begin from now on.
+    void SetGeneration(uint32_t generation) noexcept;
+
+    // After every read, on the poller thread; set before Start. It must not
+    // reach anything that may be gone when the thread is left behind.
+    std::function<void(const PositionReport&)> onReport;
 
   private:
-    void Run() noexcept;
+    struct Shared;
+    static void Run(const std::shared_ptr<Shared>& shared) noexcept;
 
+    std::shared_ptr<Shared> shared_ = MakeShared();
     std::thread thread_;
-    std::atomic<bool> stopRequested_{false};
 
-  public:
-    // Reads happen only while this is true.
-    std::atomic<bool> enabled{false};
+    static std::shared_ptr<Shared> MakeShared();
 };
 
 // (position, count), each 0 when not available. Needs an initialised COM
