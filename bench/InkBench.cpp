@@ -1,7 +1,9 @@
 // Figures for the ink canvas and the detection tick, measured on a real
 // 1920 x 1080 canvas window driven through its own message handling. Prints
-// median and 99th percentile of each cost, also as a fraction of a 16.7 ms
-// frame. No pass or fail: compare the figures as ratios within one run.
+// median and 99th percentile of each cost (at least 200 samples), also as a
+// fraction of a 16.7 ms frame, the heap bytes the ink takes per stroke point,
+// and last one "ratio" line per scaling figure, each from medians of this run.
+// No pass or fail.
 //
 //   ink_bench.exe              all figures
 //   ink_bench.exe --windows N  (internal) a helper process holding N top-level windows
@@ -24,6 +26,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +40,13 @@ constexpr wchar_t kCanvasClass[] = L"TamberPptToolCanvas";
 constexpr wchar_t kHelperClass[] = L"TptBenchWindow";
 constexpr wchar_t kReadyClass[] = L"TptBenchReady";
 constexpr int kWindowsPerHelper = 50;
+constexpr int kSamples = 200;
+
+// Medians by name, for the ratio lines at the end.
+std::map<std::string, double>& Medians() {
+    static std::map<std::string, double> medians;
+    return medians;
+}
 
 double NowMs() {
     static const double frequency = [] {
@@ -64,35 +74,57 @@ double Percentile(std::vector<double> samples, double p) {
     return samples[std::clamp<size_t>(rank, 1, samples.size()) - 1];
 }
 
-void Report(const char* what, const std::vector<double>& samples) {
+void Report(const char* what, const std::vector<double>& samples, const char* key) {
     const double median = Percentile(samples, 50), p99 = Percentile(samples, 99);
+    if (key)
+        Medians()[key] = median;
     std::printf("  %-58s median %8.3f ms (%5.3f frame)  p99 %8.3f ms (%5.3f frame)  n=%zu\n", what,
                 median, median / kFrameMs, p99, p99 / kFrameMs, samples.size());
     std::fflush(stdout);
 }
 
+void Report(const char* what, const std::vector<double>& samples) {
+    Report(what, samples, nullptr);
+}
+
 // The canvas with its Paint timed, to split a render into painting (the canvas's
-// GDI+ fills) and the rest (the base's clear and the push to the screen).
+// GDI+ fills and layer copy) and the rest (the base's clear and the push to the screen).
 class TimedCanvas : public Canvas {
   public:
     using Canvas::Canvas;
-    double paintMs = 0;  // summed over the Paints since the last reset
+    double paintMs = 0;   // summed over the Paints since the last reset
+    double paintEnd = 0;  // when the last Paint ended, 0 when none did
 
   protected:
     void Paint(Gdiplus::Graphics& graphics, const RECT& clip) override {
         const double start = NowMs();
         Canvas::Paint(graphics, clip);
-        paintMs += NowMs() - start;
+        paintEnd = NowMs();
+        paintMs += paintEnd - start;
     }
 };
 
-// Times one input and the share of it that went to Paint.
+// Times one input three ways: the whole of it; its own work, from the input to the end
+// of its Paint (stroke update, erase, layer work and painting: all but the push to
+// the screen); and Paint alone.
 struct Timing {
-    std::vector<double> total, paint;
+    std::vector<double> total, own, paint;
     void Measure(TimedCanvas& canvas, const std::function<void()>& work) {
         canvas.paintMs = 0;
-        total.push_back(TimeMs(work));
+        canvas.paintEnd = 0;
+        const double start = NowMs();
+        work();
+        const double end = NowMs();
+        total.push_back(end - start);
+        own.push_back((canvas.paintEnd > 0 ? canvas.paintEnd : end) - start);
         paint.push_back(canvas.paintMs);
+    }
+    // The three lines of one case; keys name the medians of whole and own work.
+    void Report(const std::string& what, const std::string& key) const {
+        ::tpt::Report(what.c_str(), total, key.empty() ? nullptr : key.c_str());
+        ::tpt::Report((what + ": own work (all but the push)").c_str(), own,
+                      key.empty() ? nullptr : (key + "-own").c_str());
+        ::tpt::Report((what + ": of which Paint").c_str(), paint);
     }
 };
 
@@ -129,14 +161,16 @@ std::vector<POINT> Serpentine(size_t count) {
     return points;
 }
 
-// Short scribbles spread over the slide, drawn by the mouse while the canvas is hidden.
-void DrawScribbles(Canvas& canvas, int count, unsigned seed) {
+// Short scribbles (40 points over 140 px) spread over the slide, or with their start
+// within rows top .. top + rows, drawn by the mouse.
+void DrawScribbles(Canvas& canvas, int count, unsigned seed, int top = 80,
+                   int rows = kScreenH - 200) {
     auto next = [&seed] {
         seed = seed * 1103515245u + 12345u;
         return static_cast<int>((seed >> 8) & 0xFFFF);
     };
     for (int s = 0; s < count; ++s) {
-        const int x0 = 80 + next() % (kScreenW - 300), y0 = 80 + next() % (kScreenH - 200);
+        const int x0 = 80 + next() % (kScreenW - 300), y0 = top + next() % rows;
         Down(canvas, {x0, y0});
         for (int i = 1; i < 40; ++i) {
             const double t = i / 39.0;
@@ -149,20 +183,21 @@ void DrawScribbles(Canvas& canvas, int count, unsigned seed) {
 
 void BenchPenPoint(TimedCanvas& canvas) {
     std::printf(
-        "Pen point (one accepted mouse move: outline rebuild, render of the stroke's "
-        "bounds, push):\n");
-    constexpr int kRepeats = 3;
+        "Pen point (one accepted mouse move: stroke update, render of the changed area, push), "
+        "200 other strokes on the page:\n");
+    constexpr int kRepeats = 4;
     for (size_t n : {size_t{100}, size_t{1000}, size_t{5000}}) {
         const std::vector<POINT> path = Serpentine(n);
-        const size_t measured = std::min<size_t>(100, n / 2);
+        const size_t measured = kSamples / kRepeats;
         Timing timing;
-        std::vector<double> rebuild, rebuildAndPath;
+        std::vector<double> update, rebuild;
         for (int r = 0; r < kRepeats; ++r) {
             canvas.ClearAll();
             canvas.SetMode(InkMode::Pen);
             // Grow the stroke unseen (a hidden window renders nothing), then show it
             // and time the last points.
             canvas.Show(false);
+            DrawScribbles(canvas, 200, 11u + static_cast<unsigned>(r));
             Down(canvas, path[0]);
             for (size_t i = 1; i < n - measured; ++i)
                 Move(canvas, path[i]);
@@ -175,33 +210,31 @@ void BenchPenPoint(TimedCanvas& canvas) {
             if (drawn.Points().size() != n) {
                 std::printf("  !! stroke has %zu points, expected %zu\n", drawn.Points().size(), n);
             }
-            // The same points through the geometry alone.
+            // The same points through the geometry alone: the incremental update, and a
+            // rebuild from all points for comparison.
             std::vector<InkPoint> start(drawn.Points().begin(),
                                         drawn.Points().begin() + (n - measured));
-            Stroke alone(start, drawn.Color(), drawn.Width(), true, true);
-            Stroke withPath(start, drawn.Color(), drawn.Width(), true, true);
+            Stroke grown(start, drawn.Color(), drawn.Width(), true, true);
+            Stroke built(start, drawn.Color(), drawn.Width(), true, true);
             for (size_t i = n - measured; i < n; ++i) {
-                rebuild.push_back(TimeMs([&] { alone.AddPoint(drawn.Points()[i]); }));
-                rebuildAndPath.push_back(TimeMs([&] {
-                    withPath.AddPoint(drawn.Points()[i]);
-                    withPath.Outline();
+                update.push_back(TimeMs([&] { grown.AddPoint(drawn.Points()[i]); }));
+                rebuild.push_back(TimeMs([&] {
+                    built.AddPoint(drawn.Points()[i]);
+                    built.Rebuild();
                 }));
             }
         }
         char label[128];
-        std::snprintf(label, sizeof label, "stroke of %zu points: whole point", n);
-        Report(label, timing.total);
-        std::snprintf(label, sizeof label, "stroke of %zu points: of which Paint", n);
-        Report(label, timing.paint);
-        std::snprintf(label, sizeof label, "stroke of %zu points: rebuild only", n);
+        timing.Report("stroke of " + std::to_string(n) + " points", "pen-" + std::to_string(n));
+        std::snprintf(label, sizeof label, "stroke of %zu points: stroke update alone", n);
+        Report(label, update);
+        std::snprintf(label, sizeof label, "stroke of %zu points: full rebuild, for comparison", n);
         Report(label, rebuild);
-        std::snprintf(label, sizeof label, "stroke of %zu points: rebuild + GDI+ path", n);
-        Report(label, rebuildAndPath);
     }
 }
 
 void BenchPointerDown(TimedCanvas& canvas) {
-    std::printf("Pointer-down (pen press: new dot, full repaint of 1920x1080, push):\n");
+    std::printf("Pointer-down (pen press: new dot, render of the dot, push):\n");
     for (int strokes : {0, 200, 1000}) {
         canvas.ClearAll();
         canvas.SetMode(InkMode::Pen);
@@ -209,56 +242,135 @@ void BenchPointerDown(TimedCanvas& canvas) {
         DrawScribbles(canvas, strokes, 7u + static_cast<unsigned>(strokes));
         canvas.Show(true);
         Timing timing;
-        for (int i = 0; i < 40; ++i) {
-            const POINT p{100 + 40 * (i % 40), 1000};
+        for (int i = 0; i < kSamples; ++i) {
+            const POINT p{100 + 8 * (i % 200), 1000 + 20 * (i / 200)};
             timing.Measure(canvas, [&] { Down(canvas, p); });
             Up(canvas, p);
         }
-        char label[128];
-        std::snprintf(label, sizeof label, "%d strokes on the slide", strokes);
-        Report(label, timing.total);
-        std::snprintf(label, sizeof label, "%d strokes on the slide: of which Paint", strokes);
-        Report(label, timing.paint);
+        timing.Report(std::to_string(strokes) + " strokes on the slide",
+                      "down-" + std::to_string(strokes));
     }
 }
 
-void BenchEraseStep(TimedCanvas& canvas) {
-    std::printf(
-        "Erase step (eraser drag over 1000 strokes: copy, cut, render of the outline "
-        "squares, push):\n");
+void BenchEraserHover(TimedCanvas& canvas) {
+    std::printf("Eraser hover (mouse move without the button over 1000 strokes: outline moved):\n");
     canvas.ClearAll();
     canvas.SetMode(InkMode::Pen);
     canvas.Show(false);
     DrawScribbles(canvas, 1000, 99u);
     canvas.Show(true);
     canvas.SetMode(InkMode::Eraser);
-    Timing steps;
-    std::vector<double> pure;
-    for (int row = 0; row < 3; ++row) {
-        const int py = 300 + 200 * row;
-        Down(canvas, {100, py});
-        for (int px = 110; px < 110 + 10 * 40; px += 10) {  // 10 px > 0.35 ah: every move erases
-            steps.Measure(canvas, [&] { Move(canvas, {px, py}); });
-        }
-        Up(canvas, {500, py});
+    Timing timing;
+    for (int i = 0; i < kSamples; ++i) {
+        const POINT p{200 + 7 * i, 300 + 3 * (i % 40)};
+        timing.Measure(canvas, [&] { Send(canvas.Hwnd(), WM_MOUSEMOVE, p, 0); });
     }
-    Report("one erase step, 1000+ strokes", steps.total);
-    Report("one erase step: of which Paint (rebuilds the copies)", steps.paint);
-    // The erase alone on the same strokes: copies, then EraseStrokes.
-    const Canvas::StrokeList& list = *canvas.PageStrokes(canvas.Page());
+    timing.Report("one hover move", "");
+    canvas.SetMode(InkMode::Pen);
+}
+
+void BenchTwoFingers(TimedCanvas& canvas) {
+    std::printf(
+        "Two-finger touch move (one WM_TOUCH with a move of each of two drawing fingers), "
+        "200 other strokes on the page:\n");
+    canvas.ClearAll();
+    canvas.SetMode(InkMode::Pen);
+    canvas.Show(false);
+    DrawScribbles(canvas, 200, 5u);
+    canvas.Show(true);
+    auto contact = [&canvas](DWORD id, DWORD flags, int px, int py) {
+        TOUCHINPUT input{};
+        input.x = (canvas.X() + px) * 100;
+        input.y = (canvas.Y() + py) * 100;
+        input.dwID = id;
+        input.dwFlags = flags;
+        return input;
+    };
+    Timing timing;
+    int px = 100;
+    std::vector<TOUCHINPUT> inputs = {contact(1, TOUCHEVENTF_DOWN, px, 300),
+                                      contact(2, TOUCHEVENTF_DOWN, px, 700)};
+    canvas.HandleTouchInputs(inputs);
+    for (int i = 0; i < kSamples; ++i) {
+        px += 6;
+        inputs = {contact(1, TOUCHEVENTF_MOVE, px, 300 + (i % 9)),
+                  contact(2, TOUCHEVENTF_MOVE, px, 700 - (i % 7))};
+        timing.Measure(canvas, [&] { canvas.HandleTouchInputs(inputs); });
+    }
+    inputs = {contact(1, TOUCHEVENTF_UP, px, 300), contact(2, TOUCHEVENTF_UP, px, 700)};
+    canvas.HandleTouchInputs(inputs);
+    timing.Report("one message, two moves", "");
+}
+
+void BenchEraseStep(TimedCanvas& canvas) {
+    std::printf(
+        "Erase step (eraser drag, every move erases: cut, layer and screen repaint of what "
+        "changed, push); the eraser's rows always cross ink:\n");
     const float aw = 0.78f * canvas.EraserSize(), ah = 0.52f * canvas.EraserSize();
-    for (int i = 0; i < 30; ++i) {
+    struct Page {
+        const char* what;
+        const char* key;
+        int strokes;
+        bool restAway;  // all but the ten strokes far from the eraser's rows
+    };
+    const Page kPages[] = {{"10 strokes", "erase-10", 10, false},
+                           {"1000 strokes", "erase-1000", 1000, false},
+                           {"1000 strokes, 990 of them away from the eraser", "", 1000, true}};
+    for (const Page& page : kPages) {
+        canvas.ClearAll();
+        canvas.SetMode(InkMode::Pen);
+        canvas.Show(false);
+        // Ten strokes start in the band the eraser drags through; the rest anywhere, or
+        // well below it.
+        DrawScribbles(canvas, 10, 3u, 260, 60);
+        if (page.restAway)
+            DrawScribbles(canvas, page.strokes - 10, 99u, 520, 360);
+        else
+            DrawScribbles(canvas, page.strokes - 10, 99u);
+        canvas.Show(true);
+        canvas.SetMode(InkMode::Eraser);
+        Timing steps;
+        std::vector<double> changingOwn;
+        // A step changed ink when the page's strokes are not the same ones afterwards.
+        auto signature = [&canvas] {
+            const Canvas::StrokeList& list = *canvas.PageStrokes(canvas.Page());
+            return list.size() + (list.empty() ? 0 : list.back().serial << 20);
+        };
+        for (int row = 0; row < 5; ++row) {
+            const int py = 280 + 20 * row;
+            Down(canvas, {60, py});
+            for (int k = 0; k < kSamples / 5; ++k) {
+                // 40 px > 0.35 ah: every move erases.
+                const POINT p{100 + 40 * k, py};
+                const uint64_t before = signature();
+                steps.Measure(canvas, [&] { Move(canvas, p); });
+                if (signature() != before)
+                    changingOwn.push_back(steps.own.back());
+            }
+            Up(canvas, {100 + 40 * (kSamples / 5), py});
+        }
+        steps.Report(std::string("one erase step, ") + page.what, page.key);
+        char label[160];
+        std::snprintf(label, sizeof label, "  own work of the %zu steps that changed ink",
+                      changingOwn.size());
+        Report(label, changingOwn,
+               page.restAway ? nullptr : (std::string(page.key) + "-cut").c_str());
+    }
+    // The cut alone on the last page, no render: every stroke tested, none changed.
+    Canvas::StrokeList& list = const_cast<Canvas::StrokeList&>(*canvas.PageStrokes(canvas.Page()));
+    std::vector<double> pure;
+    for (int i = 0; i < kSamples; ++i) {
         pure.push_back(TimeMs([&] {
-            std::vector<Stroke> copies;
-            copies.reserve(list.size());
-            for (const auto& entry : list)
-                copies.push_back(entry.stroke);
-            std::vector<Stroke> kept =
-                EraseStrokes(copies, 600.0f + 10.0f * static_cast<float>(i), 900, aw, ah);
+            size_t touched = 0;
+            for (auto& entry : list)
+                touched +=
+                    CutStroke(entry.stroke, 60.0f + 9.0f * static_cast<float>(i), 1070, aw, ah)
+                        .has_value();
+            if (touched > list.size())
+                std::printf("!!");
         }));
     }
-    std::printf("  (%zu strokes on the page after erasing)\n", list.size());
-    Report("copies + EraseStrokes alone, no render", pure);
+    Report("CutStroke over every stroke of the page, no render", pure);
     canvas.SetMode(InkMode::Pen);
 }
 
@@ -266,7 +378,7 @@ void BenchEmptyPush(Canvas& canvas) {
     std::printf("Reference: what Wine charges for a push of this surface:\n");
     canvas.ClearAll();
     std::vector<double> tiny, full;
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < kSamples; ++i) {
         const RECT one{10, 10, 11, 11};
         tiny.push_back(TimeMs([&] {
             canvas.Invalidate(&one);
@@ -274,7 +386,7 @@ void BenchEmptyPush(Canvas& canvas) {
         }));
         full.push_back(TimeMs([&] { canvas.Redraw(); }));
     }
-    Report("render + push of 1 px, empty slide", tiny);
+    Report("render + push of 1 px, empty slide", tiny, "push-1px");
     Report("render + push of 1920x1080, empty slide", full);
 }
 
@@ -302,20 +414,38 @@ std::vector<test::TestProcess> StartWindowHelpers(int windows) {
     return helpers;
 }
 
+// The least any tick must do: visit every top-level window once and ask it for
+// visibility, rectangle and process.
+BOOL CALLBACK FloorVisit(HWND window, LPARAM data) noexcept {
+    RECT rect{};
+    DWORD processId = 0;
+    *reinterpret_cast<size_t*>(data) += ::IsWindowVisible(window) + ::GetWindowRect(window, &rect) +
+                                        (::GetWindowThreadProcessId(window, &processId) != 0);
+    return TRUE;
+}
+
 void BenchDetection(Canvas& canvas) {
-    std::printf("Detection tick (FindSlideShowWindow, no show running, canvas hidden):\n");
+    std::printf(
+        "Detection tick (FindSlideShowWindow, no show running, canvas hidden) and its floor "
+        "(EnumWindows with IsWindowVisible, GetWindowRect, GetWindowThreadProcessId):\n");
     canvas.Show(false);
     for (int windows : {0, 50, 500}) {
         std::vector<test::TestProcess> helpers = StartWindowHelpers(windows);
-        std::vector<double> samples;
-        size_t found = 0;
-        for (int i = 0; i < 100; ++i) {
+        std::vector<double> samples, floor;
+        size_t found = 0, visited = 0;
+        for (int i = 0; i < kSamples; ++i) {
             samples.push_back(TimeMs([&] { found += FindSlideShowWindow().has_value(); }));
+            floor.push_back(
+                TimeMs([&] { ::EnumWindows(FloorVisit, reinterpret_cast<LPARAM>(&visited)); }));
         }
-        char label[128];
+        char label[128], key[64];
         std::snprintf(label, sizeof label, "%d windows of %zu other processes%s", windows,
                       helpers.size(), found ? " (!! found a show)" : "");
-        Report(label, samples);
+        std::snprintf(key, sizeof key, "tick-%d", windows);
+        Report(label, samples, key);
+        std::snprintf(label, sizeof label, "%d windows: floor", windows);
+        std::snprintf(key, sizeof key, "floor-%d", windows);
+        Report(label, floor, key);
         for (auto& helper : helpers)
             helper.Terminate();
     }
@@ -348,6 +478,70 @@ int RunWindowHelper(int count) {
     return 0;
 }
 
+// Bytes in use on every heap of the process (the C++ heap and GDI+'s alike).
+size_t HeapBytesInUse() {
+    std::vector<HANDLE> heaps(64);
+    DWORD count = ::GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data());
+    if (count > heaps.size()) {
+        heaps.resize(count + 8);
+        count = ::GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data());
+    }
+    size_t total = 0;
+    for (DWORD i = 0; i < count && i < heaps.size(); ++i) {
+        if (!::HeapLock(heaps[i]))
+            continue;
+        PROCESS_HEAP_ENTRY entry{};
+        while (::HeapWalk(heaps[i], &entry)) {
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)
+                total += entry.cbData;
+        }
+        ::HeapUnlock(heaps[i]);
+    }
+    return total;
+}
+
+void BenchMemory(Canvas& canvas) {
+    std::printf("Memory (heap bytes in use for a page of 1000 scribbles, after a full render):\n");
+    canvas.ClearAll();
+    canvas.SetMode(InkMode::Pen);
+    canvas.Redraw();
+    const size_t before = HeapBytesInUse();
+    canvas.Show(false);
+    DrawScribbles(canvas, 1000, 99u);
+    canvas.Show(true);  // what painting keeps per stroke, it keeps from now on
+    const size_t after = HeapBytesInUse();
+    size_t points = 0;
+    for (const auto& entry : *canvas.PageStrokes(canvas.Page()))
+        points += entry.stroke.Points().size();
+    std::printf("  %zu strokes, %zu points: %zu bytes, %.1f bytes per stroke point\n",
+                canvas.PageStrokes(canvas.Page())->size(), points, after - before,
+                static_cast<double>(after - before) / static_cast<double>(points));
+    std::printf("  plus the retained layer of finished ink: %zu bytes at %dx%d, whatever the ink\n",
+                static_cast<size_t>(canvas.Width()) * static_cast<size_t>(canvas.Height()) * 4,
+                canvas.Width(), canvas.Height());
+    canvas.ClearAll();
+}
+
+double Ratio(const char* over, const char* under) {
+    const double a = Medians()[over], b = Medians()[under];
+    return b > 0 ? a / b : 0;
+}
+
+void PrintRatios() {
+    std::printf("Own work (all but the push), medians of this run:\n");
+    std::printf("  pointer-down 1000 vs 0 strokes: %.2f\n", Ratio("down-1000-own", "down-0-own"));
+    std::printf("  erase step 1000 vs 10 strokes: %.2f\n", Ratio("erase-1000-own", "erase-10-own"));
+    std::printf("  erase step that changed ink, 1000 vs 10 strokes: %.2f\n",
+                Ratio("erase-1000-cut", "erase-10-cut"));
+    std::printf("  whole pen point 5000 vs 100 points: %.2f\n", Ratio("pen-5000", "pen-100"));
+    std::printf("  a push of 1 px, for scale: %.3f ms\n", Medians()["push-1px"]);
+    std::printf("ratio pen-point-own-5000-vs-100 %.2f\n", Ratio("pen-5000-own", "pen-100-own"));
+    std::printf("ratio pointer-down-1000-vs-0 %.2f\n", Ratio("down-1000", "down-0"));
+    std::printf("ratio detection-500-vs-floor %.2f\n", Ratio("tick-500", "floor-500"));
+    std::printf("ratio erase-step-1000-vs-10 %.2f\n", Ratio("erase-1000", "erase-10"));
+    std::fflush(stdout);
+}
+
 int RunBenchmarks() {
     GdiplusSession gdiplus;
     if (!gdiplus.ok() || !RegisterOverlayClass(::GetModuleHandleW(nullptr), kCanvasClass)) {
@@ -364,11 +558,15 @@ int RunBenchmarks() {
     canvas.Show(true);
     std::printf("Canvas %dx%d, pen width %.2f px, eraser %.2f px; frame = %.1f ms\n",
                 canvas.Width(), canvas.Height(), canvas.PenWidth(), canvas.EraserSize(), kFrameMs);
+    BenchMemory(canvas);
     BenchEmptyPush(canvas);
     BenchPenPoint(canvas);
     BenchPointerDown(canvas);
+    BenchEraserHover(canvas);
+    BenchTwoFingers(canvas);
     BenchEraseStep(canvas);
     BenchDetection(canvas);
+    PrintRatios();
     return 0;
 }
 

@@ -3,13 +3,16 @@
 # (Xvfb 1920x1080 with a compositing manager when DISPLAY is unset), with the
 # build tree's own Wine prefix:
 #   TPT_BUILD_DIR=$PWD/build bench/run-bench.sh
-# The figures go to standard output. Under Wine one push of a 1920x1080
-# layered window costs 10-25 ms whatever its dirty rectangle: read the figures
-# as ratios against the "Reference" lines of the same run.
+# The figures go to standard output, the four "ratio <name> <value>" lines last
+# (each from medians of this run). Under Wine one push of a 1920x1080 layered
+# window costs 10-25 ms whatever its dirty rectangle: read the whole-event
+# figures against the "Reference" lines of the same run, and the canvas's own
+# share in the "own work (all but the push)" lines.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$ROOT/scripts/build.sh"
 source "$ROOT/scripts/wine-env.sh"
 trap tpt_wine_down EXIT
 tpt_wine_up
-wine "$BUILD/bench/ink_bench.exe"
+# Wine writes text-mode output: without the carriage returns the lines read plainly.
+wine "$BUILD/bench/ink_bench.exe" | tr -d '\r'

@@ -1,13 +1,18 @@
 // The canvas as a real window, driven by the window messages the system sends it.
 // Wine delivers no WM_TOUCH (RegisterTouchWindow and GetTouchInputInfo fail), so touch
 // goes through HandleTouchInputs, the path WM_TOUCH takes after GetTouchInputInfo.
+// The touch/mouse merge reads a clock the tests drive, so that no test depends on how
+// fast the machine sends messages.
 
 #include "common/Settings.h"
+#include "common/WinHandles.h"
 #include "tool/ink/Canvas.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tpt {
@@ -45,6 +50,7 @@ class CanvasTest : public ::testing::Test {
         canvas = std::make_unique<Canvas>(settings);
         ASSERT_TRUE(canvas->Create(0, 0, 100, 100, L"TamberPptToolCanvas"));
         canvas->onPointerDown = [this] { ++pointerDowns; };
+        canvas->SetClock([this] { return now; });
         canvas->SetBounds(kLeft, kTop, kWidth, kHeight);
         canvas->Show(true);
         ASSERT_TRUE(canvas->HasSurface());
@@ -89,9 +95,46 @@ class CanvasTest : public ::testing::Test {
     uint32_t Pixel(int px, int py) const { return canvas->PixelAt(px, py); }
     LONG_PTR ExStyle() const { return ::GetWindowLongPtrW(canvas->Hwnd(), GWL_EXSTYLE); }
 
+    std::vector<uint32_t> Surface() const {
+        std::vector<uint32_t> pixels;
+        pixels.reserve(static_cast<size_t>(kWidth) * kHeight);
+        for (int py = 0; py < kHeight; ++py) {
+            for (int px = 0; px < kWidth; ++px)
+                pixels.push_back(Pixel(px, py));
+        }
+        return pixels;
+    }
+
+    // What the screen shows now is what a full repaint of the page from its strokes
+    // gives, pixel for pixel.
+    ::testing::AssertionResult MatchesFullRepaint() {
+        const std::vector<uint32_t> shown = Surface();
+        canvas->Redraw();
+        const std::vector<uint32_t> full = Surface();
+        size_t differing = 0, first = 0;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            if (shown[i] != full[i] && differing++ == 0)
+                first = i;
+        }
+        if (differing == 0)
+            return ::testing::AssertionSuccess();
+        char at[160];
+        std::snprintf(at, sizeof at, "%zu pixels differ; first at (%d, %d): shown %08X, full %08X",
+                      differing, static_cast<int>(first % kWidth), static_cast<int>(first / kWidth),
+                      shown[first], full[first]);
+        return ::testing::AssertionFailure() << at;
+    }
+
+    // A window of this thread that can take the mouse capture from the canvas.
+    UniqueWindow OtherWindow() {
+        return UniqueWindow(::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                              nullptr, ::GetModuleHandleW(nullptr), nullptr));
+    }
+
     Settings settings;
     std::unique_ptr<Canvas> canvas;
     int pointerDowns = 0;
+    uint64_t now = 1000000;
 };
 
 TEST_F(CanvasTest, StartsClickThroughAndInvisibleAndTakesInputOutsideNone) {
@@ -181,52 +224,62 @@ TEST_F(CanvasTest, PointsCloserThanOneAndAHalfPixelsAreDropped) {
     EXPECT_EQ(StrokeCount(), 1u);
 }
 
-TEST_F(CanvasTest, PenRepaintsTheWholeCanvasOnDownThenOnlyTheStrokeBounds) {
+TEST_F(CanvasTest, PenRepaintsTheNewDotThenOnlyTheChangedTail) {
     canvas->SetMode(InkMode::Pen);
     int renders = canvas->RenderCount();
+    // A dot at W = 2.4 is 2.04 wide; its bounds (96.98 .. 103.02) and a pixel around.
     Down(100, 100);
     EXPECT_EQ(canvas->RenderCount(), ++renders);
-    EXPECT_TRUE(SameRect(canvas->LastRenderedArea(), {0, 0, kWidth, kHeight}));
+    EXPECT_TRUE(SameRect(canvas->LastRenderedArea(), {95, 95, 105, 105}));
+    EXPECT_TRUE(MatchesFullRepaint());
+    renders = canvas->RenderCount();
 
-    // Two samples 10 px apart at W = 2.4: widths 0.746, bounds (97.63, 97.63, 14.75, 4.75).
+    // Two samples 10 px apart, widths 0.746: the old dot's bounds and the new outline,
+    // 3 px around.
     Move(110, 100);
     EXPECT_EQ(canvas->RenderCount(), ++renders);
-    EXPECT_TRUE(SameRect(canvas->LastRenderedArea(), {95, 95, 114, 104}));
+    EXPECT_TRUE(SameRect(canvas->LastRenderedArea(), {93, 93, 113, 107}));
     const InkRect b = StrokeAt(0).Bounds();
     EXPECT_NEAR(b.x, 97.627f, 1e-3);
     EXPECT_NEAR(b.w, 14.746f, 1e-3);
 
     Move(111, 100);  // dropped: nothing rendered
     EXPECT_EQ(canvas->RenderCount(), renders);
-    Move(300, 250);  // the area grows with the stroke, clipped to the window
-    EXPECT_EQ(canvas->RenderCount(), ++renders);
-    const InkRect grown = StrokeAt(0).Bounds();
-    EXPECT_TRUE(SameRect(
-        canvas->LastRenderedArea(),
-        {static_cast<LONG>(grown.x - 2), static_cast<LONG>(grown.y - 2),
-         static_cast<LONG>(grown.x + grown.w + 2), static_cast<LONG>(grown.y + grown.h + 2)}));
-    Up(300, 250);  // the last rebuild already shows the stroke
+    // A long stroke: each new point repaints its tail, not the whole stroke.
+    for (int px = 112; px <= 380; px += 4)
+        Move(px, 100 + (px / 4) % 7);
+    EXPECT_EQ(StrokeAt(0).Points().size(), 70u);
+    const RECT tail = canvas->LastRenderedArea();
+    EXPECT_GT(tail.left, 330);
+    EXPECT_LE(tail.right - tail.left, 40);
+    EXPECT_TRUE(MatchesFullRepaint());
+    renders = canvas->RenderCount();
+    Up(380, 100);  // the last point already shows the stroke
     EXPECT_EQ(canvas->RenderCount(), renders);
+    EXPECT_TRUE(MatchesFullRepaint());
 }
 
 TEST_F(CanvasTest, EraserRepaintsItsOutlineSquares) {
-    // H = 300: W = 2.4, E = 10, half extents 7.8 x 5.2, margin m = 18.6.
+    // H = 300: W = 2.4, E = 10, half extents 7.8 x 5.2; the outline's rectangle and 4 px
+    // for its 2 px border.
     canvas->SetMode(InkMode::Eraser);
     const int renders = canvas->RenderCount();
     Down(200, 150);
-    EXPECT_TRUE(SameRect(canvas->LastRenderedArea(), {181, 131, 218, 168}));
+    EXPECT_TRUE(SameRect(canvas->LastRenderedArea(), {188, 140, 212, 160}));
     EXPECT_TRUE(canvas->EraserVisible());
     EXPECT_EQ(pointerDowns, 1);
     Move(210, 150);  // union of the old and the new square
-    EXPECT_TRUE(SameRect(canvas->LastRenderedArea(), {181, 131, 228, 168}));
+    EXPECT_TRUE(SameRect(canvas->LastRenderedArea(), {188, 140, 222, 160}));
     Move(205, 140);
-    EXPECT_TRUE(SameRect(canvas->LastRenderedArea(), {186, 121, 228, 168}));
+    EXPECT_TRUE(SameRect(canvas->LastRenderedArea(), {193, 130, 222, 160}));
     Up(205, 140);
-    EXPECT_TRUE(SameRect(canvas->LastRenderedArea(), {186, 121, 223, 158}));
+    EXPECT_TRUE(SameRect(canvas->LastRenderedArea(), {193, 130, 217, 150}));
     EXPECT_FALSE(canvas->EraserVisible());
     EXPECT_EQ(canvas->RenderCount(), renders + 4);
+    EXPECT_TRUE(MatchesFullRepaint());
     Down(3, 3);  // clipped to the window
-    EXPECT_TRUE(SameRect(canvas->LastRenderedArea(), {0, 0, 21, 21}));
+    EXPECT_TRUE(SameRect(canvas->LastRenderedArea(), {0, 0, 15, 13}));
+    EXPECT_TRUE(MatchesFullRepaint());
 }
 
 TEST_F(CanvasTest, EraserOutlineFollowsTheHoverAndHidesOnLeave) {
@@ -235,17 +288,22 @@ TEST_F(CanvasTest, EraserOutlineFollowsTheHoverAndHidesOnLeave) {
     Hover(120, 80);
     EXPECT_TRUE(canvas->EraserVisible());
     EXPECT_FLOAT_EQ(canvas->EraserPosition().x, 120);
-    EXPECT_TRUE(SameRect(canvas->LastRenderedArea(), {0, 0, kWidth, kHeight}));
+    // Only the outline's rectangle (half extents 7.8 x 5.2, 4 px for the border).
+    EXPECT_TRUE(SameRect(canvas->LastRenderedArea(), {108, 70, 132, 90}));
     EXPECT_GT(Pixel(120, 80) >> 24, 0x30u);  // translucent white fill
     Hover(300, 200);
     EXPECT_FLOAT_EQ(canvas->EraserPosition().x, 300);
+    EXPECT_TRUE(SameRect(canvas->LastRenderedArea(), {108, 70, 312, 210}));  // old and new
     EXPECT_EQ(Pixel(120, 80), kClear);
     EXPECT_GT(Pixel(300, 200) >> 24, 0x30u);
     EXPECT_EQ(canvas->PageStrokes(1), nullptr);  // hovering erases nothing, draws nothing
+    EXPECT_TRUE(MatchesFullRepaint());
 
     ::SendMessageW(canvas->Hwnd(), WM_MOUSELEAVE, 0, 0);
     EXPECT_FALSE(canvas->EraserVisible());
+    EXPECT_TRUE(SameRect(canvas->LastRenderedArea(), {288, 190, 312, 210}));
     EXPECT_EQ(Pixel(300, 200), kClear);
+    EXPECT_TRUE(MatchesFullRepaint());
 
     // While a finger erases, the mouse leaving does not hide the outline.
     Touch({{3, TOUCHEVENTF_DOWN, 150, 150}});
@@ -422,16 +480,15 @@ TEST_F(CanvasTest, TwoFingersDrawTwoStrokesAndTheirMouseEchoIsIgnored) {
     Touch({{7, TOUCHEVENTF_MOVE, 100, 120}, {9, TOUCHEVENTF_MOVE, 200, 120}});
     Touch({{9, TOUCHEVENTF_MOVE, 200, 140}, {7, TOUCHEVENTF_MOVE, 100, 140}});
     Touch({{8, TOUCHEVENTF_MOVE, 50, 50}});  // a contact that never went down
-    const uint64_t beforeLastTouch = ::GetTickCount64();
+    now += 100;
     Touch({{7, TOUCHEVENTF_UP, 100, 140}, {9, TOUCHEVENTF_UP, 200, 140}});
-    const uint64_t afterLastTouch = ::GetTickCount64();
-    // What the system synthesises from the primary finger.
+    // What the system synthesises from the primary finger, up to 399 ms later.
     Down(100, 100);
+    now += 200;
     Move(100, 120);
+    now += 199;
     Move(100, 140);
     Up(100, 140);
-    if (::GetTickCount64() - beforeLastTouch >= 400)
-        GTEST_SKIP() << "machine too slow to send the echo in time";
 
     ASSERT_EQ(StrokeCount(), 2u);
     EXPECT_EQ(pointerDowns, 2);
@@ -445,12 +502,31 @@ TEST_F(CanvasTest, TwoFingersDrawTwoStrokesAndTheirMouseEchoIsIgnored) {
     EXPECT_FLOAT_EQ(StrokeAt(1).Points()[2].y, 140);
     EXPECT_FALSE(canvas->HasPointer(TouchPointer(7)));
     EXPECT_FALSE(canvas->HasPointer(TouchPointer(9)));
+    EXPECT_FALSE(canvas->HasPointer(kMousePointer));
 
     // Once the touch is 400 ms old the mouse draws again.
-    while (::GetTickCount64() - afterLastTouch < 420)
-        ::Sleep(10);
+    now += 1;
     Click(300, 200);
     EXPECT_EQ(StrokeCount(), 3u);
+    EXPECT_TRUE(MatchesFullRepaint());
+}
+
+TEST_F(CanvasTest, OneRenderPerTouchMessage) {
+    canvas->SetMode(InkMode::Pen);
+    int renders = canvas->RenderCount();
+    Touch({{1, TOUCHEVENTF_DOWN, 100, 100}, {2, TOUCHEVENTF_DOWN, 200, 100}});
+    EXPECT_EQ(canvas->RenderCount(), ++renders);
+    Touch({{1, TOUCHEVENTF_MOVE, 100, 120},
+           {2, TOUCHEVENTF_MOVE, 200, 120},
+           {1, TOUCHEVENTF_MOVE, 100, 140},
+           {2, TOUCHEVENTF_MOVE, 200, 140}});
+    EXPECT_EQ(canvas->RenderCount(), ++renders);
+    EXPECT_EQ(StrokeAt(0).Points().size(), 3u);
+    EXPECT_EQ(StrokeAt(1).Points().size(), 3u);
+    EXPECT_TRUE(MatchesFullRepaint());
+    renders = canvas->RenderCount();
+    Touch({{1, TOUCHEVENTF_UP, 100, 140}, {2, TOUCHEVENTF_UP, 200, 140}});
+    EXPECT_EQ(canvas->RenderCount(), renders);  // nothing to show changed
 }
 
 TEST_F(CanvasTest, TouchInNoneModeDrawsNothing) {
@@ -458,6 +534,448 @@ TEST_F(CanvasTest, TouchInNoneModeDrawsNothing) {
     EXPECT_EQ(canvas->PageStrokes(1), nullptr);
     EXPECT_FALSE(canvas->HasPointer(TouchPointer(1)));
     EXPECT_EQ(pointerDowns, 0);
+}
+
+// --- a button-up that never comes -----------------------------------------------------------
+
+// Alt+Tab, Win+L or another window taking the capture in the middle of a stroke: the
+// canvas never sees the button-up. Wine has no session lock or task switcher to take
+// the capture, so another window of the test takes it, or the canvas sees a move
+// without the button.
+struct LostButtonCase {
+    const char* what;
+    void (*lose)(HWND canvas, HWND other);
+};
+
+const LostButtonCase kLostButtonCases[] = {
+    {"another window takes the capture", [](HWND, HWND other) { ::SetCapture(other); }},
+    {"the capture is released elsewhere", [](HWND, HWND) { ::ReleaseCapture(); }},
+    {"a move arrives without the button",
+     [](HWND canvas, HWND) { ::SendMessageW(canvas, WM_MOUSEMOVE, 0, MAKELPARAM(150, 150)); }},
+};
+
+TEST_F(CanvasTest, LostButtonUpEndsThePenStroke) {
+    UniqueWindow other = OtherWindow();
+    ASSERT_TRUE(other);
+    for (const LostButtonCase& c : kLostButtonCases) {
+        SCOPED_TRACE(c.what);
+        canvas->ClearAll();
+        canvas->SetMode(InkMode::Pen);
+        Down(100, 100);
+        Move(120, 100);
+        ASSERT_EQ(::GetCapture(), canvas->Hwnd());
+        c.lose(canvas->Hwnd(), other.get());
+        EXPECT_FALSE(canvas->HasPointer(kMousePointer));
+        EXPECT_NE(::GetCapture(), canvas->Hwnd());
+        // Hovering afterwards draws nothing.
+        Hover(200, 150);
+        Hover(240, 180);
+        ASSERT_EQ(StrokeCount(), 1u);
+        EXPECT_EQ(StrokeAt(0).Points().size(), 2u);
+        EXPECT_TRUE(MatchesFullRepaint());
+        ::ReleaseCapture();
+    }
+}
+
+TEST_F(CanvasTest, LostButtonUpEndsTheErasingAndHidesTheOutline) {
+    UniqueWindow other = OtherWindow();
+    ASSERT_TRUE(other);
+    for (const LostButtonCase& c : kLostButtonCases) {
+        SCOPED_TRACE(c.what);
+        canvas->ClearAll();
+        canvas->SetMode(InkMode::Pen);
+        Down(200, 20);
+        for (int py = 30; py <= 280; py += 10)
+            Move(200, py);
+        Up(200, 280);
+        canvas->SetMode(InkMode::Eraser);
+        Down(50, 150);  // nothing to erase here
+        ASSERT_TRUE(canvas->EraserVisible());
+        c.lose(canvas->Hwnd(), other.get());
+        EXPECT_FALSE(canvas->HasPointer(kMousePointer));
+        // Without the button the outline only follows the mouse: it is shown where the
+        // move went, never left behind where the press was.
+        const bool moved = canvas->EraserPosition().x != 50;
+        EXPECT_EQ(canvas->EraserVisible(), moved);
+        EXPECT_TRUE(MatchesFullRepaint());
+        // Hovering across the stroke erases nothing.
+        Hover(195, 150);
+        Hover(205, 160);
+        EXPECT_TRUE(canvas->EraserVisible());
+        ASSERT_EQ(StrokeCount(), 1u);
+        EXPECT_EQ(StrokeAt(0).Points().size(), 27u);
+        ::SendMessageW(canvas->Hwnd(), WM_MOUSELEAVE, 0, 0);
+        EXPECT_FALSE(canvas->EraserVisible());
+        EXPECT_TRUE(MatchesFullRepaint());
+        ::ReleaseCapture();
+    }
+}
+
+// --- what the screen shows ------------------------------------------------------------------
+
+// Each case leaves the screen as a full repaint of the page would paint it.
+TEST_F(CanvasTest, ErasingRepaintsAllTheInkItRemoved) {
+    canvas->SetMode(InkMode::Pen);
+    // A fast stroke: points 60 px apart. Erasing the point at 200 removes the segments
+    // to 140 and to 260, far beyond the eraser.
+    Down(20, 150);
+    for (int px = 80; px <= 380; px += 60)
+        Move(px, 150);
+    Up(380, 150);
+    canvas->SetMode(InkMode::Eraser);
+    Down(200, 150);
+    Up(200, 150);
+    ASSERT_EQ(StrokeCount(), 2u);
+    EXPECT_EQ(Pixel(170, 150), kClear);
+    EXPECT_TRUE(MatchesFullRepaint());
+
+    // Dragged along, so that steps cut and remove several strokes at once.
+    canvas->SetMode(InkMode::Pen);
+    for (int row = 0; row < 4; ++row) {
+        Down(30, 40 + 30 * row);
+        for (int px = 75; px <= 390; px += 45)
+            Move(px, 40 + 30 * row + (px % 2) * 6);
+        Up(390, 40 + 30 * row);
+    }
+    canvas->SetMode(InkMode::Eraser);
+    Down(120, 30);
+    for (int py = 36; py <= 140; py += 6)
+        Move(120 + py / 3, py);
+    EXPECT_TRUE(MatchesFullRepaint());
+    Up(170, 140);
+    EXPECT_TRUE(MatchesFullRepaint());
+}
+
+TEST_F(CanvasTest, ThickShortStrokeRepaintsWhatItsOldOutlineCovered) {
+    // W = 45: from 3 to 4 points the taper grows from one sample to two and the widest
+    // sample shrinks from about 41 to 29 px, further than any margin around the new
+    // outline reaches.
+    settings.penRatio = 0.15f;
+    canvas->SetMode(InkMode::Pen);
+    Down(100, 150);
+    Move(140, 150);
+    Move(180, 150);
+    EXPECT_TRUE(MatchesFullRepaint());
+    Move(220, 150);
+    EXPECT_TRUE(MatchesFullRepaint());
+    Move(260, 150);
+    Up(260, 150);
+    EXPECT_TRUE(MatchesFullRepaint());
+}
+
+// One input to the canvas.
+struct Op {
+    enum Kind {
+        MouseDown,
+        MouseMove,
+        MouseUp,
+        Hover,
+        Leave,
+        TouchDown,
+        TouchMove,
+        TouchUp,
+        Mode,
+        Page,
+        ClearPage,
+        ClearAll,
+        Colour,
+        Ratio
+    } kind;
+    float x = 0, y = 0;
+    uint32_t arg = 0;  // touch id, mode, page, colour, ratio in thousandths
+};
+
+class CanvasSequenceTest : public CanvasTest {
+  protected:
+    void Apply(const Op& op) {
+        const int px = static_cast<int>(op.x), py = static_cast<int>(op.y);
+        switch (op.kind) {
+            case Op::MouseDown:
+                now += 1000;  // never taken for a finger's echo
+                Down(px, py);
+                break;
+            case Op::MouseMove:
+                now += 1000;
+                Move(px, py);
+                break;
+            case Op::MouseUp:
+                Up(px, py);
+                break;
+            case Op::Hover:
+                now += 1000;
+                CanvasTest::Hover(px, py);
+                break;
+            case Op::Leave:
+                ::SendMessageW(canvas->Hwnd(), WM_MOUSELEAVE, 0, 0);
+                break;
+            case Op::TouchDown:
+            case Op::TouchMove:
+            case Op::TouchUp: {
+                const DWORD flag = op.kind == Op::TouchDown   ? TOUCHEVENTF_DOWN
+                                   : op.kind == Op::TouchMove ? TOUCHEVENTF_MOVE
+                                                              : TOUCHEVENTF_UP;
+                Touch({{op.arg, flag, op.x, op.y}});
+                break;
+            }
+            case Op::Mode:
+                canvas->SetMode(static_cast<InkMode>(op.arg));
+                break;
+            case Op::Page:
+                canvas->SetPage(static_cast<int>(op.arg));
+                break;
+            case Op::ClearPage:
+                canvas->ClearPage(-1);
+                break;
+            case Op::ClearAll:
+                canvas->ClearAll();
+                break;
+            case Op::Colour:
+                settings.penColor = op.arg;
+                break;
+            case Op::Ratio:
+                settings.penRatio = static_cast<float>(op.arg) / 1000.0f;
+                break;
+        }
+    }
+};
+
+struct Sequence {
+    const char* what;
+    std::vector<Op> ops;
+};
+
+constexpr uint32_t kPen = static_cast<uint32_t>(InkMode::Pen);
+constexpr uint32_t kEraser = static_cast<uint32_t>(InkMode::Eraser);
+constexpr uint32_t kNone = static_cast<uint32_t>(InkMode::None);
+
+// A mouse stroke through the points.
+std::vector<Op> MouseStroke(std::initializer_list<InkPoint> points) {
+    std::vector<Op> ops;
+    for (const InkPoint& p : points)
+        ops.push_back({ops.empty() ? Op::MouseDown : Op::MouseMove, p.x, p.y});
+    ops.push_back({Op::MouseUp, ops.back().x, ops.back().y});
+    return ops;
+}
+
+std::vector<Op> Join(std::initializer_list<std::vector<Op>> parts) {
+    std::vector<Op> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+std::vector<Sequence> Sequences() {
+    const std::vector<Op> pen = {{Op::Mode, 0, 0, kPen}};
+    const std::vector<Op> eraser = {{Op::Mode, 0, 0, kEraser}};
+    const std::vector<Op> zigzag =
+        MouseStroke({{40, 60}, {90, 200}, {140, 70}, {190, 210}, {240, 80}, {290, 220}});
+    const std::vector<Op> across = MouseStroke({{20, 140}, {120, 142}, {220, 138}, {380, 141}});
+    std::vector<Sequence> all;
+    all.push_back({"a press", Join({pen, {{Op::MouseDown, 100, 100}}})});
+    all.push_back({"a press held and released", Join({pen, MouseStroke({{100, 100}})})});
+    all.push_back(
+        {"a zigzag being drawn", Join({pen, std::vector<Op>(zigzag.begin(), zigzag.end() - 1)})});
+    all.push_back({"translucent strokes crossing",
+                   Join({pen,
+                         {{Op::Colour, 0, 0, 0x80FF2000}},
+                         zigzag,
+                         {{Op::Colour, 0, 0, 0x6010A0FF}, {Op::Ratio, 0, 0, 40}},
+                         across})});
+    std::vector<Op> loop = {{Op::Colour, 0, 0, 0x70000000}, {Op::Ratio, 0, 0, 30}};
+    for (int i = 0; i <= 60; ++i) {
+        const float a = static_cast<float>(i) * 0.25f;
+        loop.push_back({i == 0 ? Op::MouseDown : Op::MouseMove, 200 + 70 * std::cos(a),
+                        150 + 50 * std::sin(a)});
+    }
+    all.push_back({"a translucent loop over itself, still drawn", Join({pen, loop})});
+    // The later finger lifts first: its stroke must stay above the other one.
+    all.push_back(
+        {"two fingers, the later one finishes first", Join({pen,
+                                                            {{Op::Colour, 0, 0, 0x90FF0000},
+                                                             {Op::TouchDown, 100, 50, 1},
+                                                             {Op::Colour, 0, 0, 0x9000FF00},
+                                                             {Op::TouchDown, 50, 150, 2},
+                                                             {Op::TouchMove, 100, 120, 1},
+                                                             {Op::TouchMove, 150, 150, 2},
+                                                             {Op::TouchMove, 250, 150, 2},
+                                                             {Op::TouchUp, 250, 150, 2},
+                                                             {Op::TouchMove, 100, 200, 1},
+                                                             {Op::TouchMove, 110, 260, 1},
+                                                             {Op::Colour, 0, 0, 0x900000FF},
+                                                             {Op::TouchDown, 60, 250, 3},
+                                                             {Op::TouchMove, 200, 240, 3},
+                                                             {Op::TouchUp, 200, 240, 3},
+                                                             {Op::TouchUp, 110, 260, 1}}})});
+    all.push_back({"erasing across strokes", Join({pen, zigzag, across, eraser,
+                                                   MouseStroke({{80, 40},
+                                                                {90, 80},
+                                                                {100, 120},
+                                                                {110, 160},
+                                                                {120, 200},
+                                                                {250, 140},
+                                                                {300, 142}})})});
+    all.push_back({"eraser hovering and leaving", Join({pen,
+                                                        zigzag,
+                                                        eraser,
+                                                        {{Op::Hover, 50, 50},
+                                                         {Op::Hover, 52, 51},
+                                                         {Op::Hover, 300, 250},
+                                                         {Op::Hover, 140, 70},
+                                                         {Op::Leave},
+                                                         {Op::Hover, 5, 5}}})});
+    all.push_back({"two fingers erasing", Join({pen,
+                                                zigzag,
+                                                across,
+                                                eraser,
+                                                {{Op::TouchDown, 90, 200, 4},
+                                                 {Op::TouchDown, 220, 138, 5},
+                                                 {Op::TouchMove, 100, 180, 4},
+                                                 {Op::TouchMove, 240, 139, 5},
+                                                 {Op::TouchUp, 240, 139, 5},
+                                                 {Op::TouchMove, 110, 160, 4}}})});
+    all.push_back({"pages turned while drawing", Join({pen,
+                                                       zigzag,
+                                                       {{Op::Page, 0, 0, 2}},
+                                                       across,
+                                                       {{Op::MouseDown, 10, 10},
+                                                        {Op::Page, 0, 0, 1},
+                                                        {Op::MouseMove, 30, 30},
+                                                        {Op::Page, 0, 0, 2}}})});
+    all.push_back({"page cleared while a finger draws", Join({pen,
+                                                              zigzag,
+                                                              {{Op::TouchDown, 300, 50, 6},
+                                                               {Op::TouchMove, 320, 90, 6},
+                                                               {Op::ClearPage},
+                                                               {Op::TouchMove, 340, 130, 6},
+                                                               {Op::MouseDown, 50, 250},
+                                                               {Op::MouseMove, 90, 260}}})});
+    all.push_back({"mode changed while drawing", Join({pen,
+                                                       {{Op::MouseDown, 50, 50},
+                                                        {Op::MouseMove, 150, 60},
+                                                        {Op::TouchDown, 200, 200, 7},
+                                                        {Op::TouchMove, 250, 220, 7},
+                                                        {Op::Mode, 0, 0, kNone},
+                                                        {Op::Mode, 0, 0, kPen},
+                                                        {Op::TouchMove, 300, 240, 7},
+                                                        {Op::MouseMove, 200, 80}}})});
+    all.push_back({"strokes leaving the window",
+                   Join({pen, MouseStroke({{380, 20}, {420, -30}, {450, 10}, {390, 40}}),
+                         MouseStroke({{5, 290}, {-40, 320}, {20, 310}})})});
+    all.push_back({"everything cleared", Join({pen,
+                                               zigzag,
+                                               {{Op::Page, 0, 0, 3}},
+                                               across,
+                                               {{Op::ClearAll}},
+                                               MouseStroke({{60, 60}, {70, 90}})})});
+    return all;
+}
+
+TEST_F(CanvasSequenceTest, ScreenEqualsAFullRepaintAfterEachSequence) {
+    for (const Sequence& sequence : Sequences()) {
+        SCOPED_TRACE(sequence.what);
+        // Once looked at only at the end, once after every input.
+        for (bool everyStep : {false, true}) {
+            canvas->ClearAll();
+            canvas->SetMode(InkMode::None);
+            settings.penColor = kDefaultPenColor;
+            settings.penRatio = 0;
+            for (size_t i = 0; i < sequence.ops.size(); ++i) {
+                Apply(sequence.ops[i]);
+                if (everyStep) {
+                    ASSERT_TRUE(MatchesFullRepaint()) << "after input " << i;
+                }
+            }
+            EXPECT_TRUE(MatchesFullRepaint());
+        }
+    }
+}
+
+TEST_F(CanvasSequenceTest, ScreenEqualsAFullRepaintAfterRandomInput) {
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        canvas->ClearAll();
+        uint32_t state = seed;
+        auto next = [&state](uint32_t range) {
+            state = state * 1103515245u + 12345u;
+            return ((state >> 8) & 0xFFFFu) % range;
+        };
+        auto coordinate = [&next](int extent) {
+            return static_cast<float>(static_cast<int>(next(extent + 80)) - 40);
+        };
+        std::vector<Op> ops;
+        for (int i = 0; i < 260; ++i) {
+            const uint32_t roll = next(100);
+            const float px = coordinate(kWidth), py = coordinate(kHeight);
+            if (roll < 30)
+                ops.push_back({Op::MouseMove, px, py});
+            else if (roll < 40)
+                ops.push_back({Op::MouseDown, px, py});
+            else if (roll < 46)
+                ops.push_back({Op::MouseUp, px, py});
+            else if (roll < 52)
+                ops.push_back({Op::Hover, px, py});
+            else if (roll < 68)
+                ops.push_back({Op::TouchMove, px, py, 1 + next(3)});
+            else if (roll < 74)
+                ops.push_back({Op::TouchDown, px, py, 1 + next(3)});
+            else if (roll < 78)
+                ops.push_back({Op::TouchUp, px, py, 1 + next(3)});
+            else if (roll < 86)
+                ops.push_back({Op::Mode, 0, 0, next(10) < 6 ? kPen : (next(2) ? kEraser : kNone)});
+            else if (roll < 89)
+                ops.push_back({Op::Page, 0, 0, 1 + next(3)});
+            else if (roll < 90)
+                ops.push_back({Op::ClearPage});
+            else if (roll < 91)
+                ops.push_back({Op::Leave});
+            else if (roll < 96)
+                ops.push_back({Op::Colour, 0, 0, (0x50 + next(0xB0)) << 24 | next(0x1000000)});
+            else
+                ops.push_back({Op::Ratio, 0, 0, 4 + next(80)});
+        }
+        for (size_t i = 0; i < ops.size(); ++i) {
+            Apply(ops[i]);
+            if (i % 65 == 64) {
+                ASSERT_TRUE(MatchesFullRepaint()) << "after input " << i;
+            }
+        }
+        EXPECT_TRUE(MatchesFullRepaint());
+    }
+}
+
+TEST_F(CanvasTest, ErasingLeavesUntouchedStrokesAsTheyWere) {
+    canvas->SetMode(InkMode::Pen);
+    const uint32_t colors[] = {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004};
+    settings.penColor = colors[0];
+    Click(50, 250);  // far away
+    settings.penColor = colors[1];
+    Down(20, 100);  // cut in two
+    for (int px = 30; px <= 380; px += 10)
+        Move(px, 100);
+    Up(380, 100);
+    settings.penColor = colors[2];
+    Click(300, 250);  // far away
+    settings.penColor = colors[3];
+    Down(196, 98);  // wholly covered
+    Move(200, 102);
+    Up(200, 102);
+    const std::vector<uint64_t> serials = {canvas->PageStrokes(1)->at(0).serial,
+                                           canvas->PageStrokes(1)->at(2).serial};
+
+    canvas->SetMode(InkMode::Eraser);
+    Down(200, 100);
+    Up(200, 100);
+    std::vector<uint32_t> order;
+    for (const auto& entry : *canvas->PageStrokes(1))
+        order.push_back(entry.stroke.Color());
+    EXPECT_EQ(order, (std::vector<uint32_t>{colors[0], colors[1], colors[1], colors[2]}));
+    // The untouched strokes are the very same ones, moved along: not copies, which
+    // would wait to be rebuilt.
+    EXPECT_EQ(canvas->PageStrokes(1)->at(0).serial, serials[0]);
+    EXPECT_EQ(canvas->PageStrokes(1)->at(3).serial, serials[1]);
+    EXPECT_FALSE(StrokeAt(0).IsDirty());
+    EXPECT_FALSE(StrokeAt(3).IsDirty());
+    EXPECT_TRUE(MatchesFullRepaint());
 }
 
 }  // namespace

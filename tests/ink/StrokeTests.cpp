@@ -240,109 +240,321 @@ std::vector<float> WidthsOf(const Stroke& s) {
     return s.ComputeWidths();
 }
 
-TEST(EraseStrokes, CutInTheMiddleKeepsOneTaperEach) {
-    std::vector<Stroke> strokes;
-    strokes.emplace_back(Line(21, 10), 0xFFFF0000, 8, true, true);  // x = 0 .. 200
-    const std::vector<Stroke> result = EraseStrokes(strokes, 100, 0, 15, 10);
-    ASSERT_EQ(result.size(), 2u);
-    EXPECT_EQ(result[0].Points().size(), 9u);  // 0 .. 80
-    EXPECT_FLOAT_EQ(result[0].Points().back().x, 80);
-    EXPECT_EQ(result[1].Points().size(), 9u);  // 120 .. 200
-    EXPECT_FLOAT_EQ(result[1].Points().front().x, 120);
-    EXPECT_TRUE(result[0].TaperStart());
-    EXPECT_FALSE(result[0].TaperEnd());
-    EXPECT_FALSE(result[1].TaperStart());
-    EXPECT_TRUE(result[1].TaperEnd());
-    for (const Stroke& s : result) {
+TEST(CutStroke, CutInTheMiddleKeepsOneTaperEach) {
+    Stroke stroke(Line(21, 10), 0xFFFF0000, 8, true, true);  // x = 0 .. 200
+    const auto result = CutStroke(stroke, 100, 0, 15, 10);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->size(), 2u);
+    const Stroke& first = (*result)[0];
+    const Stroke& second = (*result)[1];
+    EXPECT_EQ(first.Points().size(), 9u);  // 0 .. 80
+    EXPECT_FLOAT_EQ(first.Points().back().x, 80);
+    EXPECT_EQ(second.Points().size(), 9u);  // 120 .. 200
+    EXPECT_FLOAT_EQ(second.Points().front().x, 120);
+    EXPECT_TRUE(first.TaperStart());
+    EXPECT_FALSE(first.TaperEnd());
+    EXPECT_FALSE(second.TaperStart());
+    EXPECT_TRUE(second.TaperEnd());
+    for (const Stroke& s : *result) {
         EXPECT_EQ(s.Color(), 0xFFFF0000u);
         EXPECT_FLOAT_EQ(s.Width(), 8);
         EXPECT_FALSE(s.IsDirty());  // fragments are built at once
     }
     // Blunt where cut: the cut ends have their full width.
-    const std::vector<float> first = WidthsOf(result[0]), second = WidthsOf(result[1]);
-    EXPECT_NEAR(first.front() / first[4], 0.42f, 1e-3);
-    EXPECT_NEAR(first.back(), first[4], 1e-3);
-    EXPECT_NEAR(second.front(), second[4], 1e-3);
-    EXPECT_NEAR(second.back() / second[4], 0.42f, 1e-3);
+    const std::vector<float> a = WidthsOf(first), b = WidthsOf(second);
+    EXPECT_NEAR(a.front() / a[4], 0.42f, 1e-3);
+    EXPECT_NEAR(a.back(), a[4], 1e-3);
+    EXPECT_NEAR(b.front(), b[4], 1e-3);
+    EXPECT_NEAR(b.back() / b[4], 0.42f, 1e-3);
     // The input is left as it was.
-    EXPECT_EQ(strokes[0].Points().size(), 21u);
+    EXPECT_EQ(stroke.Points().size(), 21u);
 }
 
-TEST(EraseStrokes, SegmentBetweenUncoveredPointsIsNeverCut) {
-    std::vector<Stroke> strokes;
-    strokes.emplace_back(std::vector<InkPoint>{{0, 0}, {100, 0}}, 0xFF0000FF, 5, true, true);
-    const std::vector<Stroke> result = EraseStrokes(strokes, 50, 0, 10, 10);
-    ASSERT_EQ(result.size(), 1u);
-    EXPECT_EQ(result[0].Points().size(), 2u);
-    EXPECT_TRUE(result[0].TaperStart());
-    EXPECT_TRUE(result[0].TaperEnd());
-}
-
-TEST(EraseStrokes, LoneUncoveredPointBetweenCoveredOnesGoes) {
-    std::vector<Stroke> strokes;
-    strokes.emplace_back(
-        std::vector<InkPoint>{{0, 0}, {10, 0}, {20, 0}, {20, 30}, {25, 0}, {40, 0}, {50, 0}}, 0, 5,
-        true, true);
-    const std::vector<Stroke> result = EraseStrokes(strokes, 22, 0, 5, 5);
-    ASSERT_EQ(result.size(), 2u);
-    for (const Stroke& s : result) {
+TEST(CutStroke, LoneUncoveredPointBetweenCoveredOnesGoes) {
+    Stroke stroke({{0, 0}, {10, 0}, {20, 0}, {20, 30}, {25, 0}, {40, 0}, {50, 0}}, 0, 5, true,
+                  true);
+    const auto result = CutStroke(stroke, 22, 0, 5, 5);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->size(), 2u);
+    for (const Stroke& s : *result) {
         ASSERT_EQ(s.Points().size(), 2u);
         for (const InkPoint& p : s.Points())
             EXPECT_NE(p.y, 30);
     }
-    EXPECT_FLOAT_EQ(result[0].Points()[1].x, 10);
-    EXPECT_FLOAT_EQ(result[1].Points()[0].x, 40);
+    EXPECT_FLOAT_EQ((*result)[0].Points()[1].x, 10);
+    EXPECT_FLOAT_EQ((*result)[1].Points()[0].x, 40);
 }
 
-TEST(EraseStrokes, DotMeetingTheRectangleGoesEvenWithItsCentreOutside) {
-    std::vector<Stroke> strokes;
-    strokes.emplace_back(std::vector<InkPoint>{{100, 100}}, 0, 10, true, true);  // to 106.25
-    strokes.emplace_back(std::vector<InkPoint>{{300, 100}}, 0, 10, true, true);
-    const std::vector<Stroke> result = EraseStrokes(strokes, 110, 100, 5, 5);
-    ASSERT_EQ(result.size(), 1u);
-    EXPECT_FLOAT_EQ(result[0].Points()[0].x, 300);
+TEST(CutStroke, PointOnTheRectangleEdgeIsCovered) {
+    Stroke stroke({{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}}, 0, 2, false, false);
+    const auto result = CutStroke(stroke, 15, 0, 5, 0);  // covers 10 and 20
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->size(), 1u);
+    EXPECT_FLOAT_EQ((*result)[0].Points()[0].x, 30);
 }
 
-TEST(EraseStrokes, UncoveredStrokeMeetingTheBoundsComesBackIdentical) {
-    std::vector<Stroke> strokes;
-    strokes.emplace_back(Line(6, 10), 0xFF123456, 8, true, false);  // bounds reach y = 8.6
-    const std::vector<Stroke> result = EraseStrokes(strokes, 25, 12, 20, 4);
-    ASSERT_EQ(result.size(), 1u);
-    const Stroke& s = result[0];
-    ASSERT_EQ(s.Points().size(), 6u);
-    for (size_t i = 0; i < 6; ++i)
-        EXPECT_FLOAT_EQ(s.Points()[i].x, 10.0f * i);
-    EXPECT_EQ(s.Color(), 0xFF123456u);
-    EXPECT_FLOAT_EQ(s.Width(), 8);
-    EXPECT_TRUE(s.TaperStart());
-    EXPECT_FALSE(s.TaperEnd());
-    EXPECT_EQ(WidthsOf(s), WidthsOf(strokes[0]));
+// What a cut leaves of a stroke: untouched (it stays as it is), fragments, or nothing.
+struct CutCase {
+    const char* what;
+    std::vector<InkPoint> points;
+    float cx, cy, ax, ay;
+    bool touched;
+    std::vector<size_t> fragmentSizes;
+};
+
+TEST(CutStroke, LeavesTheStrokeItsFragmentsOrNothing) {
+    const std::vector<CutCase> cases = {
+        {"far away", Line(5, 10, 500), 25, 0, 10, 3, false, {}},
+        {"cut in two", Line(21, 10), 25, 0, 10, 3, true, {2, 17}},
+        {"wholly covered", {{16, 0}, {25, 1}, {34, 0}}, 25, 0, 10, 3, true, {}},
+        // A straight segment between two uncovered points is never cut.
+        {"segment across the rectangle", {{0, 0}, {100, 0}}, 50, 0, 10, 10, false, {}},
+        // Bounds reach y = 8.6, yet no point is covered.
+        {"bounds meet, no point covered", Line(6, 10), 25, 12, 20, 4, false, {}},
+        // A dot whose bounds (to 106.25) meet the rectangle goes with its centre outside.
+        {"dot touching", {{100, 100}}, 110, 100, 5, 5, true, {}},
+        {"dot beside", {{300, 100}}, 110, 100, 5, 5, false, {}},
+    };
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stroke stroke(c.points, 0xFF123456, 8, true, false);
+        const std::vector<float> widthsBefore = WidthsOf(stroke);
+        const auto result = CutStroke(stroke, c.cx, c.cy, c.ax, c.ay);
+        ASSERT_EQ(result.has_value(), c.touched);
+        if (result) {
+            std::vector<size_t> sizes;
+            for (const Stroke& s : *result)
+                sizes.push_back(s.Points().size());
+            EXPECT_EQ(sizes, c.fragmentSizes);
+        }
+        // Untouched or not, the stroke itself is as it was.
+        EXPECT_EQ(stroke.Points().size(), c.points.size());
+        EXPECT_EQ(WidthsOf(stroke), widthsBefore);
+        EXPECT_FALSE(stroke.IsDirty());
+    }
 }
 
-TEST(EraseStrokes, KeepsDrawingOrderAndCopiesUntouchedStrokes) {
-    std::vector<Stroke> strokes;
-    strokes.emplace_back(Line(5, 10, 500), 0xFF000001, 4, true, true);  // far away
-    strokes.emplace_back(Line(21, 10), 0xFF000002, 4, true, true);      // cut in two
-    strokes.emplace_back(Line(3, 10, 800), 0xFF000003, 4, true, true);  // far away
-    strokes.emplace_back(std::vector<InkPoint>{{16, 0}, {25, 1}, {34, 0}}, 0xFF000004, 4, true,
-                         true);  // wholly covered
-    const std::vector<Stroke> result = EraseStrokes(strokes, 25, 0, 10, 3);
-    std::vector<uint32_t> colors;
-    for (const Stroke& s : result)
-        colors.push_back(s.Color());
-    EXPECT_EQ(colors, (std::vector<uint32_t>{0xFF000001, 0xFF000002, 0xFF000002, 0xFF000003}));
-    EXPECT_TRUE(result[0].IsDirty());           // a copy, rebuilt on first use
-    EXPECT_EQ(result[1].Points().size(), 2u);   // 0, 10
-    EXPECT_EQ(result[2].Points().size(), 17u);  // 40 .. 200
+// --- growing a stroke point by point --------------------------------------------------------
+
+// Deterministic pseudo-random numbers in [0, 1).
+struct Lcg {
+    uint32_t state;
+    float Next() {
+        state = state * 1103515245u + 12345u;
+        return static_cast<float>((state >> 8) & 0xFFFF) / 65536.0f;
+    }
+};
+
+struct GrowCase {
+    const char* what;
+    std::vector<InkPoint> points;
+    float width;
+    bool taperStart, taperEnd;
+};
+
+std::vector<GrowCase> GrowCases() {
+    std::vector<GrowCase> cases;
+    cases.push_back({"slow line", Line(40, 2), 8.64f, true, true});
+    cases.push_back({"fast line", Line(40, 30, 7), 8.64f, true, true});
+    cases.push_back({"untapered", Line(30, 5), 20, false, false});
+    cases.push_back({"start taper only", Line(30, 5), 3, true, false});
+    cases.push_back({"end taper only", Line(30, 5), 3, false, true});
+    std::vector<InkPoint> wobble;
+    Lcg lcg{7};
+    float x = 100, y = 100;
+    for (int i = 0; i < 120; ++i) {
+        x += 40 * (lcg.Next() - 0.3f);
+        y += 40 * (lcg.Next() - 0.5f);
+        wobble.push_back({x, y});
+    }
+    cases.push_back({"random steps, thick", wobble, 45, true, true});
+    std::vector<InkPoint> loop;
+    for (int i = 0; i < 80; ++i) {
+        const float a = static_cast<float>(i) * 0.2f;
+        loop.push_back({200 + 60 * std::cos(a), 150 + 60 * std::sin(a)});  // goes round 2.5 times
+    }
+    cases.push_back({"loops over itself", loop, 12, true, true});
+    std::vector<InkPoint> still = {{5, 5}, {5, 5}, {5, 5}, {9, 5}, {9, 5}, {5, 5}};
+    for (int i = 0; i < 20; ++i)
+        still.push_back({5 + static_cast<float>(i % 3), 5});
+    cases.push_back({"coincident and returning points", still, 10, true, true});
+    return cases;
 }
 
-TEST(EraseStrokes, PointOnTheRectangleEdgeIsCovered) {
-    std::vector<Stroke> strokes;
-    strokes.emplace_back(std::vector<InkPoint>{{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}}, 0, 2,
-                         false, false);
-    const std::vector<Stroke> result = EraseStrokes(strokes, 15, 0, 5, 0);  // covers 10 and 20
-    ASSERT_EQ(result.size(), 1u);
-    EXPECT_FLOAT_EQ(result[0].Points()[0].x, 30);
+void ExpectSameGeometry(const Stroke& grown, const Stroke& built) {
+    ASSERT_EQ(grown.Points().size(), built.Points().size());
+    const std::vector<InkPoint> a = grown.OutlinePolygon(), b = built.OutlinePolygon();
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        // Exactly equal, not merely close.
+        ASSERT_EQ(a[i].x, b[i].x) << "corner " << i;
+        ASSERT_EQ(a[i].y, b[i].y) << "corner " << i;
+    }
+    EXPECT_EQ(grown.DotDiameter(), built.DotDiameter());
+    EXPECT_EQ(grown.Bounds().x, built.Bounds().x);
+    EXPECT_EQ(grown.Bounds().y, built.Bounds().y);
+    EXPECT_EQ(grown.Bounds().w, built.Bounds().w);
+    EXPECT_EQ(grown.Bounds().h, built.Bounds().h);
+}
+
+// With the rounding of x + w forgiven.
+bool Inside(const InkPoint& p, const InkRect& r) {
+    constexpr float e = 1e-2f;
+    return p.x >= r.x - e && p.x <= r.x + r.w + e && p.y >= r.y - e && p.y <= r.y + r.h + e;
+}
+
+TEST(StrokeGrowth, EveryPointGivesTheOutlineOfAFullRebuild) {
+    for (const GrowCase& c : GrowCases()) {
+        SCOPED_TRACE(c.what);
+        Stroke grown({c.points[0]}, 0, c.width, c.taperStart, c.taperEnd);
+        for (size_t n = 2; n <= c.points.size(); ++n) {
+            SCOPED_TRACE(n);
+            const std::vector<InkPoint> before = grown.OutlinePolygon();
+            const InkRect beforeBounds = grown.Bounds();
+            const InkRect changed = grown.AddPoint(c.points[n - 1]);
+            const Stroke built(std::vector<InkPoint>(c.points.begin(), c.points.begin() + n), 0,
+                               c.width, c.taperStart, c.taperEnd);
+            ExpectSameGeometry(grown, built);
+            if (HasFatalFailure())
+                return;
+
+            // Every corner that moved lies in the changed area, where it was and where it is.
+            const std::vector<InkPoint> after = grown.OutlinePolygon();
+            if (before.empty()) {
+                EXPECT_TRUE(Inside({beforeBounds.x, beforeBounds.y}, changed));
+                EXPECT_TRUE(Inside(
+                    {beforeBounds.x + beforeBounds.w, beforeBounds.y + beforeBounds.h}, changed));
+            }
+            const size_t old = before.size() / 2;
+            for (size_t i = 0; i < n; ++i) {
+                const InkPoint a = after[i], b = after[2 * n - 1 - i];
+                const bool moved = i >= old || a.x != before[i].x || a.y != before[i].y ||
+                                   b.x != before[2 * old - 1 - i].x ||
+                                   b.y != before[2 * old - 1 - i].y;
+                if (!moved)
+                    continue;
+                EXPECT_TRUE(Inside(a, changed) && Inside(b, changed)) << "sample " << i;
+                // The quadrilateral before a moved sample changes with it.
+                if (i > 0) {
+                    EXPECT_TRUE(Inside(after[i - 1], changed));
+                    EXPECT_TRUE(Inside(after[2 * n - i], changed));
+                }
+                if (i < old && old >= 2) {
+                    EXPECT_TRUE(Inside(before[i], changed));
+                    EXPECT_TRUE(Inside(before[2 * old - 1 - i], changed));
+                }
+            }
+        }
+    }
+}
+
+TEST(StrokeGrowth, ChangedAreaIsTheTailNotTheWholeStroke) {
+    // 200 samples 10 px apart on a line: a new point renews samples 195 .. 200 (the end
+    // taper's five and the new one), and the quadrilateral from sample 194 changes with
+    // them: 60 px of the 2000.
+    Stroke stroke(Line(200, 10), 0, 8, true, true);
+    const InkRect changed = stroke.AddPoint({2000, 0});
+    EXPECT_FLOAT_EQ(changed.x, 1940);
+    EXPECT_FLOAT_EQ(changed.x + changed.w, 2000);
+    EXPECT_LT(changed.h, 8);
+    // From 9 to 10 points the taper grows from 4 to 5 samples: every sample changes.
+    Stroke shortStroke(Line(9, 10), 0, 8, true, true);
+    EXPECT_LE(shortStroke.AddPoint({90, 0}).x, 0);
+}
+
+TEST(StrokeGrowth, CopyGrowsLikeTheOriginal) {
+    Stroke original(Line(20, 6), 0, 8, true, true);
+    Stroke copy(original);
+    ASSERT_TRUE(copy.IsDirty());
+    copy.AddPoint({130, 4});
+    original.AddPoint({130, 4});
+    ExpectSameGeometry(copy, original);
+    original.Compact();
+    ExpectSameGeometry(copy, original);
+}
+
+// --- the outline near an area ---------------------------------------------------------------
+
+TEST(StrokeRuns, OnlyTheQuadrilateralsNearTheArea) {
+    Stroke line(Line(101, 10), 0, 4, false, false);  // x = 0 .. 1000, quads 10 px long
+    EXPECT_EQ(line.RunsWithin({495, -1, 10, 2}, 0), (std::vector<SampleRange>{{49, 51}}));
+    EXPECT_EQ(line.RunsWithin({495, -1, 10, 2}, 10), (std::vector<SampleRange>{{48, 52}}));
+    EXPECT_EQ(line.RunsWithin({-100, -100, 2000, 200}, 0), (std::vector<SampleRange>{{0, 100}}));
+    EXPECT_TRUE(line.RunsWithin({495, 50, 10, 10}, 0).empty());
+
+    // Round twice: the area near the start meets two passes.
+    std::vector<InkPoint> circle;
+    for (int i = 0; i <= 64; ++i) {
+        const float a = static_cast<float>(i) * 6.2831853f / 32.0f;
+        circle.push_back({100 * std::cos(a), 100 * std::sin(a)});
+    }
+    Stroke loop(circle, 0, 4, false, false);
+    const std::vector<SampleRange> runs = loop.RunsWithin({95, -2, 10, 4}, 0);
+    ASSERT_EQ(runs.size(), 3u);  // the start, the second pass, the end
+    EXPECT_EQ(runs[0].first, 0u);
+    EXPECT_EQ(runs[1].first, 31u);
+    EXPECT_EQ(runs[1].last, 33u);
+    EXPECT_EQ(runs[2].last, 64u);
+
+    Stroke dot({{50, 50}}, 0, 10, true, true);
+    EXPECT_EQ(dot.RunsWithin({55, 55, 1, 1}, 0), (std::vector<SampleRange>{{0, 0}}));
+    EXPECT_TRUE(dot.RunsWithin({60, 60, 1, 1}, 0).empty());
+}
+
+// Fills with the settings of the canvas's surface into a fresh bitmap.
+std::vector<uint32_t> FillInto(Gdiplus::GraphicsPath* path, uint32_t color, const RECT& clip, int w,
+                               int h) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, 0x01000000);
+    Gdiplus::Bitmap bitmap(w, h, w * 4, PixelFormat32bppPARGB,
+                           reinterpret_cast<BYTE*>(pixels.data()));
+    {
+        Gdiplus::Graphics graphics(&bitmap);
+        graphics.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
+        graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+        graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+        graphics.SetClip(
+            Gdiplus::Rect(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top),
+            Gdiplus::CombineModeReplace);
+        if (path) {
+            Gdiplus::SolidBrush brush(ArgbColor(color));
+            graphics.FillPath(&brush, path);
+        }
+    }
+    return pixels;
+}
+
+TEST(StrokeRuns, OutlineWithinFillsWhatTheWholeOutlineFillsThere) {
+    constexpr int kW = 320, kH = 240;
+    std::vector<InkPoint> spiral;
+    for (int i = 0; i < 150; ++i) {
+        const float a = static_cast<float>(i) * 0.15f;
+        const float r = 30 + 0.5f * static_cast<float>(i);
+        spiral.push_back({160 + r * std::cos(a), 120 + r * std::sin(a) * 0.8f});
+    }
+    for (int i = 0; i < 40; ++i)  // back across the spiral
+        spiral.push_back({60 + 5.0f * static_cast<float>(i), 60 + 3.3f * static_cast<float>(i)});
+    Stroke stroke(spiral, 0x80FF2010, 14, true, true);  // translucent: overlaps would show
+    const std::vector<RECT> areas = {
+        {0, 0, kW, kH}, {150, 100, 190, 140}, {40, 50, 90, 80}, {200, 0, 320, 60}, {7, 9, 8, 10}};
+    for (const RECT& area : areas) {
+        SCOPED_TRACE(testing::Message() << area.left << "," << area.top);
+        const InkRect box{static_cast<float>(area.left), static_cast<float>(area.top),
+                          static_cast<float>(area.right - area.left),
+                          static_cast<float>(area.bottom - area.top)};
+        const std::vector<uint32_t> whole =
+            FillInto(stroke.Outline(), stroke.Color(), area, kW, kH);
+        std::unique_ptr<Gdiplus::GraphicsPath> part = stroke.OutlineWithin(box, 3);
+        const std::vector<uint32_t> partial = FillInto(part.get(), stroke.Color(), area, kW, kH);
+        size_t differing = 0, inked = 0;
+        for (size_t i = 0; i < whole.size(); ++i) {
+            differing += whole[i] != partial[i];
+            inked += whole[i] != 0x01000000u;
+        }
+        EXPECT_EQ(differing, 0u);
+        if (area.right - area.left > 30) {
+            EXPECT_GT(inked, 0u) << "the area should hold ink";
+        }
+    }
 }
 
 }  // namespace

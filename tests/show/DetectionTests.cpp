@@ -32,8 +32,7 @@ bool SameRect(const RECT& a, const RECT& b) {
 class DetectionTest : public testing::Test {
   protected:
     void SetUp() override {
-        // Nothing of an earlier test may still be taken for a show; this also
-        // empties the process name cache.
+        // Nothing of an earlier test may still be taken for a show.
         ASSERT_TRUE(test::WaitUntil([] { return !FindSlideShowWindow(); }, 10s))
             << "a slide-show window is already present";
     }
@@ -172,6 +171,82 @@ TEST_F(DetectionTest, AnotherProgramsFullScreenWindowAboveTheShowIsSkipped) {
     auto found = FindSlideShowWindow();
     ASSERT_TRUE(found);
     EXPECT_EQ(found->window, show->Window());
+}
+
+// The window's own tests come first: a process is looked up only for a visible,
+// full-monitor, borderless window. What is found stays the same (the cases above).
+struct LookupCase {
+    const char* what;
+    const wchar_t* image;
+    RECT adjust;
+    bool captioned;
+    bool hidden;
+    bool lookedUp;
+};
+
+class DetectionLookupTest : public DetectionTest, public testing::WithParamInterface<LookupCase> {};
+
+TEST_P(DetectionLookupTest, ProcessIsLookedUpOnlyForAFullScreenCaptionlessWindow) {
+    const auto& c = GetParam();
+    FakeShowOptions options;
+    options.image = c.image;
+    options.adjust = c.adjust;
+    options.captioned = c.captioned;
+    options.hidden = c.hidden;
+    auto show = Start(options);
+    ASSERT_TRUE(show);
+    ASSERT_FALSE(IsProcessNameCached(show->ProcessId()));
+    EXPECT_FALSE(FindSlideShowWindow()) << c.what;
+    EXPECT_EQ(IsProcessNameCached(show->ProcessId()), c.lookedUp) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, DetectionLookupTest,
+    testing::Values(
+        LookupCase{"3 pixels narrower", L"powerpnt.exe", {0, 0, -3, 0}, false, false, false},
+        LookupCase{
+            "editing window of monitor size", L"powerpnt.exe", {0, 0, 0, 0}, true, false, false},
+        LookupCase{"hidden", L"powerpnt.exe", {0, 0, 0, 0}, false, true, false},
+        LookupCase{"another program's full-screen window",
+                   L"videoplayer.exe",
+                   {0, 0, 0, 0},
+                   false,
+                   false,
+                   true}));
+
+TEST_F(DetectionTest, NamesOutliveTicksWithoutAShowAndGoWithTheirProcess) {
+    FakeShowOptions options;
+    options.image = L"videoplayer.exe";
+    auto player = Start(options);
+    ASSERT_TRUE(player);
+    const DWORD playerId = player->ProcessId();
+    // A tick that finds no show keeps what it learnt: the next tick opens nothing.
+    EXPECT_FALSE(FindSlideShowWindow());
+    ASSERT_TRUE(IsProcessNameCached(playerId));
+    EXPECT_FALSE(FindSlideShowWindow());
+    EXPECT_TRUE(IsProcessNameCached(playerId));
+    EXPECT_EQ(ProcessImageName(playerId), L"videoplayer.exe");
+
+    options.image = L"wpp.exe";
+    auto show = Start(options);
+    ASSERT_TRUE(show);
+    ASSERT_TRUE(show->Raise({player->Window()}));
+    auto found = FindSlideShowWindow();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->window, show->Window());
+    const DWORD showId = show->ProcessId();
+    EXPECT_TRUE(IsProcessNameCached(showId));
+
+    // A process that has ended is forgotten at the next tick, so that its id, once
+    // reused, is asked again.
+    EXPECT_TRUE(player->End());
+    found = FindSlideShowWindow();
+    ASSERT_TRUE(found);
+    EXPECT_FALSE(IsProcessNameCached(playerId));
+    EXPECT_TRUE(IsProcessNameCached(showId));
+    EXPECT_TRUE(show->End());
+    EXPECT_FALSE(FindSlideShowWindow());
+    EXPECT_FALSE(IsProcessNameCached(showId));
 }
 
 }  // namespace

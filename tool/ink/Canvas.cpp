@@ -15,6 +15,14 @@ constexpr uint64_t kTouchMouseWindowMs = 400;
 // Pen points closer than this (|dx| + |dy|) to the last accepted one are dropped.
 constexpr float kMinPointDistance = 1.5f;
 constexpr float kDefaultRatio = 0.008f;
+// Black at alpha 1: invisible, yet the window catches input over its whole area. The
+// same value premultiplied.
+constexpr uint32_t kClearColor = 0x01000000;
+// How far a filled outline's pixels may reach beyond its geometry: vertex rounding,
+// the half-pixel offset and anti-aliasing.
+constexpr float kInkReach = 3.0f;
+// The same for the eraser outline, whose border is a 2 px pen.
+constexpr float kEraserReach = 4.0f;
 
 float MouseX(LPARAM lParam) {
     return static_cast<float>(static_cast<short>(LOWORD(lParam)));
@@ -41,14 +49,49 @@ RECT PhysicalSpan(HWND window, const RECT& logical) {
     return RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
 }
 
+// Whole pixels covering the float rectangle grown by margin.
+RECT CoveringRect(const InkRect& r, float margin) {
+    return RECT{static_cast<LONG>(std::floor(r.x - margin)),
+                static_cast<LONG>(std::floor(r.y - margin)),
+                static_cast<LONG>(std::ceil(r.x + r.w + margin)),
+                static_cast<LONG>(std::ceil(r.y + r.h + margin))};
+}
+
+InkRect ToInkRect(const RECT& r) {
+    return {static_cast<float>(r.left), static_cast<float>(r.top),
+            static_cast<float>(r.right - r.left), static_cast<float>(r.bottom - r.top)};
+}
+
+// Strokes first .. end-1 of the list, oldest first so that later ones lie on top, each
+// only as far as it reaches into area.
+void FillStrokes(Gdiplus::Graphics& graphics, Canvas::StrokeList& list, size_t first, size_t end,
+                 const RECT& area) {
+    const InkRect box = ToInkRect(area);
+    Gdiplus::SolidBrush brush(ArgbColor(0));
+    for (size_t i = first; i < end && i < list.size(); ++i) {
+        Stroke& stroke = list[i].stroke;
+        if (std::unique_ptr<Gdiplus::GraphicsPath> outline = stroke.OutlineWithin(box, kInkReach)) {
+            brush.SetColor(ArgbColor(stroke.Color()));
+            graphics.FillPath(&brush, outline.get());
+        }
+    }
+}
+
 }  // namespace
 
 Canvas::Canvas(Settings& settingsRecord) : settings(settingsRecord) {
-    // Alpha 1 everywhere: invisible, yet the window catches input over its whole area.
-    clearColor = 0x01000000;
+    clearColor = kClearColor;
 }
 
 Canvas::~Canvas() = default;
+
+void Canvas::SetClock(std::function<uint64_t()> now) {
+    clock = std::move(now);
+}
+
+uint64_t Canvas::Now() const {
+    return clock ? clock() : ::GetTickCount64();
+}
 
 float Canvas::PenWidth() const noexcept {
     const float ratio = settings.penRatio > 0 ? settings.penRatio : kDefaultRatio;
@@ -59,12 +102,13 @@ float Canvas::EraserSize() const noexcept {
     return std::max({10.0f, 3.4f * PenWidth(), 0.022f * static_cast<float>(Height())});
 }
 
-float Canvas::EraserMargin() const noexcept {
-    return 2 * PenWidth() + std::max(EraserHalfWidth(), EraserHalfHeight()) + 6;
-}
-
 const Canvas::StrokeList* Canvas::PageStrokes(int pageNumber) const {
     auto it = pages.find(pageNumber);
+    return it == pages.end() ? nullptr : &it->second;
+}
+
+Canvas::StrokeList* Canvas::CurrentStrokes() {
+    auto it = pages.find(page);
     return it == pages.end() ? nullptr : &it->second;
 }
 
@@ -76,15 +120,23 @@ Stroke* Canvas::FindActiveStroke(PointerKey key) {
     auto active = activeStrokes.find(key);
     if (active == activeStrokes.end() || active->second == kNoStroke)
         return nullptr;
-    auto list = pages.find(page);
-    if (list == pages.end())
+    StrokeList* list = CurrentStrokes();
+    if (!list)
         return nullptr;
     // Strokes being drawn are the newest, at the end of the list.
-    for (auto it = list->second.rbegin(); it != list->second.rend(); ++it) {
+    for (auto it = list->rbegin(); it != list->rend(); ++it) {
         if (it->serial == active->second)
             return &it->stroke;
     }
     return nullptr;
+}
+
+bool Canvas::IsActive(uint64_t serial) const noexcept {
+    for (const auto& entry : activeStrokes) {
+        if (entry.second == serial)
+            return true;
+    }
+    return false;
 }
 
 void Canvas::ForgetStrokeReferences() noexcept {
@@ -97,12 +149,75 @@ void Canvas::RepaintAll() {
     Render();
 }
 
-void Canvas::RepaintArea(float left, float top, float right, float bottom) {
-    // Truncated toward zero, as the base takes integer rectangles.
-    RECT area{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
-              static_cast<LONG>(bottom)};
-    Invalidate(&area);
-    Render();
+void Canvas::InvalidateInk(const InkRect& area, float margin) {
+    const RECT r = CoveringRect(area, margin);
+    Invalidate(&r);
+}
+
+void Canvas::InvalidateEraser() {
+    const InkRect outline{eraserPos.x - EraserHalfWidth(), eraserPos.y - EraserHalfHeight(),
+                          2 * EraserHalfWidth(), 2 * EraserHalfHeight()};
+    InvalidateInk(outline, kEraserReach);
+}
+
+void Canvas::RebuildLayer() {
+    layerValid = false;
+    if (!layer.Resize(Width(), Height()))
+        return;
+    const RECT all{0, 0, Width(), Height()};
+    layer.Fill(all, kClearColor);
+    committed = 0;
+    if (StrokeList* list = CurrentStrokes()) {
+        while (committed < list->size() && !IsActive((*list)[committed].serial))
+            ++committed;
+        if (committed > 0) {
+            std::unique_ptr<Gdiplus::Graphics> graphics = layer.Draw(all);
+            if (!graphics)
+                return;
+            FillStrokes(*graphics, *list, 0, committed, all);
+        }
+    }
+    layerValid = true;
+}
+
+void Canvas::RedrawLayerArea(const RECT& area) {
+    if (!layerValid)
+        return;
+    layer.Fill(area, kClearColor);
+    StrokeList* list = CurrentStrokes();
+    if (!list || committed == 0)
+        return;
+    std::unique_ptr<Gdiplus::Graphics> graphics = layer.Draw(area);
+    if (!graphics) {
+        DropLayer();
+        return;
+    }
+    FillStrokes(*graphics, *list, 0, committed, area);
+}
+
+void Canvas::CommitFinished() {
+    if (!layerValid)
+        return;  // the next paint rebuilds it
+    if (layer.Width() != Width() || layer.Height() != Height()) {
+        DropLayer();
+        return;
+    }
+    StrokeList* list = CurrentStrokes();
+    if (!list)
+        return;
+    size_t end = committed;
+    while (end < list->size() && !IsActive((*list)[end].serial))
+        ++end;
+    if (end == committed)
+        return;
+    const RECT all{0, 0, Width(), Height()};
+    std::unique_ptr<Gdiplus::Graphics> graphics = layer.Draw(all);
+    if (!graphics) {
+        DropLayer();
+        return;
+    }
+    FillStrokes(*graphics, *list, committed, end, all);
+    committed = end;
 }
 
 void Canvas::SetMode(InkMode newMode) {
@@ -120,6 +235,7 @@ void Canvas::SetPage(int newPage) {
     page = newPage;
     activeStrokes.clear();
     lastPoints.clear();
+    DropLayer();
     RepaintAll();
 }
 
@@ -130,6 +246,8 @@ void Canvas::ClearPage(int target) {
     if (it != pages.end() && !it->second.empty()) {
         it->second.clear();
         ForgetStrokeReferences();
+        if (target == page)
+            DropLayer();
     }
     RepaintAll();
 }
@@ -138,6 +256,7 @@ void Canvas::ClearAll() {
     pages.clear();
     activeStrokes.clear();
     lastPoints.clear();
+    DropLayer();
     RepaintAll();
 }
 
@@ -148,20 +267,23 @@ void Canvas::PointerDown(PointerKey key, float px, float py) {
         PageStroke entry{nextSerial++,
                          Stroke({{px, py}}, settings.penColor, PenWidth(), true, true)};
         const uint64_t serial = entry.serial;
+        const InkRect dot = entry.stroke.Bounds();
         pages[page].push_back(std::move(entry));
         activeStrokes[key] = serial;
         lastPoints[key] = {px, py};
-        RepaintAll();
+        InvalidateInk(dot, 1);
     } else if (mode == InkMode::Eraser) {
         if (onPointerDown)
             onPointerDown();
         activeStrokes[key] = kNoStroke;
+        if (eraserVisible)
+            InvalidateEraser();  // where the outline was shown until now
         eraserPos = {px, py};
         eraserVisible = true;
         hasLastErase = false;
-        EraseAt(px, py);
-        const float m = EraserMargin();
-        RepaintArea(px - m, py - m, px + m, py + m);
+        const RECT changed = EraseAt(px, py);
+        Invalidate(&changed);
+        InvalidateEraser();
     }
 }
 
@@ -175,75 +297,129 @@ void Canvas::PointerMove(PointerKey key, float px, float py) {
             std::fabs(py - last->second.y) + std::fabs(px - last->second.x) < kMinPointDistance) {
             return;
         }
-        stroke->AddPoint({px, py});
+        const InkRect changed = stroke->AddPoint({px, py});
         lastPoints[key] = {px, py};
-        const InkRect& b = stroke->Bounds();
-        RepaintArea(b.x - 2, b.y - 2, b.x + b.w + 2, b.y + b.h + 2);
+        InvalidateInk(changed, kInkReach);
     } else if (mode == InkMode::Eraser) {
         if (!activeStrokes.count(key))
             return;
-        const InkPoint old = eraserPos;
+        InvalidateEraser();
         eraserPos = {px, py};
-        EraseAt(px, py);
-        const float m = EraserMargin();
-        RepaintArea(std::min(px, old.x) - m, std::min(py, old.y) - m, std::max(px, old.x) + m,
-                    std::max(py, old.y) + m);
+        const RECT changed = EraseAt(px, py);
+        Invalidate(&changed);
+        InvalidateEraser();
     }
 }
 
 void Canvas::PointerUp(PointerKey key) {
-    activeStrokes.erase(key);
+    auto active = activeStrokes.find(key);
+    if (active != activeStrokes.end() && active->second != kNoStroke) {
+        if (Stroke* stroke = FindActiveStroke(key))
+            stroke->Compact();
+    }
+    const bool wasDown = active != activeStrokes.end();
+    if (wasDown)
+        activeStrokes.erase(active);
     lastPoints.erase(key);
+    if (wasDown)
+        CommitFinished();
     if (mode == InkMode::Eraser && activeStrokes.empty()) {
+        if (eraserVisible)
+            InvalidateEraser();
         eraserVisible = false;
         hasLastErase = false;
-        const float m = EraserMargin();
-        RepaintArea(eraserPos.x - m, eraserPos.y - m, eraserPos.x + m, eraserPos.y + m);
     }
 }
 
-void Canvas::EraseAt(float px, float py) {
-    auto it = pages.find(page);
-    if (it == pages.end() || it->second.empty())
+void Canvas::EndMouseStroke() {
+    if (!activeStrokes.count(kMousePointer))
         return;
+    PointerUp(kMousePointer);
+    Render();
+    if (::GetCapture() == Hwnd())
+        ::ReleaseCapture();
+}
+
+RECT Canvas::EraseAt(float px, float py) {
+    RECT changed{0, 0, 0, 0};
+    StrokeList* list = CurrentStrokes();
+    if (!list || list->empty())
+        return changed;
     const float ah = EraserHalfHeight();
     if (hasLastErase && std::hypot(px - lastErasePos.x, py - lastErasePos.y) < 0.35f * ah)
-        return;
+        return changed;
     lastErasePos = {px, py};
     hasLastErase = true;
 
-    std::vector<Stroke> copies;
-    copies.reserve(it->second.size());
-    for (const PageStroke& entry : it->second)
-        copies.push_back(entry.stroke);
-    std::vector<Stroke> kept = EraseStrokes(copies, px, py, EraserHalfWidth(), ah);
+    // Strokes the eraser does not touch stay where they are, neither copied nor rebuilt.
+    const float aw = EraserHalfWidth();
+    const size_t before = list->size();
+    const bool layerWasCurrent = layerValid && committed == before;
+    size_t first = 0;
+    std::optional<std::vector<Stroke>> cut;
+    while (first < before && !(cut = CutStroke((*list)[first].stroke, px, py, aw, ah)))
+        ++first;
+    if (!cut)
+        return changed;
+
+    InkRect area = (*list)[first].stroke.Bounds();
+    auto include = [&area](const InkRect& r) {
+        const float right = std::max(area.x + area.w, r.x + r.w);
+        const float bottom = std::max(area.y + area.h, r.y + r.h);
+        area.x = std::min(area.x, r.x);
+        area.y = std::min(area.y, r.y);
+        area.w = right - area.x;
+        area.h = bottom - area.y;
+    };
     StrokeList replacement;
-    replacement.reserve(kept.size());
-    for (Stroke& stroke : kept)
-        replacement.push_back({nextSerial++, std::move(stroke)});
-    // The page's strokes are destroyed here: no pointer may go on drawing into them.
-    it->second = std::move(replacement);
+    replacement.reserve(before + 4);
+    for (size_t i = 0; i < first; ++i)
+        replacement.push_back(std::move((*list)[i]));
+    for (size_t i = first; i < before; ++i) {
+        PageStroke& entry = (*list)[i];
+        if (i > first)
+            cut = CutStroke(entry.stroke, px, py, aw, ah);
+        if (!cut) {
+            replacement.push_back(std::move(entry));
+            continue;
+        }
+        // A cut removes the whole segment up to the next kept point, and a fragment's
+        // new tapers may reach past the old outline: both old and new bounds count.
+        include(entry.stroke.Bounds());
+        for (Stroke& fragment : *cut) {
+            include(fragment.Bounds());
+            replacement.push_back({nextSerial++, std::move(fragment)});
+        }
+    }
+    // The page's cut strokes are destroyed here: no pointer may go on drawing into them.
+    *list = std::move(replacement);
     ForgetStrokeReferences();
+
+    changed = CoveringRect(area, 1);
+    if (layerWasCurrent) {
+        committed = list->size();
+        RedrawLayerArea(changed);
+    } else {
+        DropLayer();
+        changed = RECT{0, 0, Width(), Height()};
+    }
+    return changed;
 }
 
 void Canvas::Paint(Gdiplus::Graphics& graphics, const RECT& clip) {
-    auto it = pages.find(page);
-    if (it != pages.end()) {
-        const InkRect area{static_cast<float>(clip.left), static_cast<float>(clip.top),
-                           static_cast<float>(clip.right - clip.left),
-                           static_cast<float>(clip.bottom - clip.top)};
-        Gdiplus::SolidBrush brush(ArgbColor(0));
-        // Oldest first, so later strokes lie on top.
-        for (PageStroke& entry : it->second) {
-            Stroke& stroke = entry.stroke;
-            if (!stroke.Intersects(area))
-                continue;
-            if (Gdiplus::GraphicsPath* outline = stroke.Outline()) {
-                brush.SetColor(ArgbColor(stroke.Color()));
-                graphics.FillPath(&brush, outline);
-            }
-        }
+    const bool whole =
+        clip.left <= 0 && clip.top <= 0 && clip.right >= Width() && clip.bottom >= Height();
+    if (whole || !layerValid || layer.Width() != Width() || layer.Height() != Height())
+        RebuildLayer();
+    size_t first = 0;
+    if (layerValid) {
+        // What GDI+ has drawn so far must be in the pixels before they are overwritten.
+        graphics.Flush(Gdiplus::FlushIntentionSync);
+        layer.CopyTo(dibBits, clip);
+        first = committed;
     }
+    if (StrokeList* list = CurrentStrokes())
+        FillStrokes(graphics, *list, first, list->size(), clip);
     if (mode == InkMode::Eraser && eraserVisible)
         PaintEraser(graphics);
 }
@@ -266,8 +442,8 @@ void Canvas::PaintEraser(Gdiplus::Graphics& graphics) const {
     graphics.DrawPath(&border, &outline);
 }
 
-bool Canvas::TouchIsRecent() const noexcept {
-    return ::GetTickCount64() - lastTouchTick < kTouchMouseWindowMs;
+bool Canvas::TouchIsRecent() const {
+    return Now() - lastTouchTick < kTouchMouseWindowMs;
 }
 
 bool Canvas::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -281,18 +457,27 @@ bool Canvas::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
                 return false;
             ::SetCapture(Hwnd());
             PointerDown(kMousePointer, MouseX(lParam), MouseY(lParam));
+            Render();
             return true;
         case WM_LBUTTONUP:
-            ::ReleaseCapture();
             PointerUp(kMousePointer);
+            Render();
+            ::ReleaseCapture();
             return true;
+        case WM_CAPTURECHANGED:
+            // Alt+Tab, a locked session or another window taking the capture: the
+            // button-up goes elsewhere, so the stroke ends here.
+            if (reinterpret_cast<HWND>(lParam) != Hwnd())
+                EndMouseStroke();
+            return false;
         case WM_MOUSEMOVE:
-            return OnMouseMove(lParam);
+            return OnMouseMove(wParam, lParam);
         case WM_MOUSELEAVE:
             mouseTracking = false;
-            if (mode == InkMode::Eraser && activeStrokes.empty()) {
+            if (mode == InkMode::Eraser && activeStrokes.empty() && eraserVisible) {
+                InvalidateEraser();
                 eraserVisible = false;
-                RepaintAll();
+                Render();
             }
             return false;
         case WM_TOUCH:
@@ -302,7 +487,7 @@ bool Canvas::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
     }
 }
 
-bool Canvas::OnMouseMove(LPARAM lParam) {
+bool Canvas::OnMouseMove(WPARAM wParam, LPARAM lParam) {
     if (!mouseTracking) {
         TRACKMOUSEEVENT track{};
         track.cbSize = sizeof(track);
@@ -312,17 +497,24 @@ bool Canvas::OnMouseMove(LPARAM lParam) {
         ::TrackMouseEvent(&track);
         mouseTracking = true;
     }
+    // The button was released where the canvas could not see it.
+    if (!(wParam & MK_LBUTTON))
+        EndMouseStroke();
     if (TouchIsRecent())
         return false;
     const float px = MouseX(lParam), py = MouseY(lParam);
     if (mode == InkMode::Eraser && activeStrokes.empty()) {
         // Hovering: the outline follows the mouse.
+        if (eraserVisible)
+            InvalidateEraser();
         eraserPos = {px, py};
         eraserVisible = true;
-        RepaintAll();
+        InvalidateEraser();
+        Render();
         return false;
     }
     PointerMove(kMousePointer, px, py);
+    Render();
     return true;
 }
 
@@ -342,7 +534,7 @@ bool Canvas::OnTouch(WPARAM wParam, LPARAM lParam) {
 }
 
 void Canvas::HandleTouchInputs(std::span<const TOUCHINPUT> inputs) {
-    lastTouchTick = ::GetTickCount64();
+    lastTouchTick = Now();
     const RECT logical{X(), Y(), X() + Width() - 1, Y() + Height() - 1};
     const RECT physical = PhysicalSpan(Hwnd(), logical);
     for (const TOUCHINPUT& input : inputs) {
@@ -356,6 +548,8 @@ void Canvas::HandleTouchInputs(std::span<const TOUCHINPUT> inputs) {
             PointerUp(key);
         }
     }
+    // One render for the whole message, however many contacts it carried.
+    Render();
 }
 
 void Canvas::OnCreated() {

@@ -3,9 +3,16 @@
 // touch contact are independent pointers; in Pen mode they draw strokes, in
 // Eraser mode they erase under a visible eraser outline, in None the window is
 // click-through. Ink is kept per page in memory.
+//
+// The finished strokes of the page are kept rendered in a layer of their own; a
+// paint copies the dirty area from it and draws only what is in progress on top
+// (strokes not yet committed, the eraser outline). Strokes enter the layer in list
+// order, so a finished stroke that lies above one still being drawn waits for it.
+// A paint of the whole window always starts again from the strokes themselves.
 
 #include "common/Settings.h"
 #include "tool/ink/InkGeometry.h"
+#include "tool/ink/InkLayer.h"
 #include "tool/ink/InkMode.h"
 #include "tool/ink/PointerKey.h"
 #include "tool/ink/Stroke.h"
@@ -35,6 +42,10 @@ class Canvas : public LayeredWindow {
 
     // Invoked first thing at every pointer-down in Pen and Eraser mode.
     std::function<void()> onPointerDown;
+
+    // Milliseconds of a monotonic clock, GetTickCount64 unless set; tests drive the
+    // touch/mouse merge through it. An empty function restores GetTickCount64.
+    void SetClock(std::function<uint64_t()> now);
 
     // Always ends every stroke in progress, even when the mode does not change.
     void SetMode(InkMode newMode);
@@ -68,21 +79,35 @@ class Canvas : public LayeredWindow {
   private:
     static constexpr uint64_t kNoStroke = 0;
 
+    // The pointer operations mark what they change; the message that caused them renders
+    // once at its end.
     void PointerDown(PointerKey key, float px, float py);
     void PointerMove(PointerKey key, float px, float py);
     void PointerUp(PointerKey key);
-    void EraseAt(float px, float py);
-    bool OnMouseMove(LPARAM lParam);
+    // The mouse pointer's button-up will not come (capture lost, button found released).
+    void EndMouseStroke();
+    // The area of the strokes it changed, or an empty rectangle.
+    RECT EraseAt(float px, float py);
+    bool OnMouseMove(WPARAM wParam, LPARAM lParam);
     bool OnTouch(WPARAM wParam, LPARAM lParam);
-    bool TouchIsRecent() const noexcept;
+    uint64_t Now() const;
+    bool TouchIsRecent() const;
     Stroke* FindActiveStroke(PointerKey key);
+    bool IsActive(uint64_t serial) const noexcept;
     void ForgetStrokeReferences() noexcept;
+    StrokeList* CurrentStrokes();
     float EraserHalfWidth() const noexcept { return 0.78f * EraserSize(); }
     float EraserHalfHeight() const noexcept { return 0.52f * EraserSize(); }
-    float EraserMargin() const noexcept;
     void RepaintAll();
-    void RepaintArea(float left, float top, float right, float bottom);
+    void InvalidateInk(const InkRect& area, float margin);
+    void InvalidateEraser();
     void PaintEraser(Gdiplus::Graphics& graphics) const;
+
+    // The layer: rebuilt whole, redrawn over an area, extended by finished strokes.
+    void DropLayer() noexcept { layerValid = false; }
+    void RebuildLayer();
+    void RedrawLayerArea(const RECT& area);
+    void CommitFinished();
 
     Settings& settings;
     InkMode mode = InkMode::None;
@@ -98,6 +123,12 @@ class Canvas : public LayeredWindow {
     uint64_t lastTouchTick = 0;
     bool mouseTracking = false;
     uint64_t nextSerial = 1;
+    std::function<uint64_t()> clock;
+
+    InkLayer layer;
+    // The layer holds the current page's strokes [0, committed) and nothing else.
+    bool layerValid = false;
+    size_t committed = 0;
 };
 
 }  // namespace tpt

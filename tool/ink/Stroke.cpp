@@ -8,6 +8,42 @@
 
 namespace tpt {
 
+namespace {
+
+size_t TaperLength(size_t n) noexcept {
+    return std::min<size_t>(5, n / 2);
+}
+
+// A box kept as its extremes while it grows.
+struct Extent {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool empty = true;
+
+    void Add(const InkPoint& p) noexcept {
+        if (empty) {
+            left = right = p.x;
+            top = bottom = p.y;
+            empty = false;
+            return;
+        }
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    void Add(const InkRect& r) noexcept {
+        Add(InkPoint{r.x, r.y});
+        Add(InkPoint{r.x + r.w, r.y + r.h});
+    }
+    InkRect Rect() const noexcept { return {left, top, right - left, bottom - top}; }
+};
+
+bool Meets(const InkRect& a, const InkRect& b) noexcept {
+    return !(a.x > b.x + b.w || b.x > a.x + a.w || a.y > b.y + b.h || b.y > a.y + a.h);
+}
+
+}  // namespace
+
 Stroke::Stroke(std::vector<InkPoint> points, uint32_t color, float width, bool taperStart,
                bool taperEnd)
     : points_(std::move(points)),
@@ -35,23 +71,8 @@ Stroke& Stroke::operator=(const Stroke& other) {
     return *this;
 }
 
-Stroke::Stroke(Stroke&& other) noexcept
-    : points_(std::move(other.points_)),
-      color_(other.color_),
-      width_(other.width_),
-      taperStart_(other.taperStart_),
-      taperEnd_(other.taperEnd_),
-      polygon_(std::move(other.polygon_)),
-      dotDiameter_(other.dotDiameter_),
-      path_(std::move(other.path_)),
-      bounds_(other.bounds_),
-      dirty_(other.dirty_) {
-    // What is left behind is an empty stroke that would rebuild to nothing.
-    other.points_.clear();
-    other.polygon_.clear();
-    other.dotDiameter_ = 0;
-    other.bounds_ = {};
-    other.dirty_ = true;
+Stroke::Stroke(Stroke&& other) noexcept {
+    *this = std::move(other);
 }
 
 Stroke& Stroke::operator=(Stroke&& other) noexcept {
@@ -61,99 +82,124 @@ Stroke& Stroke::operator=(Stroke&& other) noexcept {
         width_ = other.width_;
         taperStart_ = other.taperStart_;
         taperEnd_ = other.taperEnd_;
-        polygon_ = std::move(other.polygon_);
+        sideA_ = std::move(other.sideA_);
+        sideB_ = std::move(other.sideB_);
         dotDiameter_ = other.dotDiameter_;
         path_ = std::move(other.path_);
         bounds_ = other.bounds_;
         dirty_ = other.dirty_;
+        minX_ = other.minX_;
+        maxX_ = other.maxX_;
+        minY_ = other.minY_;
+        maxY_ = other.maxY_;
+        frozenHalfWidth_ = other.frozenHalfWidth_;
+        tailStart_ = other.tailStart_;
+        tailWidths_ = other.tailWidths_;
+        // What is left behind is an empty stroke that would rebuild to nothing.
         other.points_.clear();
-        other.polygon_.clear();
+        other.sideA_.clear();
+        other.sideB_.clear();
         other.dotDiameter_ = 0;
         other.bounds_ = {};
         other.dirty_ = true;
+        other.tailStart_ = 0;
     }
     return *this;
 }
 
-void Stroke::AddPoint(InkPoint point) {
-    points_.push_back(point);
-    Rebuild();
+std::vector<float> Stroke::ComputeWidths() const {
+    std::vector<float> widths(points_.size());
+    WidthsFrom(0, widths.data());
+    return widths;
 }
 
-std::vector<float> Stroke::ComputeWidths() const {
+void Stroke::WidthsFrom(size_t from, float* out) const {
     const size_t n = points_.size();
-    if (n == 0)
-        return {};
-    if (n == 1)
-        return {0.85f * width_};
-
-    // Faster movement (wider spacing) thins the line by up to 26%.
-    const float t = std::max(6.0f, 2.4f * width_);
-    std::vector<float> f(n);
-    for (size_t i = 1; i < n; ++i) {
-        const float dx = points_[i].x - points_[i - 1].x;
-        const float dy = points_[i].y - points_[i - 1].y;
-        f[i] = 1.0f - 0.26f * std::min(1.0f, std::sqrt(dx * dx + dy * dy) / t);
+    if (from >= n)
+        return;
+    if (n == 1) {
+        out[0] = 0.85f * width_;
+        return;
     }
-    f[0] = f[1];
+
+    // Faster movement (wider spacing) thins the line by up to 26%. Only the speeds the
+    // smoothing window of the wanted samples reaches are computed.
+    const float t = std::max(6.0f, 2.4f * width_);
+    const size_t base = from >= 3 ? from - 3 : 0;
+    auto speed = [&](size_t i) {
+        const size_t j = i == 0 ? 1 : i;  // f(0) = f(1)
+        const float dx = points_[j].x - points_[j - 1].x;
+        const float dy = points_[j].y - points_[j - 1].y;
+        return 1.0f - 0.26f * std::min(1.0f, std::sqrt(dx * dx + dy * dy) / t);
+    };
+    std::vector<float> f(n - base);
+    for (size_t i = base; i < n; ++i)
+        f[i - base] = speed(i);
 
     // Centred mean over up to seven samples, cut at the ends.
-    std::vector<float> g(n);
-    for (size_t i = 0; i < n; ++i) {
-        const size_t from = i >= 3 ? i - 3 : 0;
-        const size_t to = std::min(n - 1, i + 3);
+    for (size_t i = from; i < n; ++i) {
+        const size_t lo = i >= 3 ? i - 3 : 0;
+        const size_t hi = std::min(n - 1, i + 3);
         float sum = 0;
-        for (size_t j = from; j <= to; ++j)
-            sum += f[j];
-        g[i] = sum / static_cast<float>(to - from + 1);
+        for (size_t j = lo; j <= hi; ++j)
+            sum += f[j - base];
+        out[i - from] = sum / static_cast<float>(hi - lo + 1);
     }
 
-    const size_t k = std::min<size_t>(5, n / 2);
+    // The taper spans never overlap (k <= n / 2), so each sample takes at most one factor.
+    const size_t k = TaperLength(n);
     for (size_t i = 0; i < k; ++i) {
         const float factor = 0.42f + 0.58f * static_cast<float>(i) / static_cast<float>(k);
-        if (taperStart_)
-            g[i] *= factor;
-        if (taperEnd_)
-            g[n - 1 - i] *= factor;
+        if (taperStart_ && i >= from)
+            out[i - from] *= factor;
+        if (taperEnd_ && n - 1 - i >= from)
+            out[n - 1 - i - from] *= factor;
     }
 
-    for (size_t i = 0; i < n; ++i)
-        g[i] = std::max(0.7f, g[i] * width_);
-    return g;
+    for (size_t i = from; i < n; ++i)
+        out[i - from] = std::max(0.7f, out[i - from] * width_);
 }
 
-void Stroke::Rebuild() {
-    dirty_ = false;
-    path_.reset();
-    polygon_.clear();
-    dotDiameter_ = 0;
-    bounds_ = {};
+void Stroke::Update(size_t from) {
     const size_t n = points_.size();
-    if (n == 0)
-        return;
+    std::vector<float> w(n - from);
+    WidthsFrom(from, w.data());
 
-    const std::vector<float> w = ComputeWidths();
-    float e = 0;
-    for (float wi : w)
-        e = std::max(e, wi / 2);
-    float minX = points_[0].x, maxX = minX, minY = points_[0].y, maxY = minY;
-    for (const InkPoint& p : points_) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
+    // The largest half width: the frozen samples' maximum and the recomputed rest.
+    const size_t newTail = n > kTail ? n - kTail : 0;
+    float frozen = 0;
+    if (from > 0) {
+        frozen = frozenHalfWidth_;
+        for (size_t i = tailStart_; i < from; ++i)
+            frozen = std::max(frozen, tailWidths_[i - tailStart_] / 2);
     }
-    bounds_ = {minX - e - 2, minY - e - 2, maxX - minX + 2 * (e + 2), maxY - minY + 2 * (e + 2)};
+    for (size_t i = from; i < newTail; ++i)
+        frozen = std::max(frozen, w[i - from] / 2);
+    float e = frozen;
+    for (size_t i = std::max(from, newTail); i < n; ++i) {
+        e = std::max(e, w[i - from] / 2);
+        tailWidths_[i - newTail] = w[i - from];
+    }
+    for (size_t i = newTail; i < from; ++i)  // kept samples of the tail move to the front
+        tailWidths_[i - newTail] = tailWidths_[i - tailStart_];
+    frozenHalfWidth_ = frozen;
+    tailStart_ = newTail;
 
+    bounds_ = {minX_ - e - 2, minY_ - e - 2, maxX_ - minX_ + 2 * (e + 2),
+               maxY_ - minY_ + 2 * (e + 2)};
     if (n == 1) {
         dotDiameter_ = w[0];
+        sideA_.clear();
+        sideB_.clear();
         return;
     }
+    dotDiameter_ = 0;
 
     // One side point on each side per sample, offset along the normal of the central
     // difference; the ends are straight cuts, their thinness comes from the tapers.
-    polygon_.resize(2 * n);
-    for (size_t i = 0; i < n; ++i) {
+    sideA_.resize(n);
+    sideB_.resize(n);
+    for (size_t i = from; i < n; ++i) {
         const InkPoint& a = i == 0 ? points_[0] : points_[i - 1];
         const InkPoint& b = i == n - 1 ? points_[n - 1] : points_[i + 1];
         const float tx = b.x - a.x;
@@ -164,11 +210,72 @@ void Stroke::Rebuild() {
             nx = -ty / len;
             ny = tx / len;
         }
-        const float h = w[i] / 2;
+        const float h = w[i - from] / 2;
         const InkPoint& p = points_[i];
-        polygon_[i] = {p.x + h * nx, p.y + h * ny};
-        polygon_[2 * n - 1 - i] = {p.x - h * nx, p.y - h * ny};
+        sideA_[i] = {p.x + h * nx, p.y + h * ny};
+        sideB_[i] = {p.x - h * nx, p.y - h * ny};
     }
+}
+
+void Stroke::Rebuild() {
+    dirty_ = false;
+    path_.reset();
+    sideA_.clear();
+    sideB_.clear();
+    dotDiameter_ = 0;
+    bounds_ = {};
+    frozenHalfWidth_ = 0;
+    tailStart_ = 0;
+    if (points_.empty())
+        return;
+    minX_ = maxX_ = points_[0].x;
+    minY_ = maxY_ = points_[0].y;
+    for (const InkPoint& p : points_) {
+        minX_ = std::min(minX_, p.x);
+        maxX_ = std::max(maxX_, p.x);
+        minY_ = std::min(minY_, p.y);
+        maxY_ = std::max(maxY_, p.y);
+    }
+    Update(0);
+}
+
+InkRect Stroke::AddPoint(InkPoint point) {
+    EnsureBuilt();
+    path_.reset();
+    const size_t oldCount = points_.size();
+    points_.push_back(point);
+    const size_t n = points_.size();
+    if (n == 1) {
+        Rebuild();
+        return bounds_;
+    }
+    minX_ = std::min(minX_, point.x);
+    maxX_ = std::max(maxX_, point.x);
+    minY_ = std::min(minY_, point.y);
+    maxY_ = std::max(maxY_, point.y);
+
+    // A new point reaches back three samples through the smoothing window and five
+    // through the end taper (samples n-6 .. n-1); the normal of the old last sample
+    // turns. A change of the taper length renews every sample.
+    const size_t from = TaperLength(oldCount) != TaperLength(n) ? 0 : (n > kTail ? n - kTail : 0);
+
+    Extent changed;
+    // The quadrilateral before the first renewed sample changes with it.
+    const size_t firstQuad = from > 0 ? from - 1 : 0;
+    if (oldCount == 1) {
+        changed.Add(bounds_);
+    } else {
+        for (size_t i = firstQuad; i < oldCount; ++i) {
+            changed.Add(sideA_[i]);
+            changed.Add(sideB_[i]);
+        }
+    }
+    Update(from);
+    for (size_t i = firstQuad; i < n; ++i) {
+        changed.Add(sideA_[i]);
+        changed.Add(sideB_[i]);
+    }
+    return changed.Rect();
 }
 
 void Stroke::EnsureBuilt() {
@@ -176,11 +283,73 @@ void Stroke::EnsureBuilt() {
         Rebuild();
 }
 
+void Stroke::Compact() {
+    points_.shrink_to_fit();
+    sideA_.shrink_to_fit();
+    sideB_.shrink_to_fit();
+}
+
 bool Stroke::Intersects(const InkRect& rect) {
     EnsureBuilt();
-    const InkRect& b = bounds_;
-    return !(rect.x > b.x + b.w || b.x > rect.x + rect.w || rect.y > b.y + b.h ||
-             b.y > rect.y + rect.h);
+    return Meets(rect, bounds_);
+}
+
+std::vector<InkPoint> Stroke::OutlinePolygon() const {
+    std::vector<InkPoint> polygon(sideA_);
+    polygon.insert(polygon.end(), sideB_.rbegin(), sideB_.rend());
+    return polygon;
+}
+
+std::vector<SampleRange> Stroke::RunsWithin(const InkRect& area, float margin) {
+    EnsureBuilt();
+    std::vector<SampleRange> runs;
+    const InkRect grown{area.x - margin, area.y - margin, area.w + 2 * margin, area.h + 2 * margin};
+    if (points_.empty() || !Meets(grown, bounds_))
+        return runs;
+    const size_t n = points_.size();
+    if (n == 1) {
+        runs.push_back({0, 0});
+        return runs;
+    }
+    const float left = grown.x, top = grown.y, right = grown.x + grown.w,
+                bottom = grown.y + grown.h;
+    bool open = false;
+    for (size_t q = 0; q + 1 < n; ++q) {
+        const InkPoint& a0 = sideA_[q];
+        const InkPoint& a1 = sideA_[q + 1];
+        const InkPoint& b0 = sideB_[q];
+        const InkPoint& b1 = sideB_[q + 1];
+        const bool meets = std::max({a0.x, a1.x, b0.x, b1.x}) >= left &&
+                           std::min({a0.x, a1.x, b0.x, b1.x}) <= right &&
+                           std::max({a0.y, a1.y, b0.y, b1.y}) >= top &&
+                           std::min({a0.y, a1.y, b0.y, b1.y}) <= bottom;
+        if (meets && open) {
+            runs.back().last = q + 1;
+        } else if (meets) {
+            runs.push_back({q, q + 1});
+            open = true;
+        } else {
+            open = false;
+        }
+    }
+    return runs;
+}
+
+void Stroke::AddFigure(Gdiplus::GraphicsPath& path, const SampleRange& run) const {
+    if (points_.size() == 1) {
+        const float r = dotDiameter_ / 2;
+        path.AddEllipse(points_[0].x - r, points_[0].y - r, 2 * r, 2 * r);
+        return;
+    }
+    std::vector<Gdiplus::PointF> corners;
+    corners.reserve(2 * (run.last - run.first + 1));
+    for (size_t i = run.first; i <= run.last; ++i)
+        corners.emplace_back(sideA_[i].x, sideA_[i].y);
+    for (size_t i = run.last + 1; i-- > run.first;)
+        corners.emplace_back(sideB_[i].x, sideB_[i].y);
+    path.StartFigure();
+    path.AddLines(corners.data(), static_cast<INT>(corners.size()));
+    path.CloseFigure();
 }
 
 Gdiplus::GraphicsPath* Stroke::Outline() {
@@ -192,55 +361,59 @@ Gdiplus::GraphicsPath* Stroke::Outline() {
     auto path = std::make_unique<Gdiplus::GraphicsPath>(Gdiplus::FillModeWinding);
     if (path->GetLastStatus() != Gdiplus::Ok)
         return nullptr;
-    if (points_.size() == 1) {
-        const float r = dotDiameter_ / 2;
-        path->AddEllipse(points_[0].x - r, points_[0].y - r, 2 * r, 2 * r);
-    } else {
-        std::vector<Gdiplus::PointF> corners;
-        corners.reserve(polygon_.size());
-        for (const InkPoint& p : polygon_)
-            corners.emplace_back(p.x, p.y);
-        path->AddLines(corners.data(), static_cast<INT>(corners.size()));
-        path->CloseFigure();
-    }
+    AddFigure(*path, {0, points_.size() - 1});
     path_ = std::move(path);
     return path_.get();
 }
 
-std::vector<Stroke> EraseStrokes(std::vector<Stroke>& strokes, float cx, float cy, float ax,
-                                 float ay) {
-    std::vector<Stroke> result;
-    result.reserve(strokes.size());
-    for (Stroke& s : strokes) {
-        if (s.IsDirty())
-            s.Rebuild();
-        const InkRect& b = s.Bounds();
-        if (b.x > cx + ax || cx - ax > b.x + b.w || b.y > cy + ay || cy - ay > b.y + b.h) {
-            result.push_back(s);
-            continue;
-        }
+std::unique_ptr<Gdiplus::GraphicsPath> Stroke::OutlineWithin(const InkRect& area, float margin) {
+    const std::vector<SampleRange> runs = RunsWithin(area, margin);
+    if (runs.empty())
+        return nullptr;
+    auto path = std::make_unique<Gdiplus::GraphicsPath>(Gdiplus::FillModeWinding);
+    if (path->GetLastStatus() != Gdiplus::Ok)
+        return nullptr;
+    for (const SampleRange& run : runs)
+        AddFigure(*path, run);
+    return path;
+}
 
-        // Runs of uncovered points; a run of a single point between covered ones goes.
-        std::vector<std::vector<InkPoint>> runs;
-        std::vector<InkPoint> run;
-        for (const InkPoint& p : s.Points()) {
-            if (std::fabs(p.x - cx) <= ax && std::fabs(p.y - cy) <= ay) {
-                if (run.size() >= 2)
-                    runs.push_back(std::move(run));
-                run.clear();
-            } else {
-                run.push_back(p);
-            }
-        }
-        if (run.size() >= 2)
-            runs.push_back(std::move(run));
+std::optional<std::vector<Stroke>> CutStroke(Stroke& stroke, float cx, float cy, float ax,
+                                             float ay) {
+    if (stroke.IsDirty())
+        stroke.Rebuild();
+    const InkRect& b = stroke.Bounds();
+    if (b.x > cx + ax || cx - ax > b.x + b.w || b.y > cy + ay || cy - ay > b.y + b.h)
+        return std::nullopt;
 
-        for (size_t i = 0; i < runs.size(); ++i) {
-            result.emplace_back(std::move(runs[i]), s.Color(), s.Width(), s.TaperStart() && i == 0,
-                                s.TaperEnd() && i + 1 == runs.size());
+    // Runs of uncovered points; a run of a single point between covered ones goes.
+    const std::vector<InkPoint>& points = stroke.Points();
+    std::vector<std::vector<InkPoint>> runs;
+    std::vector<InkPoint> run;
+    for (const InkPoint& p : points) {
+        if (std::fabs(p.x - cx) <= ax && std::fabs(p.y - cy) <= ay) {
+            if (run.size() >= 2)
+                runs.push_back(std::move(run));
+            run.clear();
+        } else {
+            run.push_back(p);
         }
     }
-    return result;
+    // Every point uncovered: the stroke comes back whole, so it stays. A dot whose
+    // bounds meet the rectangle goes even with its centre outside.
+    if (run.size() == points.size() && points.size() >= 2)
+        return std::nullopt;
+    if (run.size() >= 2)
+        runs.push_back(std::move(run));
+
+    std::vector<Stroke> fragments;
+    fragments.reserve(runs.size());
+    for (size_t i = 0; i < runs.size(); ++i) {
+        fragments.emplace_back(std::move(runs[i]), stroke.Color(), stroke.Width(),
+                               stroke.TaperStart() && i == 0,
+                               stroke.TaperEnd() && i + 1 == runs.size());
+    }
+    return fragments;
 }
 
 }  // namespace tpt

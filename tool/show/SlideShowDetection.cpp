@@ -15,10 +15,41 @@ constexpr std::array<std::wstring_view, 4> kPresentationImages = {L"powerpnt.exe
 constexpr int kMonitorTolerance = 2;
 constexpr int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI
 
-// Process id -> lower-case image name; user-interface thread only.
-std::map<DWORD, std::wstring>& ProcessNameCache() {
-    static std::map<DWORD, std::wstring> cache;
+// A process whose name is known. Its handle stays open while the entry lives: the
+// system does not give the id to another process as long as a handle refers to this
+// one, so an id in the cache always means the process the name was read from.
+struct KnownProcess {
+    UniqueHandle process;
+    std::wstring name;
+};
+
+// Process id -> the process and its lower-case image name; user-interface thread only.
+std::map<DWORD, KnownProcess>& ProcessNameCache() {
+    static std::map<DWORD, KnownProcess> cache;
     return cache;
+}
+
+bool HasEnded(HANDLE process) noexcept {
+    return ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+}
+
+// Entries of processes that have ended go, and their handles with them.
+void ForgetEndedProcesses() noexcept {
+    auto& cache = ProcessNameCache();
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (HasEnded(it->second.process.get()))
+            it = cache.erase(it);
+        else
+            ++it;
+    }
+}
+
+std::wstring QueryImageName(HANDLE process) {
+    wchar_t path[MAX_PATH];
+    DWORD size = MAX_PATH;
+    if (!::QueryFullProcessImageNameW(process, 0, path, &size))
+        return {};
+    return ImageNameFromPath(std::wstring_view(path, size));
 }
 
 BOOL CALLBACK CollectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) noexcept {
@@ -46,8 +77,17 @@ struct ShowSearch {
 
 BOOL CALLBACK TestWindow(HWND window, LPARAM data) noexcept {
     auto* search = reinterpret_cast<ShowSearch*>(data);
-    // Cheap tests first: visibility and the cached process name.
+    // The tests are all required, so their order does not change which window passes.
+    // Those that ask this window only come first; another process is looked up only
+    // for a visible, full-monitor, borderless window, which few are.
     if (!::IsWindowVisible(window))
+        return TRUE;
+    RECT rect{};
+    if (!::GetWindowRect(window, &rect))
+        return TRUE;
+    if (!MatchingMonitor(rect, search->monitors))
+        return TRUE;
+    if (!IsBorderlessStyle(::GetWindowLongPtrW(window, GWL_STYLE)))
         return TRUE;
     DWORD processId = 0;
     ::GetWindowThreadProcessId(window, &processId);
@@ -57,13 +97,6 @@ BOOL CALLBACK TestWindow(HWND window, LPARAM data) noexcept {
     } catch (...) {
         return TRUE;
     }
-    RECT rect{};
-    if (!::GetWindowRect(window, &rect))
-        return TRUE;
-    if (!MatchingMonitor(rect, search->monitors))
-        return TRUE;
-    if (!IsBorderlessStyle(::GetWindowLongPtrW(window, GWL_STYLE)))
-        return TRUE;
     search->found = SlideShowWindow{window, rect};
     return FALSE;
 }
@@ -142,31 +175,37 @@ std::vector<MonitorEntry> EnumMonitors() {
 }
 
 std::optional<SlideShowWindow> FindSlideShowWindow() {
+    ForgetEndedProcesses();
     ShowSearch search;
     for (const auto& monitor : EnumMonitors())
         search.monitors.push_back(monitor.rect);
     ::EnumWindows(TestWindow, reinterpret_cast<LPARAM>(&search));
-    if (!search.found)
-        ProcessNameCache().clear();
     return search.found;
 }
 
 std::wstring ProcessImageName(DWORD processId) {
     auto& cache = ProcessNameCache();
-    if (auto it = cache.find(processId); it != cache.end())
-        return it->second;
-    std::wstring name;
-    UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-    if (process) {
-        wchar_t path[MAX_PATH];
-        DWORD size = MAX_PATH;
-        if (::QueryFullProcessImageNameW(process.get(), 0, path, &size)) {
-            name = ImageNameFromPath(std::wstring_view(path, size));
-        }
+    if (auto it = cache.find(processId); it != cache.end()) {
+        if (!HasEnded(it->second.process.get()))
+            return it->second.name;
+        cache.erase(it);
     }
-    // Also an empty name: such a process is not opened again while cached.
-    cache.emplace(processId, name);
+    UniqueHandle process(
+        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, processId));
+    if (!process) {
+        // Without the right to wait for it the process could end unnoticed and its id
+        // pass to another one: its name is read, not kept.
+        UniqueHandle queryOnly(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+        return queryOnly ? QueryImageName(queryOnly.get()) : std::wstring();
+    }
+    std::wstring name = QueryImageName(process.get());
+    // Also an empty name: such a process is not queried again while it runs.
+    cache.emplace(processId, KnownProcess{std::move(process), name});
     return name;
+}
+
+bool IsProcessNameCached(DWORD processId) {
+    return ProcessNameCache().count(processId) != 0;
 }
 
 }  // namespace tpt

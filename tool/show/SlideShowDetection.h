@@ -27,13 +27,19 @@ struct SlideShowWindow {
 // Monitors in EnumDisplayMonitors order.
 std::vector<MonitorEntry> EnumMonitors();
 
-// First top-level window (Z-order) that is a slide show; empties the process
-// name cache when there is none. User-interface thread only.
+// First top-level window (Z-order) that is a slide show. The window's own
+// properties (visible, rectangle of a monitor, no caption or border) are tested
+// before its process is looked up. First forgets the cached names of processes
+// that have ended. User-interface thread only.
 std::optional<SlideShowWindow> FindSlideShowWindow();
 
 // Lower-case image file name of a process, empty when it cannot be queried.
-// Cached per process id until a detection finds no show.
+// Cached while the process runs (its handle held, so that its id cannot pass to
+// another process meanwhile).
 std::wstring ProcessImageName(DWORD processId);
+
+// Whether the name of the process is in the cache; for tests and diagnostics.
+bool IsProcessNameCached(DWORD processId);
 
 // --- The matching rule, free of window handles ---
 
