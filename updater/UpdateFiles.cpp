@@ -38,17 +38,24 @@ void CleanLeftovers(const std::wstring& appPath) {
     ::DeleteFileW(JoinPath(folder, L"v.txt.tmp").c_str());
 }
 
-bool DownloadToFile(const std::wstring& url, const std::wstring& dest,
-                    const ProgressCallback& progress, std::wstring& error, int timeoutMs,
-                    const std::atomic<bool>* cancel) {
+bool DownloadToFile(const std::wstring& url, const std::wstring& dest, const BodyLimits& limits,
+                    std::wstring& error, int timeoutMs) {
     HttpHandles handles;
     uint32_t status = 0;
     uint64_t contentLength = 0;
     if (!OpenGetRequest(url, timeoutMs, handles, error, status, contentLength))
         return false;
+    BodyRules rules;
+    rules.verb = L"下载";
+    rules.announced = contentLength;
+    rules.limits = limits;
+    // A body announced larger than allowed is refused before any file is made.
+    if (!AnnouncedWithinLimit(rules, error))
+        return false;
 
     std::wstring part = dest + L".part";
     uint64_t sum = 0;
+    bool complete = false;
     {
         UniqueFile file(::CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -62,53 +69,19 @@ bool DownloadToFile(const std::wstring& url, const std::wstring& dest,
             }
             return false;
         }
-
-        uint64_t total = contentLength;
-        if (progress)
-            progress(0, total);
-        error.clear();
-        std::vector<uint8_t> buffer;
-        for (;;) {
-            if (cancel && cancel->load()) {
-                error = L"下载已取消";
-                break;
-            }
-            DWORD available = 0;
-            if (!::WinHttpQueryDataAvailable(handles.request.get(), &available)) {
-                DWORD code = ::GetLastError();
-                error = L"下载中断（错误码 " + Code(code) + L"）";
-                break;
-            }
-            if (available == 0)
-                break;
-            buffer.assign(available, 0);
-            DWORD read = 0;
-            if (!::WinHttpReadData(handles.request.get(), buffer.data(), available, &read)) {
-                DWORD code = ::GetLastError();
-                error = L"下载失败（错误码 " + Code(code) + L"）";
-                break;
-            }
-            if (read == 0)
-                break;
-            DWORD written = 0;
-            if (!::WriteFile(file.get(), buffer.data(), read, &written, nullptr) ||
-                written != read) {
-                DWORD code = ::GetLastError();
-                error = L"写磁盘失败（错误码 " + Code(code) + L"）";
-                break;
-            }
-            sum += read;
-            if (progress)
-                progress(sum, total);
+        FileSink sink(file.get());
+        complete = ReadBody(handles.request.get(), sink, rules, sum, error);
+        // On disk before it can take the program's place: a power cut after the
+        // swap must not find a program of zeros.
+        if (complete && sum != 0 && !::FlushFileBuffers(file.get())) {
+            DWORD code = ::GetLastError();
+            error = L"写磁盘失败（错误码 " + Code(code) + L"）";
+            complete = false;
         }
         // The file is closed here, before it is deleted or renamed.
-        if (error.empty() && total != 0 && sum != total) {
-            error = L"下载不完整（收到 " + std::to_wstring(sum) + L" / " + std::to_wstring(total) +
-                    L" 字节）";
-        }
     }
     handles.Close();
-    if (!error.empty()) {
+    if (!complete) {
         ::DeleteFileW(part.c_str());
         return false;
     }
@@ -117,7 +90,8 @@ bool DownloadToFile(const std::wstring& url, const std::wstring& dest,
         error = L"下载到 0 字节";
         return false;
     }
-    if (!::MoveFileExW(part.c_str(), dest.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (!::MoveFileExW(part.c_str(), dest.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         DWORD code = ::GetLastError();
         ::DeleteFileW(part.c_str());
         error = L"落盘失败（错误码 " + Code(code) + L"）";

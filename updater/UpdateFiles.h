@@ -4,26 +4,22 @@
 // check, the swap with rollback and the version record written through a
 // temporary file. Each returns success or fills one Chinese sentence.
 
-#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <string>
 
+#include "common/HttpFetch.h"
 #include "updater/Sha256.h"
 
 namespace tpt {
 
-using ProgressCallback = std::function<void(uint64_t received, uint64_t total)>;
-
 std::wstring AppVersionPath(const std::wstring& appPath);
 void CleanLeftovers(const std::wstring& appPath);
 
-// Streams url to dest + ".part" and renames it to dest when complete. With
-// cancel set, the transfer stops between two chunks and the partial file is
-// removed.
-bool DownloadToFile(const std::wstring& url, const std::wstring& dest,
-                    const ProgressCallback& progress, std::wstring& error, int timeoutMs,
-                    const std::atomic<bool>* cancel = nullptr);
+// Streams url to dest + ".part", flushes it to disk and renames it to dest
+// when complete. A set cancel flag stops the transfer between two pieces, a
+// body beyond limits.maxBytes stops it at once; the partial file is removed.
+bool DownloadToFile(const std::wstring& url, const std::wstring& dest, const BodyLimits& limits,
+                    std::wstring& error, int timeoutMs);
 
 bool IsExecutableFile(const std::wstring& path);
 // The file's size and SHA-256, read back from disk piece by piece.

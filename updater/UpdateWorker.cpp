@@ -129,11 +129,13 @@ void RunWorker(HWND window, const UpdaterOptions& options) {
         BusyScope busy;
         SetStatus(window, UpdatePhase::Downloading, L"正在下载…");
         ProgressReporter reporter(window);
-        ProgressCallback progress = [&reporter](uint64_t received, uint64_t total) {
+        BodyLimits limits;
+        limits.progress = [&reporter](uint64_t received, uint64_t total) {
             reporter.ReportProgress(received, total);
         };
-        if (!DownloadToFile(options.baseUrl + L"TamberPptTool.exe", newPath, progress, error,
-                            kDownloadTimeoutMs, &s.closing)) {
+        limits.cancel = &s.closing;
+        if (!DownloadToFile(options.baseUrl + L"TamberPptTool.exe", newPath, limits, error,
+                            kDownloadTimeoutMs)) {
             ::DeleteFileW(newPath.c_str());
             SetStatus(window, UpdatePhase::Failed, L"下载失败：" + error);
             return;
