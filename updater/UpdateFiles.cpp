@@ -7,6 +7,7 @@
 #include "common/HttpFetch.h"
 #include "common/Version.h"
 #include "common/WinHandles.h"
+#include "updater/UpdateSteps.h"
 
 namespace tpt {
 
@@ -137,10 +138,13 @@ bool ReplaceProgram(const std::wstring& appPath, const std::wstring& newPath, st
             return false;
         }
         movedOld = true;
+        PassStep(UpdateStep::OldMovedAside);
     }
     if (::MoveFileExW(newPath.c_str(), appPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        PassStep(UpdateStep::NewPlaced);
         // A program still running from the old file keeps it until the next CleanLeftovers.
         ::DeleteFileW(old.c_str());
+        PassStep(UpdateStep::OldRemoved);
         return true;
     }
     DWORD code = ::GetLastError();
@@ -173,12 +177,14 @@ bool WriteVersionFile(const std::wstring& path, const std::wstring& text, std::w
             }
         }
     }
+    PassStep(UpdateStep::VersionStaged);
     if (!::MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         DWORD code = ::GetLastError();
         ::DeleteFileW(tmp.c_str());
         error = L"v.txt 替换失败（错误码 " + Code(code) + L"）";
         return false;
     }
+    PassStep(UpdateStep::VersionWritten);
     return true;
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/HttpFetch.h"
-#include "updater/Sha256.h"
+#include "common/Sha256.h"
 
 namespace tpt {
 

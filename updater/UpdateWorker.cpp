@@ -7,7 +7,8 @@
 #include "common/Version.h"
 #include "common/WinHandles.h"
 #include "updater/UpdateFiles.h"
-#include "updater/UpdateRecord.h"
+#include "updater/UpdateSteps.h"
+#include "common/UpdateRecord.h"
 #include "updater/UpdaterState.h"
 #include "updater/CommandLine.h"
 
@@ -130,8 +131,13 @@ void RunWorker(HWND window, const UpdaterOptions& options) {
         SetStatus(window, UpdatePhase::Downloading, L"正在下载…");
         ProgressReporter reporter(window);
         BodyLimits limits;
-        limits.progress = [&reporter](uint64_t received, uint64_t total) {
+        bool begun = false;
+        limits.progress = [&reporter, &begun](uint64_t received, uint64_t total) {
             reporter.ReportProgress(received, total);
+            if (received > 0 && !begun) {
+                begun = true;
+                PassStep(UpdateStep::DownloadBegun);
+            }
         };
         limits.cancel = &s.closing;
         if (!DownloadToFile(options.baseUrl + L"TamberPptTool.exe", newPath, limits, error,
@@ -140,6 +146,7 @@ void RunWorker(HWND window, const UpdaterOptions& options) {
             SetStatus(window, UpdatePhase::Failed, L"下载失败：" + error);
             return;
         }
+        PassStep(UpdateStep::Downloaded);
         if (!IsExecutableFile(newPath)) {
             ::DeleteFileW(newPath.c_str());
             SetStatus(window, UpdatePhase::Failed,
@@ -152,6 +159,7 @@ void RunWorker(HWND window, const UpdaterOptions& options) {
                       L"下载到的文件校验不通过，已放弃（文件损坏或被改过）");
             return;
         }
+        PassStep(UpdateStep::Verified);
         if (s.closing) {
             ::DeleteFileW(newPath.c_str());
             return;
@@ -163,6 +171,7 @@ void RunWorker(HWND window, const UpdaterOptions& options) {
     BusyScope busy;
     SetStatus(window, UpdatePhase::Working, L"正在替换…");
     bool wasRunning = CloseRunningInstance();
+    PassStep(UpdateStep::InstanceClosed);
     if (!ReplaceProgram(appPath, newPath, error)) {
         ::DeleteFileW(newPath.c_str());
         SetStatus(window, UpdatePhase::Failed, L"替换失败：" + error);

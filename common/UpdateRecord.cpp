@@ -1,4 +1,4 @@
-#include "updater/UpdateRecord.h"
+#include "common/UpdateRecord.h"
 
 #include "common/StrUtil.h"
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "updater/Sha256.h"
+#include "common/Sha256.h"
 
 namespace tpt {
 
