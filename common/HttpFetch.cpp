@@ -13,6 +13,22 @@ std::wstring WithCode(const wchar_t* prefix, DWORD code) {
 
 const wchar_t kHttpUserAgent[] = L"TamberPptTool-Updater/1.0";
 
+HINTERNET OpenHttpSession(DWORD* accessType) noexcept {
+    // The system's own proxy choice (settings, PAC script, WPAD) where
+    // Windows offers it (8.1 on); older systems refuse the type.
+    const DWORD types[] = {WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY};
+    for (DWORD type : types) {
+        HINTERNET session =
+            ::WinHttpOpen(kHttpUserAgent, type, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+        if (session) {
+            if (accessType)
+                *accessType = type;
+            return session;
+        }
+    }
+    return nullptr;
+}
+
 std::optional<UrlParts> SplitUrl(const std::wstring& url) {
     wchar_t host[256] = {};
     wchar_t path[2048] = {};
@@ -52,8 +68,7 @@ bool OpenGetRequest(const std::wstring& url, int timeoutMs, HttpHandles& handles
         return false;
     }
 
-    handles.session.reset(::WinHttpOpen(kHttpUserAgent, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                        WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+    handles.session.reset(OpenHttpSession(nullptr));
     if (!handles.session) {
         error = L"WinHTTP 初始化失败";
         return false;

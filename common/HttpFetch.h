@@ -39,6 +39,11 @@ struct HttpHandles {
 
 extern const wchar_t kHttpUserAgent[];  // TamberPptTool-Updater/1.0
 
+// A synchronous session with the user agent: the automatic proxy where
+// WinHttpOpen takes it, else the default one. accessType, when given,
+// receives the type used.
+HINTERNET OpenHttpSession(DWORD* accessType) noexcept;
+
 std::optional<UrlParts> SplitUrl(const std::wstring& url);
 // Send and receive timeouts are max(timeoutMs, 10000); resolve and connect timeouts timeoutMs.
 struct HttpTimeouts {

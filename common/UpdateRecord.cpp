@@ -134,6 +134,15 @@ bool VerifyUpdateRecord(const UpdateRecord& record, const std::string& publicKey
     return VerifyEcdsaP256(publicKeyHex, SignedMessage(record), record.signature);
 }
 
+bool AcceptUpdateRecord(const std::wstring& body, const std::string& publicKeyHex,
+                        UpdateRecord& record) {
+    UpdateRecord parsed;
+    if (!ParseUpdateRecord(body, parsed) || !VerifyUpdateRecord(parsed, publicKeyHex))
+        return false;
+    record = parsed;
+    return true;
+}
+
 bool VerifyEcdsaP256(const std::string& publicKeyHex, const std::string& message,
                      const uint8_t (&signature)[64]) {
     constexpr size_t kCoordinate = 32;

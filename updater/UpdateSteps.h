@@ -21,9 +21,9 @@ enum class UpdateStep : int32_t {
 };
 
 inline constexpr UpdateStep kAllUpdateSteps[] = {
-    UpdateStep::DownloadBegun, UpdateStep::Downloaded,    UpdateStep::Verified,
+    UpdateStep::DownloadBegun,  UpdateStep::Downloaded,    UpdateStep::Verified,
     UpdateStep::InstanceClosed, UpdateStep::OldMovedAside, UpdateStep::NewPlaced,
-    UpdateStep::OldRemoved,    UpdateStep::VersionStaged, UpdateStep::VersionWritten,
+    UpdateStep::OldRemoved,     UpdateStep::VersionStaged, UpdateStep::VersionWritten,
 };
 
 // "download-begun", "downloaded", … as a test names a step.

@@ -50,8 +50,7 @@ std::vector<uint32_t> DrawUpdaterPixels(const UpdateStatus& status) {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0);
-    if (!::GetDIBits(memory.get(), bitmap.get(), 0, height, pixels.data(), &info,
-                     DIB_RGB_COLORS)) {
+    if (!::GetDIBits(memory.get(), bitmap.get(), 0, height, pixels.data(), &info, DIB_RGB_COLORS)) {
         return {};
     }
     for (auto& p : pixels)
@@ -66,8 +65,8 @@ size_t DifferingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_
     size_t count = 0;
     for (size_t i = 0; i < a.size(); ++i) {
         for (int shift = 0; shift < 24; shift += 8) {
-            int d = static_cast<int>((a[i] >> shift) & 0xFF) -
-                    static_cast<int>((b[i] >> shift) & 0xFF);
+            int d =
+                static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF);
             if (std::abs(d) > tolerance) {
                 ++count;
                 break;

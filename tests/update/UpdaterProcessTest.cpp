@@ -42,6 +42,8 @@ class UpdaterProcessTest : public ::testing::Test {
         // the pictures they are compared with.
         appData = std::make_unique<TempFolder>(L"proc-appdata-" + name);
         appDataEnv = std::make_unique<ScopedEnv>(L"APPDATA", appData->path());
+        // Off the updater window, so no button of it is lit.
+        ::SetCursorPos(4, 4);
     }
     void TearDown() override { CloseFakePrograms(); }
 
@@ -423,8 +425,8 @@ TEST_F(UpdaterProcessTest, FailedRollbackKeepsBothFilesAndTheNextStartRestores) 
     ASSERT_TRUE(WaitUntil(
         [&] {
             if (!oldLock) {
-                oldLock.reset(::CreateFileW(oldPath.c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                            nullptr, OPEN_EXISTING, 0, nullptr));
+                oldLock.reset(::CreateFileW(oldPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                            OPEN_EXISTING, 0, nullptr));
             }
             return static_cast<bool>(oldLock);
         },
@@ -438,9 +440,8 @@ TEST_F(UpdaterProcessTest, FailedRollbackKeepsBothFilesAndTheNextStartRestores) 
         L"updater-process-rollback-failed", 60s));
     newLock.reset();
     oldLock.reset();
-    EXPECT_EQ(FilesIn(folder->path()),
-              (Names{kProgramFileName + std::wstring(L".old"),
-                     kProgramFileName + std::wstring(L".new"), L"v.txt"}));
+    EXPECT_EQ(FilesIn(folder->path()), (Names{kProgramFileName + std::wstring(L".old"),
+                                              kProgramFileName + std::wstring(L".new"), L"v.txt"}));
     EXPECT_TRUE(ReadBytes(oldPath) == oldProgram);
     EXPECT_TRUE(ReadBytes(newPath) == newProgram);
     ::PostMessageW(window, WM_CLOSE, 0, 0);

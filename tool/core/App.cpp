@@ -148,7 +148,7 @@ LRESULT App::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) n
             return 0;
         case WM_UPDATE_READY:
             if (!PendingUpdateText().empty())
-                LaunchUpdater();
+                updaterGate.OnUpdateReady(showWindow != nullptr);
             return 0;
         case WM_POSITION_REPORT:
             OnPositionReport(static_cast<int>(static_cast<UINT>(wParam)), static_cast<int>(lParam));
@@ -166,6 +166,7 @@ void App::OnDetectTick() {
     auto show = FindSlideShowWindow();
     if (!show) {
         showWindow = nullptr;
+        updaterGate.OnShowGone();
         if (overlaysVisible && !forceShow)
             HideOverlays();
         return;

@@ -81,6 +81,7 @@ class App {
     UniqueIcon trayIcon;
     PresentationPoller poller;
     std::thread updateThread;
+    UpdaterLaunchGate updaterGate;
     HWND showWindow = nullptr;
     bool overlaysVisible = false;
     bool forceShow = false;
