@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -234,6 +235,31 @@ TEST_F(HttpFetchTest, BodyCutShortIsNotTakenAsText) {
     EXPECT_FALSE(HttpGetText(Http() + L"/large.bin?fault=short", text, error, 5000));
     EXPECT_EQ(text, L"untouched");
     EXPECT_EQ(error, L"读取不完整（收到 100000 / 200000 字节）");
+}
+
+// The session takes the system's automatic proxy where WinHttpOpen accepts it
+// (Windows 8.1 on) and the default one otherwise; loopback requests work
+// through either.
+TEST_F(HttpFetchTest, SessionUsesTheAutomaticProxyWhereOffered) {
+    DWORD type = 0;
+    UniqueInternet session(OpenHttpSession(&type));
+    ASSERT_TRUE(session);
+    EXPECT_TRUE(type == WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY ||
+                type == WINHTTP_ACCESS_TYPE_DEFAULT_PROXY)
+        << type;
+    std::printf("[ figures  ] WinHTTP session access type %lu (%s)\n",
+                static_cast<unsigned long>(type),
+                type == WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY ? "automatic proxy" : "default proxy");
+    // Where the automatic type is refused, the default one is what remains.
+    UniqueInternet automatic(::WinHttpOpen(kHttpUserAgent, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                                           WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+    EXPECT_EQ(static_cast<bool>(automatic), type == WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY);
+
+    std::string large(300000, 'p');
+    Serve(L"large.bin", large);
+    Fetched f = Fetch(Http() + L"/large.bin");
+    EXPECT_TRUE(f.read) << testing::PrintToString(f.error);
+    EXPECT_TRUE(Bytes(f.body) == large);
 }
 
 // One body read with a sink and rules, after the request was opened.
