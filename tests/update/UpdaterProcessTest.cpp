@@ -62,14 +62,22 @@ class UpdaterProcessTest : public ::testing::Test {
     }
     // A run that finds nothing newer on the site: it only puts the folder
     // right, which it does before it asks the site. Returns once it asked.
+    // The site's v.txt has no check lines: a version that is not newer needs
+    // none, and the updater says it is up to date.
     void RunOnceMore(const std::string& offered) {
         site->PutVersionText(offered);
+        const std::wstring installed = Widen(ReadText(*folder / L"v.txt"));
         size_t before = VersionChecks();
         auto next = StartUpdater(false);
         HWND window = WindowOf(*next);
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(WaitUntil([&] { return VersionChecks() > before; }))
             << "the next run did not ask the site";
+        EXPECT_TRUE(
+            WaitForStatusPicture(window,
+                                 UpdaterStatus(UpdatePhase::UpToDate, L"已经是最新版本，不用更新",
+                                               installed, Widen(offered)),
+                                 L"updater-process-next-run", 30s));
         ::PostMessageW(window, WM_CLOSE, 0, 0);
         ASSERT_TRUE(next->WaitExit(20s));
     }
