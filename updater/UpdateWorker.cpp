@@ -4,13 +4,13 @@
 
 #include "common/HttpFetch.h"
 #include "common/ProgramNames.h"
+#include "common/UpdateRecord.h"
 #include "common/Version.h"
 #include "common/WinHandles.h"
+#include "updater/CommandLine.h"
 #include "updater/UpdateFiles.h"
 #include "updater/UpdateSteps.h"
-#include "common/UpdateRecord.h"
 #include "updater/UpdaterState.h"
-#include "updater/CommandLine.h"
 
 namespace tpt {
 
