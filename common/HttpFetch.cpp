@@ -13,6 +13,22 @@ std::wstring WithCode(const wchar_t* prefix, DWORD code) {
 
 const wchar_t kHttpUserAgent[] = L"TamberPptTool-Updater/1.0";
 
+HINTERNET OpenHttpSession(DWORD* accessType) noexcept {
+    // The system's own proxy choice (settings, PAC script, WPAD) where
+    // Windows offers it (8.1 on); older systems refuse the type.
+    const DWORD types[] = {WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY};
+    for (DWORD type : types) {
+        HINTERNET session =
+            ::WinHttpOpen(kHttpUserAgent, type, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+        if (session) {
+            if (accessType)
+                *accessType = type;
+            return session;
+        }
+    }
+    return nullptr;
+}
+
 std::optional<UrlParts> SplitUrl(const std::wstring& url) {
     wchar_t host[256] = {};
     wchar_t path[2048] = {};
@@ -52,8 +68,7 @@ bool OpenGetRequest(const std::wstring& url, int timeoutMs, HttpHandles& handles
         return false;
     }
 
-    handles.session.reset(::WinHttpOpen(kHttpUserAgent, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                        WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+    handles.session.reset(OpenHttpSession(nullptr));
     if (!handles.session) {
         error = L"WinHTTP 初始化失败";
         return false;
@@ -123,32 +138,92 @@ bool OpenGetRequest(const std::wstring& url, int timeoutMs, HttpHandles& handles
     return true;
 }
 
-bool ReadResponseBody(HINTERNET request, std::vector<uint8_t>& bytes, std::wstring& error) {
+bool MemorySink::Take(const uint8_t* data, size_t size, std::wstring&) {
+    bytes_.insert(bytes_.end(), data, data + size);
+    return true;
+}
+
+bool FileSink::Take(const uint8_t* data, size_t size, std::wstring& error) {
+    DWORD written = 0;
+    if (!::WriteFile(file_, data, static_cast<DWORD>(size), &written, nullptr) || written != size) {
+        const DWORD code = ::GetLastError();
+        error = WithCode(L"写磁盘失败（错误码 ", code);
+        return false;
+    }
+    return true;
+}
+
+bool AnnouncedWithinLimit(const BodyRules& rules, std::wstring& error) {
+    const uint64_t limit = rules.limits.maxBytes;
+    if (limit == 0 || rules.announced <= limit)
+        return true;
+    error = std::wstring(rules.verb) + L"内容过大（服务器报 " + std::to_wstring(rules.announced) +
+            L" 字节，上限 " + std::to_wstring(limit) + L" 字节）";
+    return false;
+}
+
+bool ReadBody(HINTERNET request, BodySink& sink, const BodyRules& rules, uint64_t& received,
+              std::wstring& error) {
+    const std::wstring verb = rules.verb;
+    const BodyLimits& limits = rules.limits;
+    received = 0;
+    if (!AnnouncedWithinLimit(rules, error))
+        return false;
+    if (limits.progress)
+        limits.progress(0, rules.announced);
+    std::vector<uint8_t> buffer;
     for (;;) {
+        if (limits.cancel && limits.cancel->load()) {
+            error = verb + L"已取消";
+            return false;
+        }
         DWORD available = 0;
         if (!::WinHttpQueryDataAvailable(request, &available)) {
             const DWORD code = ::GetLastError();
-            error = WithCode(L"读取中断（错误码 ", code);
+            error = WithCode((verb + L"中断（错误码 ").c_str(), code);
             return false;
         }
         if (available == 0)
-            return true;
-        const size_t oldSize = bytes.size();
-        bytes.resize(oldSize + available, 0);
-        DWORD read = 0;
-        if (!::WinHttpReadData(request, bytes.data() + oldSize, available, &read)) {
-            const DWORD code = ::GetLastError();
-            bytes.resize(oldSize);
-            error = WithCode(L"读取失败（错误码 ", code);
+            break;
+        // Whatever is waiting is body: past the bound, nothing more is taken.
+        if (limits.maxBytes != 0 && available > limits.maxBytes - received) {
+            error = verb + L"内容过大（超过上限 " + std::to_wstring(limits.maxBytes) +
+                    L" 字节，已停止）";
             return false;
         }
-        bytes.resize(oldSize + read);
+        buffer.assign(available, 0);
+        DWORD read = 0;
+        if (!::WinHttpReadData(request, buffer.data(), available, &read)) {
+            const DWORD code = ::GetLastError();
+            error = WithCode((verb + L"失败（错误码 ").c_str(), code);
+            return false;
+        }
         if (read == 0)
-            return true;
+            break;
+        if (!sink.Take(buffer.data(), read, error))
+            return false;
+        received += read;
+        if (limits.progress)
+            limits.progress(received, rules.announced);
     }
+    // A connection closed before the announced length ends the body without a
+    // WinHTTP error on some systems; a cut body must not pass for the whole one.
+    if (rules.announced != 0 && received != rules.announced) {
+        error = verb + L"不完整（收到 " + std::to_wstring(received) + L" / " +
+                std::to_wstring(rules.announced) + L" 字节）";
+        return false;
+    }
+    return true;
 }
 
-bool HttpGetText(const std::wstring& url, std::wstring& text, std::wstring& error, int timeoutMs) {
+bool ReadResponseBody(HINTERNET request, std::vector<uint8_t>& bytes, std::wstring& error) {
+    MemorySink sink(bytes);
+    uint64_t received = 0;
+    return ReadBody(request, sink, BodyRules{}, received, error);
+}
+
+bool HttpGetText(const std::wstring& url, std::wstring& text, std::wstring& error, int timeoutMs,
+                 uint64_t maxBytes) {
     HttpHandles handles;
     std::wstring failure;
     uint32_t status = 0;
@@ -158,18 +233,16 @@ bool HttpGetText(const std::wstring& url, std::wstring& text, std::wstring& erro
         return false;
     }
     std::vector<uint8_t> bytes;
-    if (!ReadResponseBody(handles.request.get(), bytes, failure)) {
+    MemorySink sink(bytes);
+    BodyRules rules;
+    rules.announced = length;
+    rules.limits.maxBytes = maxBytes;
+    uint64_t received = 0;
+    if (!ReadBody(handles.request.get(), sink, rules, received, failure)) {
         error = failure;
         return false;
     }
     handles.Close();
-    // A connection closed before the announced length ends the body without a
-    // WinHTTP error on some systems; a cut text must not pass for the whole one.
-    if (length != 0 && bytes.size() != length) {
-        error = L"读取不完整（收到 " + std::to_wstring(bytes.size()) + L" / " +
-                std::to_wstring(length) + L" 字节）";
-        return false;
-    }
     text = Utf8ToWide(bytes);
     return true;
 }

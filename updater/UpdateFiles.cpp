@@ -2,11 +2,15 @@
 
 #include <windows.h>
 
-#include <vector>
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "common/HttpFetch.h"
+#include "common/ProgramNames.h"
 #include "common/Version.h"
 #include "common/WinHandles.h"
+#include "updater/UpdateSteps.h"
 
 namespace tpt {
 
@@ -21,34 +25,77 @@ std::wstring FileNameOf(const std::wstring& path) {
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
+// A scanner or an indexer that holds a file open for a moment.
+bool IsPassingLock(DWORD code) {
+    return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED;
+}
+
 }  // namespace
 
+bool MoveFileRetrying(const std::wstring& from, const std::wstring& to, DWORD& code,
+                      std::chrono::milliseconds retryFor) {
+    const auto deadline = std::chrono::steady_clock::now() + retryFor;
+    std::chrono::milliseconds pause{25};
+    for (;;) {
+        // Written through: once this returns, a power cut cannot undo the rename.
+        if (::MoveFileExW(from.c_str(), to.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            code = ERROR_SUCCESS;
+            return true;
+        }
+        code = ::GetLastError();
+        if (!IsPassingLock(code) || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(400));
+    }
+}
+
 std::wstring AppVersionPath(const std::wstring& appPath) {
-    return JoinPath(DirectoryOf(appPath), L"v.txt");
+    return JoinPath(DirectoryOf(appPath), kVersionFileName);
+}
+
+bool RestoreProgram(const std::wstring& appPath) {
+    std::wstring old = appPath + L".old";
+    if (FileExists(appPath) || !FileExists(old))
+        return true;
+    DWORD code = 0;
+    return MoveFileRetrying(old, appPath, code);
 }
 
 void CleanLeftovers(const std::wstring& appPath) {
     std::wstring folder = DirectoryOf(appPath);
     std::wstring name = FileNameOf(appPath);
+    // A swap cut off between its two renames left the program only in the
+    // ".old" file: it goes back first. Until it is back, neither copy is touched.
+    if (!RestoreProgram(appPath))
+        return;
     ::DeleteFileW(JoinPath(folder, name + L".old").c_str());
     ::DeleteFileW(JoinPath(folder, name + L".new").c_str());
     // A partial download of a run that was cut off; a running download holds
     // it open without sharing, so this cannot pull it from under another updater.
     ::DeleteFileW(JoinPath(folder, name + L".new.part").c_str());
-    ::DeleteFileW(JoinPath(folder, L"v.txt.tmp").c_str());
+    ::DeleteFileW(JoinPath(folder, std::wstring(kVersionFileName) + L".tmp").c_str());
 }
 
-bool DownloadToFile(const std::wstring& url, const std::wstring& dest,
-                    const ProgressCallback& progress, std::wstring& error, int timeoutMs,
-                    const std::atomic<bool>* cancel) {
+bool DownloadToFile(const std::wstring& url, const std::wstring& dest, const BodyLimits& limits,
+                    std::wstring& error, int timeoutMs) {
     HttpHandles handles;
     uint32_t status = 0;
     uint64_t contentLength = 0;
     if (!OpenGetRequest(url, timeoutMs, handles, error, status, contentLength))
         return false;
+    BodyRules rules;
+    rules.verb = L"下载";
+    rules.announced = contentLength;
+    rules.limits = limits;
+    // A body announced larger than allowed is refused before any file is made.
+    if (!AnnouncedWithinLimit(rules, error))
+        return false;
 
     std::wstring part = dest + L".part";
     uint64_t sum = 0;
+    bool complete = false;
     {
         UniqueFile file(::CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -62,53 +109,19 @@ bool DownloadToFile(const std::wstring& url, const std::wstring& dest,
             }
             return false;
         }
-
-        uint64_t total = contentLength;
-        if (progress)
-            progress(0, total);
-        error.clear();
-        std::vector<uint8_t> buffer;
-        for (;;) {
-            if (cancel && cancel->load()) {
-                error = L"下载已取消";
-                break;
-            }
-            DWORD available = 0;
-            if (!::WinHttpQueryDataAvailable(handles.request.get(), &available)) {
-                DWORD code = ::GetLastError();
-                error = L"下载中断（错误码 " + Code(code) + L"）";
-                break;
-            }
-            if (available == 0)
-                break;
-            buffer.assign(available, 0);
-            DWORD read = 0;
-            if (!::WinHttpReadData(handles.request.get(), buffer.data(), available, &read)) {
-                DWORD code = ::GetLastError();
-                error = L"下载失败（错误码 " + Code(code) + L"）";
-                break;
-            }
-            if (read == 0)
-                break;
-            DWORD written = 0;
-            if (!::WriteFile(file.get(), buffer.data(), read, &written, nullptr) ||
-                written != read) {
-                DWORD code = ::GetLastError();
-                error = L"写磁盘失败（错误码 " + Code(code) + L"）";
-                break;
-            }
-            sum += read;
-            if (progress)
-                progress(sum, total);
+        FileSink sink(file.get());
+        complete = ReadBody(handles.request.get(), sink, rules, sum, error);
+        // On disk before it can take the program's place: a power cut after the
+        // swap must not find a program of zeros.
+        if (complete && sum != 0 && !::FlushFileBuffers(file.get())) {
+            DWORD code = ::GetLastError();
+            error = L"写磁盘失败（错误码 " + Code(code) + L"）";
+            complete = false;
         }
         // The file is closed here, before it is deleted or renamed.
-        if (error.empty() && total != 0 && sum != total) {
-            error = L"下载不完整（收到 " + std::to_wstring(sum) + L" / " + std::to_wstring(total) +
-                    L" 字节）";
-        }
     }
     handles.Close();
-    if (!error.empty()) {
+    if (!complete) {
         ::DeleteFileW(part.c_str());
         return false;
     }
@@ -117,8 +130,8 @@ bool DownloadToFile(const std::wstring& url, const std::wstring& dest,
         error = L"下载到 0 字节";
         return false;
     }
-    if (!::MoveFileExW(part.c_str(), dest.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        DWORD code = ::GetLastError();
+    DWORD code = 0;
+    if (!MoveFileRetrying(part, dest, code)) {
         ::DeleteFileW(part.c_str());
         error = L"落盘失败（错误码 " + Code(code) + L"）";
         return false;
@@ -154,25 +167,32 @@ bool ReplaceProgram(const std::wstring& appPath, const std::wstring& newPath, st
     std::wstring old = appPath + L".old";
     ::DeleteFileW(old.c_str());
     bool movedOld = false;
+    DWORD code = 0;
     if (FileExists(appPath)) {
-        if (!::MoveFileExW(appPath.c_str(), old.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-            DWORD code = ::GetLastError();
+        if (!MoveFileRetrying(appPath, old, code)) {
             error = L"旧版本改名失败（错误码 " + Code(code) + L"）";
             if (code == ERROR_ACCESS_DENIED)
                 error += L" —— 程序还在运行，或被杀毒软件锁住了";
             return false;
         }
         movedOld = true;
+        PassStep(UpdateStep::OldMovedAside);
     }
-    if (::MoveFileExW(newPath.c_str(), appPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (MoveFileRetrying(newPath, appPath, code)) {
+        PassStep(UpdateStep::NewPlaced);
         // A program still running from the old file keeps it until the next CleanLeftovers.
         ::DeleteFileW(old.c_str());
+        PassStep(UpdateStep::OldRemoved);
         return true;
     }
-    DWORD code = ::GetLastError();
-    if (movedOld)
-        ::MoveFileExW(old.c_str(), appPath.c_str(), MOVEFILE_REPLACE_EXISTING);
-    error = L"新版本落位失败（错误码 " + Code(code) + L"）";
+    const DWORD placeCode = code;
+    if (movedOld && !MoveFileRetrying(old, appPath, code)) {
+        // Both files stay: the next start puts the program back from ".old".
+        error = L"旧版本没能改回原名，程序现在是 " + FileNameOf(old) +
+                L"（新版本落位失败，错误码 " + Code(placeCode) + L"）";
+        return false;
+    }
+    error = L"新版本落位失败（错误码 " + Code(placeCode) + L"）";
     return false;
 }
 
@@ -198,13 +218,21 @@ bool WriteVersionFile(const std::wstring& path, const std::wstring& text, std::w
                 return false;
             }
         }
+        if (!::FlushFileBuffers(file.get())) {
+            file.reset();
+            ::DeleteFileW(tmp.c_str());
+            error = L"v.txt 写入失败";
+            return false;
+        }
     }
-    if (!::MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        DWORD code = ::GetLastError();
+    PassStep(UpdateStep::VersionStaged);
+    DWORD code = 0;
+    if (!MoveFileRetrying(tmp, path, code)) {
         ::DeleteFileW(tmp.c_str());
         error = L"v.txt 替换失败（错误码 " + Code(code) + L"）";
         return false;
     }
+    PassStep(UpdateStep::VersionWritten);
     return true;
 }
 

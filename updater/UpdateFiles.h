@@ -4,31 +4,48 @@
 // check, the swap with rollback and the version record written through a
 // temporary file. Each returns success or fills one Chinese sentence.
 
-#include <atomic>
+#include <windows.h>
+
+#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <string>
 
-#include "updater/Sha256.h"
+#include "common/HttpFetch.h"
+#include "common/Sha256.h"
 
 namespace tpt {
 
-using ProgressCallback = std::function<void(uint64_t received, uint64_t total)>;
+// How long a rename waits for a file another program holds open.
+inline constexpr std::chrono::milliseconds kLockedFileWait{10000};
+
+// MoveFileExW replacing the target and written through to disk. A sharing
+// violation or access denied is retried with a short back-off for up to
+// retryFor; code is the last error.
+bool MoveFileRetrying(const std::wstring& from, const std::wstring& to, DWORD& code,
+                      std::chrono::milliseconds retryFor = kLockedFileWait);
 
 std::wstring AppVersionPath(const std::wstring& appPath);
+// The program missing and its ".old" file there (a swap cut off half way):
+// the ".old" file gets the program's name back. False when it is still
+// missing afterwards.
+bool RestoreProgram(const std::wstring& appPath);
+// RestoreProgram, then removes the temporary names of an earlier run; when
+// the program could not be put back, its ".old" and ".new" copies stay.
 void CleanLeftovers(const std::wstring& appPath);
 
-// Streams url to dest + ".part" and renames it to dest when complete. With
-// cancel set, the transfer stops between two chunks and the partial file is
-// removed.
-bool DownloadToFile(const std::wstring& url, const std::wstring& dest,
-                    const ProgressCallback& progress, std::wstring& error, int timeoutMs,
-                    const std::atomic<bool>* cancel = nullptr);
+// Streams url to dest + ".part", flushes it to disk and renames it to dest
+// when complete. A set cancel flag stops the transfer between two pieces, a
+// body beyond limits.maxBytes stops it at once; the partial file is removed.
+bool DownloadToFile(const std::wstring& url, const std::wstring& dest, const BodyLimits& limits,
+                    std::wstring& error, int timeoutMs);
 
 bool IsExecutableFile(const std::wstring& path);
 // The file's size and SHA-256, read back from disk piece by piece.
 bool FileMatchesDigest(const std::wstring& path, uint64_t size, const Sha256Digest& digest);
 
+// Program to ".old", new file to the program's name, ".old" removed; on a
+// failure the program is moved back. When even that fails, both files stay
+// and the text names the ".old" file.
 bool ReplaceProgram(const std::wstring& appPath, const std::wstring& newPath, std::wstring& error);
 bool WriteVersionFile(const std::wstring& path, const std::wstring& text, std::wstring& error);
 

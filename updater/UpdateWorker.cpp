@@ -4,12 +4,13 @@
 
 #include "common/HttpFetch.h"
 #include "common/ProgramNames.h"
+#include "common/UpdateRecord.h"
 #include "common/Version.h"
 #include "common/WinHandles.h"
-#include "updater/UpdateFiles.h"
-#include "updater/UpdateRecord.h"
-#include "updater/UpdaterState.h"
 #include "updater/CommandLine.h"
+#include "updater/UpdateFiles.h"
+#include "updater/UpdateSteps.h"
+#include "updater/UpdaterState.h"
 
 namespace tpt {
 
@@ -72,7 +73,8 @@ void RunWorker(HWND window, const UpdaterOptions& options) {
 
     std::wstring body;
     std::wstring error;
-    if (!HttpGetText(options.baseUrl + L"v.txt", body, error, kVersionTimeoutMs)) {
+    if (!HttpGetText(options.baseUrl + kVersionFileName, body, error, kVersionTimeoutMs,
+                     kVersionTextLimit)) {
         SetStatus(window, UpdatePhase::Failed, L"检查更新失败：" + error);
         return;
     }
@@ -81,20 +83,21 @@ void RunWorker(HWND window, const UpdaterOptions& options) {
         SetStatus(window, UpdatePhase::Failed, L"服务器上的 v.txt 读不出格式：" + ShownBody(body));
         return;
     }
-    // Nothing from the site is trusted before its check record is: a build
-    // with a publisher key needs a valid signature over version, digest and size.
-    UpdateRecord record;
-    if (!ParseUpdateRecord(body, record) || !VerifyUpdateRecord(record, options.publicKey)) {
-        SetStatus(window, UpdatePhase::Failed, L"服务器上的 v.txt 校验信息不对，已放弃更新");
-        return;
-    }
     {
         std::lock_guard<std::mutex> lock(s.statusLock);
         s.status.latest = latest;
         current = s.status.current;
     }
+    // A version that would not be installed needs no check record.
     if (CompareVersions(latest, current) <= 0) {
         SetStatus(window, UpdatePhase::UpToDate, L"已经是最新版本，不用更新");
+        return;
+    }
+    // Nothing from the site is trusted before its check record is: a build
+    // with a publisher key needs a valid signature over version, digest and size.
+    UpdateRecord record;
+    if (!AcceptUpdateRecord(body, options.publicKey, record)) {
+        SetStatus(window, UpdatePhase::Failed, L"服务器上的 v.txt 校验信息不对，已放弃更新");
         return;
     }
 
@@ -123,47 +126,66 @@ void RunWorker(HWND window, const UpdaterOptions& options) {
     }
 
     std::wstring newPath = appPath + L".new";
-    {
-        // The end of the process waits for this stretch: a closed window
-        // stops the transfer at the next chunk and the partial file is removed.
-        BusyScope busy;
-        SetStatus(window, UpdatePhase::Downloading, L"正在下载…");
-        ProgressReporter reporter(window);
-        ProgressCallback progress = [&reporter](uint64_t received, uint64_t total) {
-            reporter.ReportProgress(received, total);
-        };
-        if (!DownloadToFile(options.baseUrl + L"TamberPptTool.exe", newPath, progress, error,
-                            kDownloadTimeoutMs, &s.closing)) {
-            ::DeleteFileW(newPath.c_str());
-            SetStatus(window, UpdatePhase::Failed, L"下载失败：" + error);
-            return;
+    // One span from the first byte to the end of the swap: the end of the
+    // process waits for it. Until the swap begins a closed window stops the
+    // transfer at the next piece and the files are removed; from then on the
+    // swap, the record and the restart are carried through.
+    BusyScope busy;
+    SetStatus(window, UpdatePhase::Downloading, L"正在下载…");
+    ProgressReporter reporter(window);
+    BodyLimits limits;
+    bool begun = false;
+    limits.progress = [&reporter, &begun](uint64_t received, uint64_t total) {
+        reporter.ReportProgress(received, total);
+        if (received > 0 && !begun) {
+            begun = true;
+            PassStep(UpdateStep::DownloadBegun);
         }
-        if (!IsExecutableFile(newPath)) {
-            ::DeleteFileW(newPath.c_str());
-            SetStatus(window, UpdatePhase::Failed,
-                      L"下载到的不是可执行文件，已放弃（服务器上的文件对吗？）");
-            return;
-        }
-        if (!FileMatchesDigest(newPath, record.size, record.sha256)) {
-            ::DeleteFileW(newPath.c_str());
-            SetStatus(window, UpdatePhase::Failed,
-                      L"下载到的文件校验不通过，已放弃（文件损坏或被改过）");
-            return;
-        }
-        if (s.closing) {
-            ::DeleteFileW(newPath.c_str());
-            return;
-        }
+    };
+    limits.cancel = &s.closing;
+    // The record's size bounds what the site may send.
+    limits.maxBytes = record.size;
+    if (!DownloadToFile(options.baseUrl + kProgramFileName, newPath, limits, error,
+                        kDownloadTimeoutMs)) {
+        ::DeleteFileW(newPath.c_str());
+        SetStatus(window, UpdatePhase::Failed, L"下载失败：" + error);
+        return;
+    }
+    PassStep(UpdateStep::Downloaded);
+    if (!IsExecutableFile(newPath)) {
+        ::DeleteFileW(newPath.c_str());
+        SetStatus(window, UpdatePhase::Failed,
+                  L"下载到的不是可执行文件，已放弃（服务器上的文件对吗？）");
+        return;
+    }
+    if (!FileMatchesDigest(newPath, record.size, record.sha256)) {
+        ::DeleteFileW(newPath.c_str());
+        SetStatus(window, UpdatePhase::Failed,
+                  L"下载到的文件校验不通过，已放弃（文件损坏或被改过）");
+        return;
+    }
+    PassStep(UpdateStep::Verified);
+    if (s.closing) {
+        ::DeleteFileW(newPath.c_str());
+        return;
     }
 
-    // Once the running program is asked to close, the swap and its restart
-    // are finished even if the window is closed meanwhile.
-    BusyScope busy;
+    busy.Commit();
     SetStatus(window, UpdatePhase::Working, L"正在替换…");
     bool wasRunning = CloseRunningInstance();
+    PassStep(UpdateStep::InstanceClosed);
     if (!ReplaceProgram(appPath, newPath, error)) {
-        ::DeleteFileW(newPath.c_str());
-        SetStatus(window, UpdatePhase::Failed, L"替换失败：" + error);
+        const bool programInPlace = FileExists(appPath);
+        // With the program only in ".old", the new file is the other copy: both stay.
+        if (programInPlace || !FileExists(appPath + L".old"))
+            ::DeleteFileW(newPath.c_str());
+        if (wasRunning && programInPlace) {
+            LaunchApp(appPath);
+            SetStatus(window, UpdatePhase::Failed,
+                      L"替换失败：" + error + L"（已保留旧版本并重新启动）");
+        } else {
+            SetStatus(window, UpdatePhase::Failed, L"替换失败：" + error);
+        }
         return;
     }
     // The local record keeps only the version line, as before the check lines existed.

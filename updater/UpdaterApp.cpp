@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "common/Paint.h"
+#include "common/ProgramNames.h"
 #include "common/Settings.h"
 #include "common/Version.h"
 #include "updater/CommandLine.h"
@@ -21,7 +22,7 @@ constexpr std::chrono::milliseconds kWindDownLimit{15000};
 int RunUpdater(HINSTANCE instance, const UpdaterBuild& build) {
     UpdaterArguments args;
     args.baseUrl = build.baseUrl;
-    args.appPath = JoinPath(ProgramFolder(), L"TamberPptTool.exe");
+    args.appPath = JoinPath(ProgramFolder(), kProgramFileName);
     ApplyCommandLine(::GetCommandLineW(), args);
     if (args.assumeYes)
         Shared().assumeYes = true;

@@ -60,14 +60,34 @@ BusyScope::~BusyScope() {
     {
         std::lock_guard<std::mutex> lock(s.busyLock);
         --s.busy;
+        if (committed_)
+            --s.committed;
     }
     s.busyChanged.notify_all();
 }
 
+void BusyScope::Commit() {
+    UpdaterShared& s = Shared();
+    std::lock_guard<std::mutex> lock(s.busyLock);
+    if (!committed_) {
+        committed_ = true;
+        ++s.committed;
+    }
+}
+
 bool WaitUntilIdle(std::chrono::milliseconds limit) {
     UpdaterShared& s = Shared();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     std::unique_lock<std::mutex> lock(s.busyLock);
-    return s.busyChanged.wait_for(lock, limit, [&] { return s.busy == 0; });
+    while (s.busy != 0) {
+        if (s.committed != 0) {
+            s.busyChanged.wait(lock);
+        } else if (s.busyChanged.wait_until(lock, deadline) == std::cv_status::timeout &&
+                   s.busy != 0 && s.committed == 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace tpt

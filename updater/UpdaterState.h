@@ -60,6 +60,7 @@ struct UpdaterShared {
     std::mutex busyLock;
     std::condition_variable busyChanged;
     int busy = 0;
+    int committed = 0;  // of those, spans past the point where they must finish
 };
 
 UpdaterShared& Shared();
@@ -79,8 +80,15 @@ class BusyScope {
     ~BusyScope();
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
+    // From here to its end the span must not be cut: the end of the process
+    // waits for it without a limit.
+    void Commit();
+
+  private:
+    bool committed_ = false;
 };
-// True when no BusyScope was open at the end of the wait.
+// Waits until no BusyScope is open. The limit holds only while none of them
+// is committed; true when none was open at the end of the wait.
 bool WaitUntilIdle(std::chrono::milliseconds limit);
 
 }  // namespace tpt

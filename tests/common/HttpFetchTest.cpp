@@ -3,7 +3,9 @@
 #include <windows.h>
 #include <wincrypt.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -233,6 +235,182 @@ TEST_F(HttpFetchTest, BodyCutShortIsNotTakenAsText) {
     EXPECT_FALSE(HttpGetText(Http() + L"/large.bin?fault=short", text, error, 5000));
     EXPECT_EQ(text, L"untouched");
     EXPECT_EQ(error, L"读取不完整（收到 100000 / 200000 字节）");
+}
+
+// The session takes the system's automatic proxy where WinHttpOpen accepts it
+// (Windows 8.1 on) and the default one otherwise; loopback requests work
+// through either.
+TEST_F(HttpFetchTest, SessionUsesTheAutomaticProxyWhereOffered) {
+    DWORD type = 0;
+    UniqueInternet session(OpenHttpSession(&type));
+    ASSERT_TRUE(session);
+    EXPECT_TRUE(type == WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY ||
+                type == WINHTTP_ACCESS_TYPE_DEFAULT_PROXY)
+        << type;
+    std::printf("[ figures  ] WinHTTP session access type %lu (%s)\n",
+                static_cast<unsigned long>(type),
+                type == WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY ? "automatic proxy" : "default proxy");
+    // Where the automatic type is refused, the default one is what remains.
+    UniqueInternet automatic(::WinHttpOpen(kHttpUserAgent, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                                           WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+    EXPECT_EQ(static_cast<bool>(automatic), type == WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY);
+
+    std::string large(300000, 'p');
+    Serve(L"large.bin", large);
+    Fetched f = Fetch(Http() + L"/large.bin");
+    EXPECT_TRUE(f.read) << testing::PrintToString(f.error);
+    EXPECT_TRUE(Bytes(f.body) == large);
+}
+
+// One body read with a sink and rules, after the request was opened.
+struct Sunk {
+    bool opened = false;
+    bool read = false;
+    std::wstring error;
+    uint64_t received = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> progress;
+};
+
+Sunk ReadInto(const std::wstring& url, BodySink& sink, BodyRules rules) {
+    Sunk s;
+    HttpHandles handles;
+    uint32_t status = 0;
+    uint64_t length = 0;
+    s.opened = OpenGetRequest(url, 5000, handles, s.error, status, length);
+    if (!s.opened)
+        return s;
+    rules.announced = length;
+    ProgressCallback outer = rules.limits.progress;
+    rules.limits.progress = [&s, outer](uint64_t received, uint64_t announced) {
+        s.progress.emplace_back(received, announced);
+        if (outer)
+            outer(received, announced);
+    };
+    s.read = ReadBody(handles.request.get(), sink, rules, s.received, s.error);
+    return s;
+}
+
+// The bound stops a body announced too large before a byte is taken, and one
+// that runs past it without announcing its length before the piece that would
+// cross it.
+TEST_F(HttpFetchTest, BodyLimitStopsAtOnce) {
+    std::string large(300000, 'b');
+    Serve(L"large.bin", large);
+    struct Case {
+        const char* name;
+        std::wstring urlTail;
+        uint64_t maxBytes;
+        bool ok;
+        std::wstring error;
+        bool nothingTaken;
+    };
+    const Case cases[] = {
+        {"ExactlyAtTheBound", L"/large.bin", 300000, true, L"", false},
+        {"AnnouncedAboveTheBound", L"/large.bin", 299999, false,
+         L"读取内容过大（服务器报 300000 字节，上限 299999 字节）", true},
+        {"UnannouncedRunsPast", L"/large.bin?fault=nolength", 100000, false,
+         L"读取内容过大（超过上限 100000 字节，已停止）", false},
+        {"UnannouncedWithin", L"/large.bin?fault=nolength", 300000, true, L"", false},
+        {"ChunkedRunsPast", L"/-/chunked/large.bin", 1000, false,
+         L"读取内容过大（超过上限 1000 字节，已停止）", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes;
+        MemorySink sink(bytes);
+        BodyRules rules;
+        rules.limits.maxBytes = c.maxBytes;
+        Sunk s = ReadInto(Http() + c.urlTail, sink, rules);
+        ASSERT_TRUE(s.opened) << testing::PrintToString(s.error);
+        EXPECT_EQ(s.read, c.ok);
+        EXPECT_EQ(s.error, c.error) << testing::PrintToString(s.error);
+        EXPECT_LE(bytes.size(), c.maxBytes);
+        EXPECT_EQ(bytes.size(), s.received);
+        if (c.ok) {
+            EXPECT_TRUE(Bytes(bytes) == large);
+        }
+        if (c.nothingTaken) {
+            EXPECT_TRUE(bytes.empty());
+            EXPECT_TRUE(s.progress.empty()) << "progress reported before the bound was checked";
+        }
+    }
+
+    // HttpGetText takes the same bound; without one the text has no size limit.
+    std::wstring text = L"untouched", error;
+    EXPECT_FALSE(HttpGetText(Http() + L"/large.bin", text, error, 5000, 65536));
+    EXPECT_EQ(error, L"读取内容过大（服务器报 300000 字节，上限 65536 字节）");
+    EXPECT_EQ(text, L"untouched");
+    EXPECT_FALSE(HttpGetText(Http() + L"/large.bin?fault=nolength", text, error, 5000, 65536));
+    EXPECT_EQ(error, L"读取内容过大（超过上限 65536 字节，已停止）");
+    EXPECT_TRUE(HttpGetText(Http() + L"/large.bin", text, error, 5000));
+    EXPECT_EQ(text.size(), large.size());
+}
+
+TEST_F(HttpFetchTest, CancelStopsBeforeTheNextPiece) {
+    std::string large(300000, 'c');
+    Serve(L"large.bin", large);
+    std::atomic<bool> cancel{true};
+    std::vector<uint8_t> bytes;
+    MemorySink sink(bytes);
+    BodyRules rules;
+    rules.verb = L"下载";
+    rules.limits.cancel = &cancel;
+    Sunk before = ReadInto(Http() + L"/large.bin", sink, rules);
+    EXPECT_FALSE(before.read);
+    EXPECT_EQ(before.error, L"下载已取消");
+    EXPECT_TRUE(bytes.empty());
+
+    // Set after the first piece: nothing more is taken.
+    cancel = false;
+    rules.limits.progress = [&cancel](uint64_t received, uint64_t) {
+        if (received > 0)
+            cancel = true;
+    };
+    // Half the body, then the server waits: the rest can never be in the first piece.
+    Sunk during = ReadInto(Http() + L"/large.bin?fault=stallbody%3D3000", sink, rules);
+    EXPECT_FALSE(during.read);
+    EXPECT_EQ(during.error, L"下载已取消");
+    ASSERT_EQ(during.progress.size(), 2u);
+    EXPECT_EQ(during.progress[0], std::make_pair(uint64_t{0}, uint64_t{300000}));
+    EXPECT_EQ(during.progress[1].first, bytes.size());
+    EXPECT_LT(bytes.size(), large.size());
+}
+
+// Into a file: every piece written, progress after each one, and the write
+// failure of a handle that cannot write.
+TEST_F(HttpFetchTest, FileSinkWritesEveryPiece) {
+    std::string large(300000, '\0');
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>(i * 13 + i / 509);
+    Serve(L"large.bin", large);
+    test::TempFolder dir(L"tpt-sink");
+    std::wstring path = dir.Child(L"body.bin");
+    Sunk s;
+    {
+        UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(file);
+        FileSink sink(file.get());
+        BodyRules rules;
+        rules.verb = L"下载";
+        s = ReadInto(Http() + L"/-/chunked/large.bin", sink, rules);
+    }
+    EXPECT_TRUE(s.read) << testing::PrintToString(s.error);
+    EXPECT_TRUE(test::ReadWholeFile(path) == large);
+    ASSERT_GE(s.progress.size(), 2u);
+    EXPECT_EQ(s.progress.front().first, 0u);
+    EXPECT_EQ(s.progress.back().first, large.size());
+    for (size_t i = 1; i < s.progress.size(); ++i)
+        EXPECT_GT(s.progress[i].first, s.progress[i - 1].first);
+
+    UniqueFile readOnly(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(readOnly);
+    FileSink refused(readOnly.get());
+    Sunk failed = ReadInto(Http() + L"/large.bin", refused, BodyRules{});
+    EXPECT_FALSE(failed.read);
+    EXPECT_EQ(failed.error, L"写磁盘失败（错误码 5）") << testing::PrintToString(failed.error);
+    EXPECT_EQ(failed.received, 0u);
 }
 
 // A server that stops sending: the receive time-out is at least ten seconds even

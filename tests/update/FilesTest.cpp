@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "UpdateTestSupport.h"
 #include "common/HttpFetch.h"
 #include "common/WinHandles.h"
@@ -26,6 +29,63 @@ TEST(CleanLeftovers, RemovesTheTemporaryNamesOnly) {
     CleanLeftovers(dir / L"TamberPptTool.exe");
     EXPECT_EQ(FilesIn(dir.path()), (Names{L"TamberPptTool.exe", L"v.txt", L"other.new"}));
     EXPECT_EQ(AppVersionPath(dir / L"TamberPptTool.exe"), dir / L"v.txt");
+}
+
+// The program missing and only its ".old" file there: it is put back before
+// anything is cleaned up; while it cannot be put back, both copies stay.
+TEST(CleanLeftovers, PutsTheProgramBackFromTheOldFileFirst) {
+    TempFolder dir(L"clean-restore");
+    std::wstring app = dir / L"TamberPptTool.exe";
+    WriteText(app + L".old", "old");
+    WriteText(app + L".new", "new");
+    WriteText(dir / L"v.txt.tmp", "x");
+    {
+        // Held without delete sharing, the ".old" file cannot be renamed.
+        UniqueFile busy(::CreateFileW((app + L".old").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(busy);
+        EXPECT_FALSE(RestoreProgram(app));
+        CleanLeftovers(app);
+        EXPECT_EQ(FilesIn(dir.path()),
+                  (Names{L"TamberPptTool.exe.old", L"TamberPptTool.exe.new", L"v.txt.tmp"}));
+    }
+    CleanLeftovers(app);
+    EXPECT_EQ(FilesIn(dir.path()), Names{L"TamberPptTool.exe"});
+    EXPECT_EQ(ReadText(app), "old");
+    // With the program in place, an ".old" file is only a leftover.
+    WriteText(app + L".old", "older");
+    EXPECT_TRUE(RestoreProgram(app));
+    EXPECT_EQ(ReadText(app), "old");
+}
+
+// A rename waits for a file someone holds open for a while, not for one
+// that cannot be renamed at all.
+TEST(MoveFileRetrying, WaitsForABusyFileOnly) {
+    TempFolder dir(L"move-retry");
+    std::wstring from = dir / L"a";
+    std::wstring to = dir / L"b";
+    WriteText(from, "a");
+    DWORD code = 0;
+    {
+        UniqueFile busy(::CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(busy);
+        EXPECT_FALSE(MoveFileRetrying(from, to, code, std::chrono::milliseconds(300)));
+        EXPECT_EQ(code, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        // Let go from another thread while the rename waits.
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            busy.reset();
+        });
+        EXPECT_TRUE(MoveFileRetrying(from, to, code)) << code;
+        release.join();
+    }
+    EXPECT_EQ(ReadText(to), "a");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(MoveFileRetrying(dir / L"missing", to, code));
+    EXPECT_EQ(code, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5))
+        << "a missing file was waited for";
 }
 
 TEST(IsExecutableFile, NeedsTheTwoLetterMark) {

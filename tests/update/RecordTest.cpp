@@ -6,7 +6,7 @@
 #include "UpdateTestSupport.h"
 #include "common/HttpFetch.h"
 #include "updater/UpdateFiles.h"
-#include "updater/UpdateRecord.h"
+#include "common/UpdateRecord.h"
 
 namespace tpt {
 namespace {

@@ -1,5 +1,7 @@
 #include "UpdateTestSupport.h"
 
+#include "StatusPicture.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -165,6 +167,71 @@ std::string HttpControl(const std::wstring& pathAndQuery) {
     EXPECT_TRUE(HttpGetText(url, text, error, 20000))
         << WideToUtf8(url) << ": " << WideToUtf8(error);
     return WideToUtf8(text);
+}
+
+std::vector<uint64_t> SentBytes(const std::string& part) {
+    std::vector<uint64_t> counts;
+    std::string log = HttpControl(L"/__sent");
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos)
+            end = log.size();
+        std::string line = log.substr(start, end - start);
+        size_t gap = line.rfind(' ');
+        if (gap != std::string::npos && line.find(part) != std::string::npos)
+            counts.push_back(std::stoull(line.substr(gap + 1)));
+        start = end + 1;
+    }
+    return counts;
+}
+
+ScopedEnv::ScopedEnv(const wchar_t* name, const std::wstring& value) : name_(name) {
+    wchar_t buffer[4096] = {};
+    DWORD n = ::GetEnvironmentVariableW(name, buffer, 4096);
+    had_ = n > 0 && n < 4096;
+    if (had_)
+        previous_.assign(buffer, n);
+    ::SetEnvironmentVariableW(name, value.empty() ? nullptr : value.c_str());
+}
+
+ScopedEnv::~ScopedEnv() {
+    ::SetEnvironmentVariableW(name_.c_str(), had_ ? previous_.c_str() : nullptr);
+}
+
+ControlWindowStandIn::ControlWindowStandIn(std::function<void()> onClose)
+    : onClose_(std::move(onClose)) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &ControlWindowStandIn::Proc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = kControlWindowClass;
+    ::RegisterClassW(&wc);  // fails harmlessly when an earlier test registered it
+    window_ = ::CreateWindowExW(WS_EX_TOOLWINDOW, kControlWindowClass, L"", WS_POPUP, 0, 0, 0, 0,
+                                nullptr, nullptr, wc.hInstance, nullptr);
+    EXPECT_NE(window_, nullptr);
+    ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+ControlWindowStandIn::~ControlWindowStandIn() {
+    if (window_)
+        ::DestroyWindow(window_);
+}
+
+LRESULT CALLBACK ControlWindowStandIn::Proc(HWND hwnd, UINT message, WPARAM wParam,
+                                            LPARAM lParam) noexcept {
+    auto* self = reinterpret_cast<ControlWindowStandIn*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (message == WM_CLOSE && self) {
+        if (!self->closeRequested_) {
+            self->closeRequested_ = true;
+            try {
+                if (self->onClose_)
+                    self->onClose_();
+            } catch (...) {
+            }
+        }
+        return 0;  // stays open, as a program that does not want to end
+    }
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 Site::Site(const std::wstring& name) : name_(name) {
@@ -387,6 +454,34 @@ Capture CaptureWindow(HWND window) {
     auto* p = static_cast<uint32_t*>(bits);
     capture.pixels.assign(p, p + static_cast<size_t>(capture.width) * capture.height);
     return capture;
+}
+
+bool WaitForStatusPicture(HWND window, const UpdateStatus& status, const std::wstring& shot,
+                          std::chrono::milliseconds limit) {
+    // The drawing code is the same; the slack absorbs stray edge pixels of
+    // the compositor, not a different text.
+    constexpr size_t kSlack = 40;
+    std::vector<uint32_t> want = DrawUpdaterPixels(status);
+    Capture seen;
+    size_t differing = 0;
+    bool matched = WaitUntil(
+        [&] {
+            seen = CaptureWindow(window);
+            differing = DifferingPixels(seen.pixels, want);
+            return differing <= kSlack;
+        },
+        limit);
+    SavePng(seen, ScreenshotPath(shot));
+    if (!matched) {
+        Capture expected;
+        expected.width = seen.width;
+        expected.height = seen.height;
+        expected.pixels = want;
+        SavePng(expected, ScreenshotPath(shot + L"-expected"));
+        ADD_FAILURE() << "the updater window does not show " << WideToUtf8(status.message) << " ("
+                      << differing << " pixels differ; see " << WideToUtf8(shot) << ".png)";
+    }
+    return matched;
 }
 
 bool SavePng(const Capture& capture, const std::wstring& path) {

@@ -78,6 +78,44 @@ class Site {
 };
 
 std::string HttpControl(const std::wstring& pathAndQuery);
+// Bytes the site's servers sent for every finished or abandoned body of a
+// request whose target contains `part`, in order.
+std::vector<uint64_t> SentBytes(const std::string& part);
+
+// Sets an environment variable of this process (and so of the programs it
+// starts) for one scope; an empty value removes it.
+class ScopedEnv {
+  public:
+    ScopedEnv(const wchar_t* name, const std::wstring& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    std::wstring name_;
+    std::wstring previous_;
+    bool had_ = false;
+};
+
+// A control window of the main program's class in this process, which the
+// updater finds and asks to close. It stays, and this process does not end,
+// so the updater waits for it its full time; onClose runs on this thread
+// while the test pumps messages.
+class ControlWindowStandIn {
+  public:
+    explicit ControlWindowStandIn(std::function<void()> onClose);
+    ~ControlWindowStandIn();
+    ControlWindowStandIn(const ControlWindowStandIn&) = delete;
+    ControlWindowStandIn& operator=(const ControlWindowStandIn&) = delete;
+    HWND window() const { return window_; }
+    bool closeRequested() const { return closeRequested_; }
+
+  private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+    std::function<void()> onClose_;
+    HWND window_ = nullptr;
+    bool closeRequested_ = false;
+};
 
 extern const char kTestPublicKey[];  // the public half of the build's test key
 
@@ -134,6 +172,11 @@ struct Capture {
     }
 };
 Capture CaptureWindow(HWND window);
+// Waits until a real updater window (of any process) shows what its painting
+// code draws for status; saves the capture as <shot>.png either way, and
+// <shot>-expected.png when it never matched.
+bool WaitForStatusPicture(HWND window, const UpdateStatus& status, const std::wstring& shot,
+                          std::chrono::milliseconds limit);
 bool SavePng(const Capture& capture, const std::wstring& path);
 std::wstring ScreenshotPath(const std::wstring& name);
 

@@ -8,10 +8,13 @@
 
 #include <cstdio>
 
+#include "StatusPicture.h"
 #include "UpdateTestSupport.h"
 #include "common/HttpFetch.h"
 #include "common/Settings.h"
+#include "common/WinHandles.h"
 #include "updater/CommandLine.h"
+#include "updater/UpdateSteps.h"
 #include "updater/UpdaterLayout.h"
 #include "updater/UpdaterWindow.h"
 
@@ -19,7 +22,9 @@ namespace tpt {
 namespace {
 
 using namespace test;
+using namespace std::chrono_literals;
 using Names = std::set<std::wstring>;
+using Clock = std::chrono::steady_clock;
 
 class UpdaterProcessTest : public ::testing::Test {
   protected:
@@ -27,12 +32,55 @@ class UpdaterProcessTest : public ::testing::Test {
         std::wstring name = Widen(::testing::UnitTest::GetInstance()->current_test_info()->name());
         folder = std::make_unique<TempFolder>(L"proc-" + name);
         site = std::make_unique<Site>(L"proc-" + name);
-        appPath = *folder / L"TamberPptTool.exe";
+        appPath = *folder / kProgramFileName;
+        oldPath = appPath + L".old";
+        newPath = appPath + L".new";
         oldProgram = FakeProgram("old-1.0.0");
         WriteBytes(appPath, oldProgram);
         WriteText(*folder / L"v.txt", "1.0.0");
+        // The updaters started here draw with the default theme colour, as
+        // the pictures they are compared with.
+        appData = std::make_unique<TempFolder>(L"proc-appdata-" + name);
+        appDataEnv = std::make_unique<ScopedEnv>(L"APPDATA", appData->path());
+        // Off the updater window, so no button of it is lit.
+        ::SetCursorPos(4, 4);
     }
     void TearDown() override { CloseFakePrograms(); }
+
+    // The status as this folder and a site offering 2.0.0 show it.
+    static UpdateStatus Status(UpdatePhase phase, const std::wstring& message) {
+        return UpdaterStatus(phase, message, L"1.0.0", L"2.0.0");
+    }
+    // Requests of this test's site for its v.txt so far.
+    size_t VersionChecks() const {
+        size_t n = 0;
+        for (const auto& line : site->RequestLog()) {
+            if (line.find("/v.txt") != std::string::npos)
+                ++n;
+        }
+        return n;
+    }
+    // A run that finds nothing newer on the site: it only puts the folder
+    // right, which it does before it asks the site. Returns once it asked.
+    // The site's v.txt has no check lines: a version that is not newer needs
+    // none, and the updater says it is up to date.
+    void RunOnceMore(const std::string& offered) {
+        site->PutVersionText(offered);
+        const std::wstring installed = Widen(ReadText(*folder / L"v.txt"));
+        size_t before = VersionChecks();
+        auto next = StartUpdater(false);
+        HWND window = WindowOf(*next);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return VersionChecks() > before; }))
+            << "the next run did not ask the site";
+        EXPECT_TRUE(
+            WaitForStatusPicture(window,
+                                 UpdaterStatus(UpdatePhase::UpToDate, L"已经是最新版本，不用更新",
+                                               installed, Widen(offered)),
+                                 L"updater-process-next-run", 30s));
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(next->WaitExit(20s));
+    }
 
     void Publish(size_t size) {
         newProgram = FakeProgram("new-2.0.0", size);
@@ -72,7 +120,9 @@ class UpdaterProcessTest : public ::testing::Test {
 
     std::unique_ptr<TempFolder> folder;
     std::unique_ptr<Site> site;
-    std::wstring appPath;
+    std::unique_ptr<TempFolder> appData;
+    std::unique_ptr<ScopedEnv> appDataEnv;
+    std::wstring appPath, oldPath, newPath;
     std::vector<uint8_t> oldProgram, newProgram;
 };
 
@@ -216,6 +266,247 @@ TEST_F(UpdaterProcessTest, LargeProgramStreamsToDisk) {
     EXPECT_EQ(FilesIn(folder->path()), (Names{L"TamberPptTool.exe", L"v.txt"}));
     ::PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_TRUE(updater->WaitExit(std::chrono::seconds(20)));
+}
+
+// The test build ends its own process at each named step, as a kill or a
+// power cut would. Whatever that left, the next start puts back a program
+// that is byte for byte the old or the new one and removes every leftover.
+TEST_F(UpdaterProcessTest, KilledAtAnyStepTheNextRunLeavesTheOldOrTheNewProgram) {
+    Publish(256 * 1024);
+    const std::string signedRecord = ReadText(site->folder() + L"\\v.txt");
+    for (UpdateStep step : kAllUpdateSteps) {
+        const std::wstring name = UpdateStepName(step);
+        SCOPED_TRACE(WideToUtf8(name));
+        for (const auto& file : FilesIn(folder->path()))
+            RemoveTree(*folder / file);
+        WriteBytes(appPath, oldProgram);
+        WriteText(*folder / L"v.txt", "1.0.0");
+        site->PutVersionText(signedRecord);
+        {
+            ScopedEnv crash(L"TPT_UPDATER_CRASH_AT", name);
+            auto updater = StartUpdater(true);
+            ASSERT_TRUE(updater->WaitExit(60s)) << "the update did not reach the step";
+            ASSERT_EQ(ExitCode(*updater), 86u) << "ended otherwise than at the step";
+        }
+        Names left = FilesIn(folder->path());
+        std::printf("[ figures  ] killed at %s: left", WideToUtf8(name).c_str());
+        for (const auto& file : left)
+            std::printf(" %s", WideToUtf8(file).c_str());
+        std::printf("\n");
+
+        ASSERT_NO_FATAL_FAILURE(RunOnceMore("1.0.0"));
+        EXPECT_EQ(FilesIn(folder->path()), (Names{kProgramFileName, L"v.txt"}));
+        std::vector<uint8_t> program = ReadBytes(appPath);
+        EXPECT_TRUE(program == oldProgram || program == newProgram)
+            << "the program is neither the old nor the new one (" << program.size() << " bytes)";
+    }
+}
+
+TEST_F(UpdaterProcessTest, FolderWithOnlyTheOldFileGetsItsProgramBack) {
+    ASSERT_TRUE(::MoveFileW(appPath.c_str(), oldPath.c_str()));
+    ::DeleteFileW((*folder / L"v.txt").c_str());
+    ASSERT_EQ(FilesIn(folder->path()), Names{kProgramFileName + std::wstring(L".old")});
+    ASSERT_NO_FATAL_FAILURE(RunOnceMore("0"));
+    EXPECT_EQ(FilesIn(folder->path()), Names{kProgramFileName});
+    EXPECT_TRUE(ReadBytes(appPath) == oldProgram);
+}
+
+// Held open without sharing while the updater swaps, the program file is
+// waited for and replaced once it is let go.
+TEST_F(UpdaterProcessTest, LockedProgramIsReplacedOnceLetGo) {
+    Publish(0);
+    ChildProcess running(UnixToWindows(TPT_FAKE_APP_EXE), L"");
+    ASSERT_TRUE(
+        WaitUntil([&] { return running.FindWindowOfClass(kControlWindowClass) != nullptr; }));
+    UniqueFile lock(
+        ::CreateFileW(appPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(lock);
+    auto updater = StartUpdater(true);
+    HWND window = WindowOf(*updater);
+    ASSERT_NE(window, nullptr);
+    // The updater closes the running program right before the swap.
+    ASSERT_TRUE(running.WaitExit(60s)) << "the running program was not closed";
+    // Held a few seconds more; an updater that gives up deletes the new file.
+    const auto hold = Clock::now() + 3s;
+    WaitUntil([&] { return Clock::now() >= hold || !FileExists(newPath); }, 10s);
+    bool gaveUp = !FileExists(newPath);
+    lock.reset();
+    EXPECT_FALSE(gaveUp) << "the updater gave up while the file was busy";
+    EXPECT_TRUE(WaitUntil([&] { return ReadText(*folder / L"v.txt") == "2.0.0"; }));
+    EXPECT_TRUE(ReadBytes(appPath) == newProgram);
+    EXPECT_EQ(FilesIn(folder->path()), (Names{kProgramFileName, L"v.txt"}));
+    WaitForStatusPicture(window, Status(UpdatePhase::Finished, L"更新完成，已重新启动"),
+                         L"updater-process-locked-then-replaced", 30s);
+    // The program that ran is started again: now the new one.
+    EXPECT_TRUE(WaitUntil([] { return ::FindWindowW(kControlWindowClass, nullptr) != nullptr; }));
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(updater->WaitExit(20s));
+}
+
+// The swap fails for good while the program ran: the old program is started
+// again from its place and the status says the old version was kept.
+TEST_F(UpdaterProcessTest, FailedReplacementStartsTheOldProgramAgain) {
+    Publish(0);
+    ChildProcess running(appPath, L"");
+    ASSERT_TRUE(
+        WaitUntil([&] { return running.FindWindowOfClass(kControlWindowClass) != nullptr; }));
+    // Open without delete sharing: the file cannot be renamed.
+    UniqueFile lock(::CreateFileW(appPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(lock);
+    auto updater = StartUpdater(true);
+    HWND window = WindowOf(*updater);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(running.WaitExit(60s)) << "the running program was not closed";
+    DWORD again = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            HWND control = ::FindWindowW(kControlWindowClass, nullptr);
+            again = 0;
+            if (control)
+                ::GetWindowThreadProcessId(control, &again);
+            return again != 0 && again != running.id();
+        },
+        60s))
+        << "the old program was not started again";
+    EXPECT_TRUE(WaitForStatusPicture(
+        window,
+        Status(UpdatePhase::Failed,
+               L"替换失败：旧版本改名失败（错误码 32）（已保留旧版本并重新启动）"),
+        L"updater-process-replacement-failed", 30s));
+    lock.reset();
+    EXPECT_EQ(FilesIn(folder->path()), (Names{kProgramFileName, L"v.txt"}));
+    EXPECT_TRUE(ReadBytes(appPath) == oldProgram);
+    EXPECT_EQ(ReadText(*folder / L"v.txt"), "1.0.0");
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(updater->WaitExit(20s));
+}
+
+// The user closes the window once the swap has begun, and the swap takes
+// longer than any fixed wait (the program it asked to close never ends, the
+// new file is busy for a while): the process stays until the swap is done.
+TEST_F(UpdaterProcessTest, ClosingTheWindowDuringALongSwapLetsItFinish) {
+    Publish(0);
+    UniqueFile lock;
+    HWND window = nullptr;
+    Clock::time_point closedAt{};
+    ControlWindowStandIn standIn([&] {
+        lock.reset(::CreateFileW(newPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
+        closedAt = Clock::now();
+    });
+    auto updater = StartUpdater(true);
+    window = WindowOf(*updater);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return standIn.closeRequested(); }, 60s));
+    ASSERT_TRUE(lock) << "no new file when the program was asked to close";
+    // 8 s for the stand-in that never ends, then the busy file for 8 s more.
+    auto ended = [&] { return ::WaitForSingleObject(updater->handle(), 0) == WAIT_OBJECT_0; };
+    WaitUntil([&] { return Clock::now() >= closedAt + 16s || ended(); }, 30s);
+    bool endedEarly = ended();
+    lock.reset();
+    EXPECT_FALSE(endedEarly) << "the process ended in the middle of the swap";
+    ASSERT_TRUE(updater->WaitExit(60s)) << "the updater did not end after its window closed";
+    EXPECT_EQ(ExitCode(*updater), 0u);
+    EXPECT_TRUE(ReadBytes(appPath) == newProgram);
+    EXPECT_EQ(ReadText(*folder / L"v.txt"), "2.0.0");
+    EXPECT_EQ(FilesIn(folder->path()), (Names{kProgramFileName, L"v.txt"}));
+}
+
+// The new file cannot take the program's place and the program cannot get
+// its name back either: both files stay, the status names the ".old" file,
+// and the next start puts the program back.
+TEST_F(UpdaterProcessTest, FailedRollbackKeepsBothFilesAndTheNextStartRestores) {
+    Publish(0);
+    UniqueFile newLock, oldLock;
+    ControlWindowStandIn standIn([&] {
+        newLock.reset(::CreateFileW(newPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+    });
+    auto updater = StartUpdater(true);
+    HWND window = WindowOf(*updater);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return standIn.closeRequested(); }, 60s));
+    ASSERT_TRUE(newLock) << "no new file when the program was asked to close";
+    // The program goes aside once the updater stops waiting for the stand-in.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            if (!oldLock) {
+                oldLock.reset(::CreateFileW(oldPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                            OPEN_EXISTING, 0, nullptr));
+            }
+            return static_cast<bool>(oldLock);
+        },
+        30s))
+        << "the program was not moved aside";
+    EXPECT_TRUE(WaitForStatusPicture(
+        window,
+        Status(UpdatePhase::Failed,
+               L"替换失败：旧版本没能改回原名，程序现在是 TamberPptTool.exe.old"
+               L"（新版本落位失败，错误码 32）"),
+        L"updater-process-rollback-failed", 60s));
+    newLock.reset();
+    oldLock.reset();
+    EXPECT_EQ(FilesIn(folder->path()), (Names{kProgramFileName + std::wstring(L".old"),
+                                              kProgramFileName + std::wstring(L".new"), L"v.txt"}));
+    EXPECT_TRUE(ReadBytes(oldPath) == oldProgram);
+    EXPECT_TRUE(ReadBytes(newPath) == newProgram);
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(updater->WaitExit(20s));
+
+    ASSERT_NO_FATAL_FAILURE(RunOnceMore("1.0.0"));
+    EXPECT_EQ(FilesIn(folder->path()), (Names{kProgramFileName, L"v.txt"}));
+    EXPECT_TRUE(ReadBytes(appPath) == oldProgram);
+}
+
+// The v.txt announces the program's size: a site that sends far more is cut
+// off near that size, and one that announces more is refused before any
+// file is made.
+TEST_F(UpdaterProcessTest, ProgramFarLongerThanAnnouncedIsCutOff) {
+    const uint64_t pad = 64ull * 1024 * 1024;
+    Publish(1024 * 1024);
+    const uint64_t announced = newProgram.size();
+    const uint64_t whole = announced + pad;
+    const struct {
+        const wchar_t* mode;
+        std::wstring message;
+        uint64_t mostSent;
+    } cases[] = {
+        {L"nolength,pad=67108864",
+         L"下载失败：下载内容过大（超过上限 " + std::to_wstring(announced) + L" 字节，已停止）",
+         announced + 16 * 1024 * 1024},
+        {L"pad=67108864",
+         L"下载失败：下载内容过大（服务器报 " + std::to_wstring(whole) + L" 字节，上限 " +
+             std::to_wstring(announced) + L" 字节）",
+         16 * 1024 * 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.mode));
+        HttpControl(L"/__reset");
+        site->SetFault(kProgramFileName, c.mode);
+        auto updater = StartUpdater(true);
+        HWND window = WindowOf(*updater);
+        ASSERT_NE(window, nullptr);
+        std::vector<uint64_t> sent;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                sent = SentBytes("TamberPptTool.exe");
+                return !sent.empty();
+            },
+            120s))
+            << "the download did not end";
+        std::printf("[ figures  ] %s: the site sent %.1f MB of %.1f MB (%.1f MB announced)\n",
+                    WideToUtf8(c.mode).c_str(), sent.back() / 1048576.0, whole / 1048576.0,
+                    announced / 1048576.0);
+        EXPECT_LE(sent.back(), c.mostSent);
+        EXPECT_TRUE(WaitForStatusPicture(window, Status(UpdatePhase::Failed, c.message),
+                                         L"updater-process-too-long", 30s));
+        EXPECT_FALSE(FileExists(newPath + L".part"));
+        ExpectUntouched();
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(updater->WaitExit(20s));
+    }
 }
 
 }  // namespace

@@ -210,6 +210,21 @@ TEST_F(WorkerTest, NotNewerIsUpToDate) {
     ExpectUntouched();
 }
 
+// A version that would not be installed is up to date, whatever its check
+// lines say: they are verified only for an update.
+TEST_F(WorkerTest, NotNewerIsUpToDateWhateverItsCheckLines) {
+    for (const char* text : {"0.9\n", "1.0.0", "1.0\nsha256 zz\nsig 12\n", "V0.1\nsize -1\n"}) {
+        SCOPED_TRACE(text);
+        site->PutVersionText(text);
+        WorkerResult r = RunWorker(Run(false));
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.status.phase, UpdatePhase::UpToDate);
+        EXPECT_EQ(r.status.message, L"已经是最新版本，不用更新");
+        EXPECT_FALSE(ProgramWasRequested());
+        ExpectUntouched();
+    }
+}
+
 TEST_F(WorkerTest, LeftoversOfAnInterruptedRunGoAtTheNextStart) {
     site->Publish("1.0.0");
     for (const wchar_t* name : {L"TamberPptTool.exe.old", L"TamberPptTool.exe.new",
@@ -283,13 +298,40 @@ TEST_F(WorkerTest, FailuresLeaveTheFolderAsItWas) {
              site->PutProgram(changed);
          },
          digestFailed, false, true},
+        // The record's size bounds the download: a longer program is refused
+        // as soon as its length is announced, or cut off once it runs past.
         {"longer program",
          [&](WorkerRun&) {
              auto longer = newProgram;
              longer.push_back(0);
              site->PutProgram(longer);
          },
+         L"下载失败：下载内容过大（服务器报 " + std::to_wstring(newProgram.size() + 1) +
+             L" 字节，上限 " + std::to_wstring(newProgram.size()) + L" 字节）",
+         false, true},
+        {"longer program without length",
+         [&](WorkerRun&) {
+             auto longer = newProgram;
+             longer.insert(longer.end(), 200000, 'x');
+             site->PutProgram(longer);
+             site->SetFault(L"TamberPptTool.exe", L"nolength");
+         },
+         L"下载失败：下载内容过大（超过上限 " + std::to_wstring(newProgram.size()) +
+             L" 字节，已停止）",
+         false, true},
+        {"shorter program without length",
+         [&](WorkerRun&) {
+             auto shorter = newProgram;
+             shorter.pop_back();
+             site->PutProgram(shorter);
+             site->SetFault(L"TamberPptTool.exe", L"nolength");
+         },
          digestFailed, false, true},
+        {"oversized v.txt",
+         [&](WorkerRun&) { site->PutVersionText(published + std::string(70000, '#')); },
+         L"检查更新失败：读取内容过大（服务器报 " + std::to_wstring(published.size() + 70000) +
+             L" 字节，上限 65536 字节）",
+         false, false},
         {"digest-only build, changed program",
          [&](WorkerRun& run) {
              run.options.publicKey.clear();

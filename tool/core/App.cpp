@@ -124,6 +124,8 @@ LRESULT App::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) n
         case WM_TIMER:
             if (wParam == kDetectTimerId) {
                 session.OnDetected(FindSlideShowWindow());
+                if (!session.Window())
+                    updaterGate.OnShowGone();
                 return 0;
             }
             if (wParam == kPanelCloseTimerId) {
@@ -144,7 +146,7 @@ LRESULT App::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) n
             return 0;
         case WM_UPDATE_READY:
             if (!PendingUpdateText().empty())
-                LaunchUpdater();
+                updaterGate.OnUpdateReady(session.Window() != nullptr);
             return 0;
         case WM_POSITION_REPORT:
             session.OnPositionReport(UnpackReport(wParam, lParam));

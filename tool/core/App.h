@@ -17,6 +17,7 @@
 #include "tool/core/ShowSession.h"
 #include "tool/core/TrayIcon.h"
 #include "tool/show/PresentationPoller.h"
+#include "tool/update/UpdateCheck.h"
 
 namespace tpt {
 
@@ -72,6 +73,7 @@ class App {
     TrayIcon tray;
     UniqueIcon trayIcon;
     std::thread updateThread;
+    UpdaterLaunchGate updaterGate;  // no updater window over a running show
     std::wstring failure;
     // Broadcast by the shell when the notification area starts again.
     const UINT taskbarCreatedMessage = ::RegisterWindowMessageW(L"TaskbarCreated");

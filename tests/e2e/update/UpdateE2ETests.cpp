@@ -27,6 +27,7 @@
 #include "common/Paint.h"
 #include "updater/UpdaterLayout.h"
 #include "updater/UpdaterWindow.h"
+#include "support/FakeShow.h"
 #include "support/Screenshot.h"
 #include "support/TestPaths.h"
 #include "support/TestWindows.h"
@@ -145,6 +146,7 @@ class UpdateE2E : public testing::Test {
 
     void TearDown() override {
         EndEverything(false);
+        SiteControl(L"/__reset");
         for (const auto& file :
              {L"v.txt", L"TamberPptTool.exe", L"stage\\v.txt", L"stage\\TamberPptTool.exe"}) {
             ::DeleteFileW((siteRoot + L"\\" + file).c_str());
@@ -184,6 +186,15 @@ class UpdateE2E : public testing::Test {
             served[served.size() / 2] = static_cast<char>(served[served.size() / 2] ^ 0x5A);
         ASSERT_TRUE(WriteAll(siteRoot + L"\\TamberPptTool.exe", served));
         ASSERT_TRUE(WriteAll(siteRoot + L"\\v.txt", Narrow(body)));
+    }
+
+    // A control request to the site (fault rules, its request log).
+    std::string SiteControl(const std::wstring& pathAndQuery) {
+        std::wstring body;
+        std::wstring error;
+        std::wstring url = L"http://127.0.0.1:" + EnvVar(L"TPT_E2E_HTTP_PORT") + pathAndQuery;
+        EXPECT_TRUE(HttpGetText(url, body, error, 30000)) << Narrow(error);
+        return Narrow(body);
     }
 
     // The installed tool, started as the user would, with its own APPDATA.
@@ -429,6 +440,74 @@ TEST_F(UpdateE2E, TamperedProgramOnTheSiteIsRefused) {
         Status(UpdatePhase::Failed, L"下载到的不是可执行文件，已放弃（服务器上的文件对吗？）"),
         L"tampered", 90s));
     ExpectOldToolStillResident();
+    ExpectFolderUnchanged();
+    EndEverything(true);
+}
+
+// The start-up check finds the update while a slide show runs: no updater
+// window over the show; it opens once the show has ended.
+TEST_F(UpdateE2E, UpdateFoundDuringAShowWaitsForItsEnd) {
+    ASSERT_NO_FATAL_FAILURE(PublishOnSite(newProgram, false));
+    // The check's answer comes after the tool has taken the show up.
+    SiteControl(L"/__fault?path=/v.txt&mode=stall%3D2500");
+    std::wstring error;
+    auto show = FakeShow::Start(FakeShowOptions{}, &error);
+    ASSERT_TRUE(show) << Narrow(error);
+    ASSERT_NO_FATAL_FAILURE(StartTool());
+    ASSERT_TRUE(WaitUntil([&] { return !WindowsOf(oldTool, kBarClass, true).empty(); }, 20s))
+        << "the tool did not take the show up";
+    ASSERT_TRUE(WaitUntil(
+        [&] { return SiteControl(L"/__log").find("GET /v.txt") != std::string::npos; }, 30s))
+        << "the tool did not check for an update";
+    // The answer leaves the site 2.5 s after the request: no updater in the
+    // seconds after it while the show runs.
+    bool opened =
+        WaitUntil([&] { return FindTopLevelWindow(kUpdaterWindowClass, 0, false) != nullptr; }, 8s);
+    EXPECT_FALSE(opened) << "the updater opened over the running show";
+    EXPECT_TRUE(job.Running(oldTool));
+    auto ended = Clock::now();
+    ASSERT_TRUE(show->End());
+    ASSERT_NO_FATAL_FAILURE(WaitForUpdater());
+    std::printf("[ figures  ] show ended to updater shown %.1f s\n", SecondsSince(ended));
+    ASSERT_NO_FATAL_FAILURE(WaitUntilAsking());
+    ExpectFolderUnchanged();
+    EndEverything(true);
+}
+
+// The program file cannot be renamed while the update runs: the updater gives
+// up after waiting for it, keeps the old program and starts it again.
+TEST_F(UpdateE2E, FailedSwapStartsTheOldToolAgain) {
+    ASSERT_NO_FATAL_FAILURE(PublishOnSite(newProgram, false));
+    ASSERT_NO_FATAL_FAILURE(StartTool());
+    ASSERT_NO_FATAL_FAILURE(WaitForUpdater());
+    ASSERT_NO_FATAL_FAILURE(WaitUntilAsking());
+    // Open without delete sharing, as a virus scanner might hold it.
+    UniqueFile lock(::CreateFileW(appPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(lock);
+    ClickButton(kPrimaryButtonRect);
+    ASSERT_TRUE(WaitUntil([&] { return !job.Running(oldTool); }, 90s))
+        << "the old program was not closed";
+    DWORD again = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            HWND control = FindTopLevelWindow(kControlClass, 0, false);
+            again = 0;
+            if (control)
+                ::GetWindowThreadProcessId(control, &again);
+            return again != 0 && again != oldTool;
+        },
+        60s))
+        << "the old program was not started again";
+    const ProcessJob::Member* member = job.Find(again);
+    ASSERT_NE(member, nullptr) << "the running program was not started by the updater";
+    EXPECT_EQ(_wcsicmp(member->image.c_str(), appPath.c_str()), 0) << Narrow(member->image);
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectLook(Status(UpdatePhase::Failed,
+                          L"替换失败：旧版本改名失败（错误码 32）（已保留旧版本并重新启动）"),
+                   Status(UpdatePhase::Failed, L"替换失败：旧版本改名失败（错误码 32）"),
+                   L"swap-failed", 60s));
+    lock.reset();
     ExpectFolderUnchanged();
     EndEverything(true);
 }

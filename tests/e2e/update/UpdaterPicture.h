@@ -9,15 +9,11 @@
 #include <cstddef>
 #include <string>
 
+#include "StatusPicture.h"
 #include "support/Screenshot.h"
 #include "updater/UpdaterState.h"
 
 namespace tpt::test {
-
-// A status as the updater's worker leaves it for an install folder that
-// records `installed` and a site that offers `offered`.
-UpdateStatus UpdaterStatus(UpdatePhase phase, const std::wstring& message,
-                           const std::wstring& installed, const std::wstring& offered);
 
 // The whole 460 x 276 window for that status, no button lit.
 ScreenImage DrawUpdaterPicture(const UpdateStatus& status);

@@ -13,11 +13,14 @@
 #include <cstdint>
 #include <string>
 
-#include "updater/Sha256.h"
+#include "common/Sha256.h"
 
 namespace tpt {
 
 extern const char kSignedMessagePrefix[];  // "TamberPptTool-update-v1\nversion="
+
+// Most bytes either program reads of the site's v.txt.
+inline constexpr uint64_t kVersionTextLimit = 64 * 1024;
 
 struct UpdateRecord {
     std::wstring versionText;  // the first line, trimmed
@@ -39,6 +42,12 @@ std::string SignedMessage(const UpdateRecord& record);
 // publicKeyHex: 128 hex digits (X then Y). An empty key checks nothing more
 // than the parse did; a key requires a signature that verifies.
 bool VerifyUpdateRecord(const UpdateRecord& record, const std::string& publicKeyHex);
+
+// The site's v.txt as an offer this build takes: its check record parses and,
+// with a publisher key, its signature verifies. What both programs ask of a
+// newer version before they act on it.
+bool AcceptUpdateRecord(const std::wstring& body, const std::string& publicKeyHex,
+                        UpdateRecord& record);
 
 bool VerifyEcdsaP256(const std::string& publicKeyHex, const std::string& message,
                      const uint8_t (&signature)[64]);

@@ -1,4 +1,4 @@
-#include "updater/UpdateRecord.h"
+#include "common/UpdateRecord.h"
 
 #include "common/StrUtil.h"
 
@@ -132,6 +132,15 @@ bool VerifyUpdateRecord(const UpdateRecord& record, const std::string& publicKey
     if (!record.hasSignature)
         return false;
     return VerifyEcdsaP256(publicKeyHex, SignedMessage(record), record.signature);
+}
+
+bool AcceptUpdateRecord(const std::wstring& body, const std::string& publicKeyHex,
+                        UpdateRecord& record) {
+    UpdateRecord parsed;
+    if (!ParseUpdateRecord(body, parsed) || !VerifyUpdateRecord(parsed, publicKeyHex))
+        return false;
+    record = parsed;
+    return true;
 }
 
 bool VerifyEcdsaP256(const std::string& publicKeyHex, const std::string& message,

@@ -1,4 +1,4 @@
-#include "updater/Sha256.h"
+#include "common/Sha256.h"
 
 #include <vector>
 

@@ -1,0 +1,44 @@
+#include "updater/UpdateSteps.h"
+
+#include <atomic>
+
+namespace tpt {
+
+namespace {
+std::atomic<UpdateStepHook> stepHook{nullptr};
+}
+
+const wchar_t* UpdateStepName(UpdateStep step) noexcept {
+    switch (step) {
+        case UpdateStep::DownloadBegun:
+            return L"download-begun";
+        case UpdateStep::Downloaded:
+            return L"downloaded";
+        case UpdateStep::Verified:
+            return L"verified";
+        case UpdateStep::InstanceClosed:
+            return L"instance-closed";
+        case UpdateStep::OldMovedAside:
+            return L"old-moved-aside";
+        case UpdateStep::NewPlaced:
+            return L"new-placed";
+        case UpdateStep::OldRemoved:
+            return L"old-removed";
+        case UpdateStep::VersionStaged:
+            return L"version-staged";
+        case UpdateStep::VersionWritten:
+            return L"version-written";
+    }
+    return L"";
+}
+
+void SetUpdateStepHook(UpdateStepHook hook) noexcept {
+    stepHook.store(hook);
+}
+
+void PassStep(UpdateStep step) noexcept {
+    if (UpdateStepHook hook = stepHook.load())
+        hook(step);
+}
+
+}  // namespace tpt
