@@ -77,5 +77,19 @@ TEST(OverlaySetPlacement, BarsAreNeverShownAnywhereButTheirPlace) {
     overlays.Hide();
 }
 
+TEST(OverlaySetPlacement, AWindowThatCannotBeMadeIsNamed) {
+    GdiplusSession gdiplus;
+    Settings settings;
+    OverlaySet overlays(settings);
+    std::wstring failed;
+    DWORD error = 0;
+    ASSERT_TRUE(overlays.Create(::GetModuleHandleW(nullptr), failed, error));
+    // A second set of windows for the same objects cannot be made: the first
+    // window that fails is named, with the system's reason.
+    EXPECT_FALSE(overlays.Create(::GetModuleHandleW(nullptr), failed, error));
+    EXPECT_EQ(failed, L"画布");
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+}
+
 }  // namespace
 }  // namespace tpt

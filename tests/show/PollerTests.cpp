@@ -295,6 +295,35 @@ TEST_F(PollerTest, ReportsCarryTheGenerationTheReadBeganIn) {
         EXPECT_TRUE(g == 3u || g == 4u) << g;
 }
 
+TEST_F(PollerTest, ASlowReadAcrossAShowSwitchKeepsTheGenerationItBeganIn) {
+    auto options = Options(L"PowerPoint.Application");
+    options.blockMs = 1500;
+    auto show = Start(options);
+    ASSERT_TRUE(show);
+    std::mutex mutex;
+    std::vector<uint32_t> generations;
+    PresentationPoller poller;
+    poller.onReport = [&](const PositionReport& r) {
+        std::lock_guard lock(mutex);
+        generations.push_back(r.generation);
+    };
+    poller.SetGeneration(1);
+    poller.SetEnabled(true);
+    poller.Start();
+    ASSERT_TRUE(test::WaitUntil([&] { return !show->Reads("CurrentShowPosition").empty(); }, 15s));
+    poller.SetGeneration(2);  // the overlays follow another show while the read is out
+    ASSERT_TRUE(test::WaitUntil(
+        [&] {
+            std::lock_guard lock(mutex);
+            return generations.size() >= 2;
+        },
+        15s));
+    poller.Stop();
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(generations[0], 1u) << "the slow read was tagged with the show it was not read for";
+    EXPECT_EQ(generations[1], 2u);
+}
+
 TEST_F(PollerTest, StopFromInsideTheReportEndsTheThreadWithoutDeadlock) {
     ReportLog log;
     PresentationPoller poller;
