@@ -79,10 +79,15 @@ TEST_F(UpdateCheckTest, FailuresAreSilent) {
     EXPECT_FALSE(Check(site.BaseUrl()));
     EXPECT_FALSE(Check(L"http://127.0.0.1:" + Env("TPT_CLOSED_PORT") + L"/"));
     EXPECT_FALSE(Check(L""));
-    // The built-in address is the build setting's.
-    std::wstring builtIn = UpdateBaseUrl();
-    EXPECT_EQ(builtIn.rfind(L"https://", 0), 0u);
-    EXPECT_EQ(builtIn.back(), L'/');
+    // The built-in address is the build setting's, as this build tree's CMake
+    // cache holds it (its form, https and a closing '/', is CMake's to check).
+    const std::string cache = ReadText(UnixToWindows(TPT_BUILD_DIR) + L"\\CMakeCache.txt");
+    const std::string key = "\nUpdateBaseUrl:STRING=";
+    const size_t at = cache.find(key);
+    ASSERT_NE(at, std::string::npos) << "no UpdateBaseUrl in the CMake cache";
+    const size_t start = at + key.size();
+    const std::string configured = cache.substr(start, cache.find_first_of("\r\n", start) - start);
+    EXPECT_EQ(std::wstring(UpdateBaseUrl()), Widen(configured));
 }
 
 TEST_F(UpdateCheckTest, LaunchesUpdateExeWithoutArguments) {
