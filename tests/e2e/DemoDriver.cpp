@@ -18,7 +18,6 @@
 #include "support/FakeShow.h"
 #include "support/Screenshot.h"
 #include "support/Wait.h"
-#include "tool/overlay/ButtonBar.h"
 #include "tool/overlay/Toolbar.h"
 
 using namespace std::chrono_literals;
@@ -34,14 +33,11 @@ int Fail(const char* what) {
 // Screen centre of a tool-bar button, from the bar's own layout arithmetic.
 POINT ToolbarButtonCentre(HWND toolbar, int id) {
     RECT r = WindowRectOf(toolbar);
-    tpt::ToolbarLayout layout = tpt::ComputeToolbarLayout(r.bottom - r.top);
-    for (const auto& b : layout.buttons) {
-        if (b.id == id) {
-            return POINT{r.left + (b.rect.left + b.rect.right) / 2,
-                         r.top + (b.rect.top + b.rect.bottom) / 2};
-        }
+    for (const auto& b : tpt::ComputeToolbarLayout(r.bottom - r.top).buttons) {
+        if (b.id == id)
+            return CentreOf(toolbar, &b.rect);
     }
-    return POINT{r.left, r.top};
+    return CentreOf(toolbar);
 }
 
 }  // namespace
@@ -65,14 +61,15 @@ int wmain(int argc, wchar_t** argv) {
     if (!tool->WaitForOverlays(true, 10s))
         return Fail("no overlays over the show");
     // Let automation report the position and count to the page bars.
-    WaitUntil([&] { return show->Reads("Count").size() >= 2; }, 10s);
+    if (!WaitUntil([&] { return show->Reads("Count").size() >= 2; }, 10s))
+        return Fail("automation was not read");
 
     auto bars = tool->VisibleBars();
     if (bars.size() < 3)
         return Fail("bars missing");
-    POINT pen = ToolbarButtonCentre(bars[1], 2);
-    ClickAt(pen.x, pen.y);
-    WaitUntil([&] { return false; }, 400ms);  // the tool switches the canvas to pen input
+    tool->Click(ToolbarButtonCentre(bars[1], 2));
+    if (!WaitUntil([&] { return !tool->CanvasClickThrough(); }, 15s))
+        return Fail("the pen did not take the canvas");
 
     std::vector<POINT> stroke;
     for (int i = 0; i <= 60; ++i) {
@@ -80,8 +77,11 @@ int wmain(int argc, wchar_t** argv) {
         stroke.push_back(POINT{static_cast<LONG>(500 + 900 * t),
                                static_cast<LONG>(620 - 260 * std::sin(t * 3.14159))});
     }
-    DragThrough(stroke);
-    WaitUntil([&] { return false; }, 500ms);  // the last stroke segment reaches the screen
+    if (!tool->Drag(stroke))
+        return Fail("the tool did not take the end of the stroke");
+    // The ink on the screen (the default pen colour) before the picture is taken.
+    if (!WaitUntil([&] { return CoveredFraction(stroke, 0xFFFF3B30) > 0.8; }, 15s))
+        return Fail("no ink along the stroke");
 
     ScreenImage image = CaptureScreen();
     SavePng(image, argv[1]);

@@ -19,6 +19,7 @@
 #include "ToolHarness.h"
 #include "common/Paint.h"
 #include "common/WinHandles.h"
+#include "support/AppData.h"
 #include "support/FakeShow.h"
 #include "support/MessageBoxes.h"
 #include "support/Screenshot.h"
@@ -404,9 +405,7 @@ bool HasClickAt(const FakeShow& show, POINT p) {
 }
 
 void WriteKeyModeToConfig(const std::wstring& appData, const wchar_t* value) {
-    const std::wstring folder = appData + L"\\TamberPptTool";
-    ::CreateDirectoryW(folder.c_str(), nullptr);
-    ::WritePrivateProfileStringW(L"page", L"keymode", value, (folder + L"\\config.ini").c_str());
+    ASSERT_TRUE(WriteConfigValue(appData, L"page", L"keymode", value));
 }
 
 // "--keymode <value>" run once on the profile: its message answered, exit 0.
@@ -526,9 +525,11 @@ TEST_F(OverlayE2E, ClickOnNextTurnsTheShowInBothKeyModesAndTheLabelFollowsAutoma
 
     for (const KeyModeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::wstring appData = FreshAppData(L"tpt-e2e-overlay-keys");
-        if (c.configValue)
-            WriteKeyModeToConfig(appData, c.configValue);
+        const TempFolder profile(L"tpt-e2e-overlay-keys");
+        const std::wstring& appData = profile.Path();
+        if (c.configValue) {
+            ASSERT_NO_FATAL_FAILURE(WriteKeyModeToConfig(appData, c.configValue));
+        }
         if (c.switchValue) {
             ASSERT_NO_FATAL_FAILURE(SetKeyModeBySwitch(appData, c.switchValue));
         }
@@ -564,11 +565,8 @@ TEST_F(OverlayE2E, ClickOnNextTurnsTheShowInBothKeyModesAndTheLabelFollowsAutoma
                 << "the show did not take the foreground";
         }
         const POINT next = ButtonCentre(c.rightBar ? bars[2] : bars[0], kNextButton);
-        ASSERT_TRUE(tool->ClickUntil(next,
-                                     [&] {
-                                         PumpMessages();
-                                         return show->Slide() == 4;
-                                     }))
+        tool->Click(next);
+        ASSERT_TRUE(PumpUntil([&] { return show->Slide() == 4; }, 15s))
             << "the show did not turn; slide " << show->Slide();
         ASSERT_TRUE(PumpUntil([&] { return !KeysOf(*show, "WM_KEYUP", VK_NEXT).empty(); }, 15s));
         const auto downs = KeysOf(*show, "WM_KEYDOWN", VK_NEXT);
@@ -616,16 +614,16 @@ TEST_F(OverlayE2E, EndShowButtonEndsTheShowAndHidesEveryOverlay) {
     ASSERT_TRUE(show) << N(error);
     // Posted keys: see the key-mode cases above for why synthesised ones are not used
     // across processes here.
-    const std::wstring appData = FreshAppData(L"tpt-e2e-overlay-endshow");
-    WriteKeyModeToConfig(appData, L"1");
-    auto tool = ToolRun::Start({}, appData);
+    const TempFolder profile(L"tpt-e2e-overlay-endshow");
+    ASSERT_NO_FATAL_FAILURE(WriteKeyModeToConfig(profile.Path(), L"1"));
+    auto tool = ToolRun::Start({}, profile.Path());
     ASSERT_TRUE(tool);
     ASSERT_TRUE(tool->WaitForOverlays(true, 10s));
     const std::vector<HWND> bars = tool->VisibleBars();
     ASSERT_EQ(bars.size(), 3u);
 
-    const POINT end = ButtonCentre(bars[1], kEndShowButton);
-    ASSERT_TRUE(tool->ClickUntil(end, [&] { return !show->Running(); })) << "the show did not end";
+    tool->Click(ButtonCentre(bars[1], kEndShowButton));
+    ASSERT_TRUE(show->WaitForExit(15s)) << "the show did not end";
     const auto escapes = KeysOf(*show, "WM_KEYDOWN", VK_ESCAPE);
     ASSERT_EQ(escapes.size(), 1u);
     EXPECT_EQ(escapes[0].lParam & 0x01000000u, 0u) << "Escape carries no extended flag";
@@ -652,14 +650,14 @@ TEST_F(OverlayE2E, EndShowButtonEndsTheShowAndHidesEveryOverlay) {
 
 TEST_F(OverlayE2E, EndShowButtonOnAShowThatKeepsRunningHidesThenBringsTheOverlaysBack) {
     const RECT monitor = PrimaryMonitor();
-    const std::wstring appData = FreshAppData(L"tpt-e2e-overlay-end");
-    WriteKeyModeToConfig(appData, L"1");
+    const TempFolder profile(L"tpt-e2e-overlay-end");
+    ASSERT_NO_FATAL_FAILURE(WriteKeyModeToConfig(profile.Path(), L"1"));
     FakeShowOptions o = AutomatedShow(12, 3);
     o.extraArguments = {L"--ignore-escape"};
     std::wstring error;
     auto show = FakeShow::Start(o, &error);
     ASSERT_TRUE(show) << N(error);
-    auto tool = ToolRun::Start({}, appData);
+    auto tool = ToolRun::Start({}, profile.Path());
     ASSERT_TRUE(tool);
     ASSERT_TRUE(tool->WaitForOverlays(true, 10s));
     std::vector<HWND> bars = tool->VisibleBars();
@@ -671,7 +669,7 @@ TEST_F(OverlayE2E, EndShowButtonOnAShowThatKeepsRunningHidesThenBringsTheOverlay
 
     const POINT end = ButtonCentre(bars[1], kEndShowButton);
     const uint64_t clicked = ::GetTickCount64();
-    tool->Click(end.x, end.y);
+    tool->Click(end);
     ASSERT_TRUE(WaitUntil([&] { return !KeysOf(*show, "WM_KEYUP", VK_ESCAPE).empty(); }, 15s));
     const UINT scan = ::MapVirtualKeyW(VK_ESCAPE, MAPVK_VK_TO_VSC);
     const auto downs = KeysOf(*show, "WM_KEYDOWN", VK_ESCAPE);
@@ -757,10 +755,6 @@ bool CanvasRegionIs(HWND canvas, HRGN expected) {
     return kind != ERROR && ::EqualRgn(actual.get(), expected);
 }
 
-bool ClickThrough(HWND canvas) {
-    return (::GetWindowLongPtrW(canvas, GWL_EXSTYLE) & WS_EX_TRANSPARENT) != 0;
-}
-
 TEST_F(OverlayE2E, PointerModeClicksReachTheShowPenModeCanvasTakesAllButTheBars) {
     FakeShowOptions o;
     o.extraArguments = {L"--log-clicks"};
@@ -779,11 +773,11 @@ TEST_F(OverlayE2E, PointerModeClicksReachTheShowPenModeCanvasTakesAllButTheBars)
 
     // Pointer tool: the canvas lets every click through to the show. Wine
     // honours WS_EX_TRANSPARENT, so the click is seen arriving at the show.
-    EXPECT_TRUE(ClickThrough(canvas)) << "pointer mode without WS_EX_TRANSPARENT";
+    EXPECT_TRUE(tool->CanvasClickThrough()) << "pointer mode without WS_EX_TRANSPARENT";
     EXPECT_TRUE(WaitUntil([&] { return CanvasRegionIs(canvas, expected.get()); }, 15s))
         << "bars not cut out of the canvas";
     const POINT onSlide{960, 300};
-    tool->Click(onSlide.x, onSlide.y);
+    tool->Click(onSlide);
     EXPECT_TRUE(WaitUntil([&] { return HasClickAt(*show, onSlide); }, 15s))
         << "a click on the canvas did not reach the show";
     Snap(L"overlay-pointer-mode");
@@ -802,8 +796,8 @@ TEST_F(OverlayE2E, PointerModeClicksReachTheShowPenModeCanvasTakesAllButTheBars)
 
     // Pen tool: the canvas catches input everywhere but over the bars.
     const POINT pen = ButtonCentre(bars[1], kPenButton);
-    tool->Click(pen.x, pen.y);
-    ASSERT_TRUE(WaitUntil([&] { return !ClickThrough(canvas); }, 15s))
+    tool->Click(pen);
+    ASSERT_TRUE(WaitUntil([&] { return !tool->CanvasClickThrough(); }, 15s))
         << "pen mode left the canvas click-through";
     // The tool raised the canvas, then the bars; Wine's X11 driver restacks
     // them again from the X server's events (the canvas's style change among
@@ -828,12 +822,11 @@ TEST_F(OverlayE2E, PointerModeClicksReachTheShowPenModeCanvasTakesAllButTheBars)
     std::vector<POINT> stroke;
     for (int i = 0; i <= 30; ++i)
         stroke.push_back(POINT{600 + 20 * i, 700 - 5 * i});
-    DragThrough(stroke);
+    ASSERT_TRUE(tool->Drag(stroke)) << "the tool did not take the end of the stroke";
     // Beside a bar, within its 4-pixel margin: the hole lets the click through
-    // to the show (Wine honours window-region hit-testing). It also marks that
-    // everything sent before it has been delivered.
+    // to the show (Wine honours window-region hit-testing).
     const POINT besideToolbar{toolbar.left - 2, Centre(toolbar).y};
-    tool->Click(besideToolbar.x, besideToolbar.y);
+    tool->Click(besideToolbar);
     EXPECT_TRUE(WaitUntil([&] { return HasClickAt(*show, besideToolbar); }, 15s))
         << "a click in the margin around the tool bar did not reach the show";
     EXPECT_EQ(ClicksOf(*show).size(), 2u) << "the stroke reached the show";
@@ -849,17 +842,17 @@ TEST_F(OverlayE2E, PointerModeClicksReachTheShowPenModeCanvasTakesAllButTheBars)
 
     // A click on a page bar reaches the bar and turns the page.
     const POINT next = ButtonCentre(bars[2], kNextButton);
-    tool->Click(next.x, next.y);
+    tool->Click(next);
     EXPECT_TRUE(WaitUntil([&] { return show->Slide() == 2; }, 15s))
         << "the page bar did not get the click in pen mode; slide " << show->Slide();
     EXPECT_EQ(ClicksOf(*show).size(), 2u);
 
     // Back to the pointer: click-through again.
     const POINT pointer = ButtonCentre(bars[1], kPointerButton);
-    tool->Click(pointer.x, pointer.y);
-    ASSERT_TRUE(WaitUntil([&] { return ClickThrough(canvas); }, 15s));
+    tool->Click(pointer);
+    ASSERT_TRUE(WaitUntil([&] { return tool->CanvasClickThrough(); }, 15s));
     const POINT again{1200, 200};
-    tool->Click(again.x, again.y);
+    tool->Click(again);
     EXPECT_TRUE(WaitUntil([&] { return HasClickAt(*show, again); }, 15s));
 
     EXPECT_TRUE(tool->CloseByControlWindow());
@@ -868,9 +861,3 @@ TEST_F(OverlayE2E, PointerModeClicksReachTheShowPenModeCanvasTakesAllButTheBars)
 
 }  // namespace
 }  // namespace tpt::test
-
-int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    tpt::GdiplusSession gdiplus;
-    return RUN_ALL_TESTS();
-}

@@ -36,8 +36,6 @@ using namespace std::chrono_literals;
 constexpr wchar_t kSettingsClass[] = L"TamberPptToolSettings";
 constexpr wchar_t kSettingsTitle[] = L"Tamber PPT tool 设置";
 constexpr wchar_t kPromptClass[] = L"TamberPptToolInput";
-constexpr wchar_t kMenuClass[] = L"#32768";
-constexpr UINT kTrayCallback = 0x8014;
 constexpr UINT kOpenSettings = 0x8015;
 
 constexpr uint32_t kOrange = 0xFFFF8A1E;  // default theme, preset 橘
@@ -75,22 +73,16 @@ RECT WorkArea() {
     return work;
 }
 
-// True once the window's thread answers messages (it may be busy hiding or
-// destroying another window for a while under Wine).
-bool Answers(HWND window, std::chrono::milliseconds timeout = 10s) {
-    DWORD_PTR result = 0;
-    return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL,
-                                 static_cast<UINT>(timeout.count()), &result) != 0;
-}
-
 POINT ToScreen(HWND window, POINT client) {
     ::ClientToScreen(window, &client);
     return client;
 }
 
+// A click on a client point once the window's thread is idle (it may be busy
+// hiding or destroying another window for a while under Wine).
 void ClickClient(HWND window, POINT client) {
-    const POINT p = ToScreen(window, client);
-    ClickAt(p.x, p.y);
+    WaitForIdle(window);
+    ClickAt(ToScreen(window, client));
 }
 
 uint32_t ScreenPixel(POINT screen) {
@@ -108,32 +100,6 @@ bool ClientPixelBecomes(HWND window, POINT client, uint32_t color, uint32_t* see
         5s);
 }
 
-// Key presses (down and up) through SendInput, to the foreground window.
-void PressKeys(std::initializer_list<WORD> keys) {
-    for (WORD vk : keys) {
-        INPUT in[2]{};
-        in[0].type = INPUT_KEYBOARD;
-        in[0].ki.wVk = vk;
-        in[1] = in[0];
-        in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-        ::SendInput(2, in, sizeof(INPUT));
-        std::this_thread::sleep_for(40ms);  // pacing of real typing, not a wait for state
-    }
-}
-
-void PressAltF4() {
-    INPUT in[4]{};
-    for (auto& i : in)
-        i.type = INPUT_KEYBOARD;
-    in[0].ki.wVk = VK_MENU;
-    in[1].ki.wVk = VK_F4;
-    in[2].ki.wVk = VK_F4;
-    in[2].ki.dwFlags = KEYEVENTF_KEYUP;
-    in[3].ki.wVk = VK_MENU;
-    in[3].ki.dwFlags = KEYEVENTF_KEYUP;
-    ::SendInput(4, in, sizeof(INPUT));
-}
-
 bool BecomesForeground(HWND window) {
     return WaitUntil([&] { return ::GetForegroundWindow() == window; }, 5s);
 }
@@ -148,42 +114,12 @@ void SaveWindowShot(HWND window, const wchar_t* name) {
     EXPECT_TRUE(SavePng(CaptureScreen(&r), ScreenshotPath(name))) << N(name);
 }
 
-bool TrayIconPresent(HWND control) {
-    // Modifying an icon succeeds only while it is in the notification area.
-    NOTIFYICONDATAW data{};
-    data.cbSize = sizeof(data);
-    data.hWnd = control;
-    data.uID = 1;
-    data.uFlags = NIF_TIP;
-    wcscpy(data.szTip, L"Tamber PPT tool");
-    return ::Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
-}
-
-// Share of a window's screen pixels close to a colour.
-double ShareOfColour(HWND window, uint32_t color) {
-    const RECT r = WindowRectOf(window);
-    const ScreenImage image = CaptureScreen(&r);
-    if (image.pixels.empty())
-        return 0.0;
-    const auto close = std::count_if(image.pixels.begin(), image.pixels.end(),
-                                     [&](uint32_t p) { return ColorDistance(p, color) <= 40; });
-    return static_cast<double>(close) / static_cast<double>(image.pixels.size());
-}
-
-// What the shell sends on a right click on the icon; then a click on the
-// first item (设置…) or the last (退出). The mouse, not the keyboard: the
-// menu's owner is a hidden window, which need not get the foreground, so keys
-// may go to the slide show instead.
-bool ChooseFromTrayMenu(HWND control, bool exit, const wchar_t* shot = nullptr) {
-    ::PostMessageW(control, kTrayCallback, 1, WM_RBUTTONUP);
-    HWND menu = WaitForTopLevelWindow(kMenuClass, 0, 5s);
-    if (!menu || !Answers(control))
-        return false;
-    // Clicked once it is drawn on the screen.
-    const COLORREF face = ::GetSysColor(COLOR_MENU);
-    const uint32_t menuColour =
-        0xFF000000u | (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
-    if (!WaitUntil([&] { return ShareOfColour(menu, menuColour) > 0.5; }, 5s))
+// The tray menu opened as the shell does it; then a click on the first item
+// (设置…) or the last (退出). The mouse, not the keyboard: a slide show may
+// hold the keyboard.
+bool ChooseFromTrayMenu(ToolRun& tool, bool exit, const wchar_t* shot = nullptr) {
+    HWND menu = tool.OpenTrayMenu();
+    if (!menu)
         return false;
     if (shot)
         SavePng(CaptureScreen(), ScreenshotPath(shot));
@@ -191,7 +127,7 @@ bool ChooseFromTrayMenu(HWND control, bool exit, const wchar_t* shot = nullptr) 
     // well inside the first or the last item.
     const RECT r = WindowRectOf(menu);
     const int h = r.bottom - r.top;
-    ClickAt((r.left + r.right) / 2, exit ? r.bottom - h / 5 : r.top + h / 5);
+    ClickAt(POINT{(r.left + r.right) / 2, exit ? r.bottom - h / 5 : r.top + h / 5});
     return true;
 }
 
@@ -273,34 +209,18 @@ class SettingsE2E : public testing::Test {
     int unit = 0;
 };
 
-// The screen colour of the tool bar's lit button (pointer, with no ink tool),
-// sampled on its fill beside the glyph.
-uint32_t SelectedToolColour(HWND toolbar, int unit) {
-    const RECT bar = WindowRectOf(toolbar);
-    for (const auto& b : ComputeToolbarLayout(unit).buttons) {
-        if (b.id == 1) {
-            const int w = b.rect.right - b.rect.left;
-            return ScreenPixel(POINT{bar.left + b.rect.left + w * 12 / 100,
-                                     bar.top + (b.rect.top + b.rect.bottom) / 2});
-        }
-    }
-    ADD_FAILURE() << "no pointer button";
-    return 0;
-}
-
 TEST_F(SettingsE2E, TrayMenuOpensSettingsAndSavingBlueRecolorsTheToolbar) {
     ASSERT_NO_FATAL_FAILURE(StartShowAndTool());
     uint32_t seen = 0;
     EXPECT_TRUE(WaitUntil(
-        [&] { return ColorDistance(seen = SelectedToolColour(toolbar, unit), kOrange) <= 30; }, 5s))
+        [&] { return ColorDistance(seen = ToolbarButtonFill(toolbar, 1), kOrange) <= 30; }, 5s))
         << "lit tool button before: " << Hex(seen);
     std::vector<HWND> icons = StandInTrayIcons();
     ASSERT_FALSE(icons.empty()) << "Wine shows no notification-area icon";
     EXPECT_TRUE(WaitUntil([&] { return ShareOfColour(icons.front(), kOrange) > 0.3; }, 5s))
         << "the tray icon is not orange to begin with";
 
-    ASSERT_TRUE(tool->WaitForIdle());
-    ASSERT_TRUE(ChooseFromTrayMenu(tool->ControlWindow(), false, L"settings-tray-menu"))
+    ASSERT_TRUE(ChooseFromTrayMenu(*tool, false, L"settings-tray-menu"))
         << "the tray menu did not open";
     HWND settings = WaitForSettings();
     ASSERT_TRUE(settings) << "设置… opened no settings window";
@@ -320,7 +240,7 @@ TEST_F(SettingsE2E, TrayMenuOpensSettingsAndSavingBlueRecolorsTheToolbar) {
     EXPECT_TRUE(WaitUntil([&] { return tool->Ini(L"ui", L"theme") == L"FF2D7FF9"; }, 5s))
         << N(tool->Ini(L"ui", L"theme").value_or(L"<absent>"));
     EXPECT_TRUE(WaitUntil(
-        [&] { return ColorDistance(seen = SelectedToolColour(toolbar, unit), kBlue) <= 30; }, 5s))
+        [&] { return ColorDistance(seen = ToolbarButtonFill(toolbar, 1), kBlue) <= 30; }, 5s))
         << "lit tool button after: " << Hex(seen);
     SavePng(CaptureScreen(), ScreenshotPath(L"settings-toolbar-blue"));
     // The tray icon is drawn anew in the new colour.
@@ -353,6 +273,8 @@ TEST_F(SettingsE2E, SettingsSwitchInASecondStartOpensTheResidentWindow) {
     ASSERT_TRUE(tool->WaitForIdle());
     EXPECT_TRUE(SettingsPainted(settings, 0));
     ClickClient(settings, TileCentre(2));  // 绿, then 关闭 discards it
+    uint32_t seen = 0;
+    EXPECT_TRUE(ClientPixelBecomes(settings, kSaveFill, kPresets[2], &seen)) << Hex(seen);
     ClickClient(settings, kCancelButton);
     ASSERT_TRUE(Gone(settings)) << "关闭 did not close the window";
     ASSERT_TRUE(tool->WaitForIdle());
@@ -390,7 +312,6 @@ TEST_F(SettingsE2E, StandaloneSettingsShowsOnlyTheWindowAndExitsWhenItCloses) {
         if (std::string(c.how) == "关闭")
             SaveWindowShot(settings, L"settings-standalone");
 
-        ASSERT_TRUE(Answers(settings));
         ClickClient(settings, TileCentre(c.tile));
         uint32_t seen = 0;
         EXPECT_TRUE(ClientPixelBecomes(settings, kSaveFill, kPresets[c.tile], &seen)) << Hex(seen);
@@ -401,6 +322,7 @@ TEST_F(SettingsE2E, StandaloneSettingsShowsOnlyTheWindowAndExitsWhenItCloses) {
             ClickClient(settings, kCloseCross);
         } else {
             ASSERT_TRUE(BecomesForeground(settings));
+            ASSERT_TRUE(WaitForIdle(settings));
             PressKeys({static_cast<WORD>(how == "Escape" ? VK_ESCAPE : VK_RETURN)});
         }
         ASSERT_TRUE(run->Process().WaitForExit(15s)) << "still running after the window closed";
@@ -415,7 +337,7 @@ TEST_F(SettingsE2E, AutostartCheckBoxRemovesAndRestoresTheRunValue) {
     HWND control = tool->ControlWindow();
     ASSERT_TRUE(control);
     // A fresh profile's first start switched autostart on.
-    ASSERT_TRUE(WaitUntil([&] { return RunValue().has_value(); }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return ReadRunValue().has_value(); }, 10s));
     const std::wstring expected = L"\"" + ToolExePath() + L"\"";
 
     struct Step {
@@ -440,13 +362,13 @@ TEST_F(SettingsE2E, AutostartCheckBoxRemovesAndRestoresTheRunValue) {
         ClickClient(settings, kAutostartRow);
         EXPECT_TRUE(ClientPixelBecomes(settings, kCheckBoxTop, s.boxAfter, &seen)) << Hex(seen);
         SaveWindowShot(settings, s.shot);
-        EXPECT_EQ(RunValue().has_value(), !s.registered) << "changed before 保存";
+        EXPECT_EQ(ReadRunValue().has_value(), !s.registered) << "changed before 保存";
         ClickClient(settings, kSaveButton);
         ASSERT_TRUE(Gone(settings));
         ASSERT_TRUE(tool->WaitForIdle());
-        EXPECT_EQ(RunValue().has_value(), s.registered);
+        EXPECT_EQ(ReadRunValue().has_value(), s.registered);
         if (s.registered) {
-            EXPECT_EQ(RunValue().value_or(L""), expected);
+            EXPECT_EQ(ReadRunValue().value_or(L""), expected);
         }
         EXPECT_EQ(tool->Ini(L"ui", L"autostart"), std::wstring(s.recorded));
         EXPECT_EQ(tool->Ini(L"ui", L"theme"), std::wstring(L"FFFF8A1E"))
@@ -493,11 +415,6 @@ std::wstring ControlText(HWND control) {
     ::SendMessageTimeoutW(control, WM_GETTEXT, 128, reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
                           5000, &result);
     return text;
-}
-
-POINT CentreOf(HWND window) {
-    const RECT r = WindowRectOf(window);
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
 // Whether the window has a close box in its caption: the window is asked
@@ -621,9 +538,7 @@ class PromptE2E : public SettingsE2E {
     // Clicks the page label of a bar and checks the prompt that opens: its
     // title, place, and the field focused with the offered page selected.
     PromptControls OpenPrompt(HWND bar, const std::wstring& offered) {
-        EXPECT_TRUE(tool->WaitForIdle());
-        const POINT label = LabelCentre(bar);
-        ClickAt(label.x, label.y);
+        tool->Click(LabelCentre(bar));
         HWND prompt = WaitForTopLevelWindow(kPromptClass, tool->Id(), 10s);
         if (!prompt) {
             ADD_FAILURE() << "the page label opened no prompt";
@@ -682,7 +597,7 @@ class PromptE2E : public SettingsE2E {
         PromptControls c = OpenPrompt(bar, offered);
         ASSERT_TRUE(c.ok);
         Type(c, digits);
-        ClickAt(CentreOf(c.ok).x, CentreOf(c.ok).y);
+        tool->Click(CentreOf(c.ok));
         ExpectClosed(c);
     }
 
@@ -711,24 +626,16 @@ class PromptE2E : public SettingsE2E {
     }
 
     void SelectPen() {
-        ASSERT_TRUE(tool->WaitForIdle());
-        const RECT r = WindowRectOf(toolbar);
         for (const auto& b : ComputeToolbarLayout(unit).buttons) {
             if (b.id == 2)
-                ClickAt(r.left + (b.rect.left + b.rect.right) / 2,
-                        r.top + (b.rect.top + b.rect.bottom) / 2);
+                tool->Click(CentreOf(toolbar, &b.rect));
         }
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                return (::GetWindowLongPtrW(tool->Canvas(), GWL_EXSTYLE) & WS_EX_TRANSPARENT) == 0;
-            },
-            5s))
+        ASSERT_TRUE(WaitUntil([&] { return !tool->CanvasClickThrough(); }, 15s))
             << "the pen did not take the canvas";
     }
 
     void Draw(const std::vector<POINT>& path) {
-        ASSERT_TRUE(tool->WaitForIdle());
-        DragThrough(path);
+        ASSERT_TRUE(tool->Drag(path)) << "the tool did not take the end of the stroke";
         const bool shown = InkShows(path);
         if (!shown)
             SavePng(CaptureScreen(), ScreenshotPath(L"prompt-no-ink"));
@@ -757,7 +664,7 @@ TEST_F(PromptE2E, TypedPageShowsOnBothBarsAndCarriesTheInk) {
                 client.bottom, ok.top, ok.bottom);
     Type(c, L"12");
     SaveWindowShot(c.window, L"prompt-typed-12");
-    ClickAt(CentreOf(c.ok).x, CentreOf(c.ok).y);
+    tool->Click(CentreOf(c.ok));
     ExpectClosed(c);
     ExpectBarsShow(12);
     SavePng(CaptureScreen(), ScreenshotPath(L"prompt-bars-page-12"));
@@ -792,7 +699,7 @@ TEST_F(PromptE2E, CancelAndClosingThePromptChangeNothing) {
         Type(c, L"7");
         const std::string w = way;
         if (w == "取消") {
-            ClickAt(CentreOf(c.cancel).x, CentreOf(c.cancel).y);
+            tool->Click(CentreOf(c.cancel));
         } else if (w == "close box") {
             // Wine leaves the caption of a captioned window to the window
             // manager, and there is none here: the box is not on the screen.
@@ -800,7 +707,7 @@ TEST_F(PromptE2E, CancelAndClosingThePromptChangeNothing) {
             ASSERT_TRUE(HasCloseBox(c.window)) << "no close box in the caption";
             ::PostMessageW(c.window, WM_SYSCOMMAND, SC_CLOSE, 0);
         } else {
-            PressAltF4();
+            PressChord({VK_MENU, VK_F4});
         }
         ExpectClosed(c);
         EXPECT_TRUE(InkShows(path)) << "page 1 ink went away";
@@ -829,7 +736,7 @@ TEST_F(SettingsE2E, TrayExitWhileTheSettingsWindowIsOpenEndsWithZero) {
     HWND control = tool->ControlWindow();
     ASSERT_TRUE(control);
     ASSERT_TRUE(WaitUntil([&] { return TrayIconPresent(control); }, 10s)) << "no tray icon";
-    ASSERT_TRUE(ChooseFromTrayMenu(control, false));
+    ASSERT_TRUE(ChooseFromTrayMenu(*tool, false));
     HWND settings = WaitForSettings();
     ASSERT_TRUE(settings);
     ASSERT_TRUE(tool->WaitForIdle());
@@ -837,7 +744,7 @@ TEST_F(SettingsE2E, TrayExitWhileTheSettingsWindowIsOpenEndsWithZero) {
     uint32_t seen = 0;
     EXPECT_TRUE(ClientPixelBecomes(settings, kSaveFill, kPresets[3], &seen)) << Hex(seen);
 
-    ASSERT_TRUE(ChooseFromTrayMenu(control, true)) << "no tray menu over the settings window";
+    ASSERT_TRUE(ChooseFromTrayMenu(*tool, true)) << "no tray menu over the settings window";
     ExpectEndsWithZero(*tool);
     EXPECT_FALSE(tool->Ini(L"ui", L"theme")) << "quitting saved the picked colour";
     EXPECT_FALSE(TrayIconPresent(control));
@@ -849,13 +756,9 @@ TEST_F(SettingsE2E, TrayExitWhileThePromptIsOpenEndsWithZero) {
     ASSERT_TRUE(tool->WaitForOverlays(true, 10s));
     HWND bar = tool->VisibleBars().front();
     const int u = WindowRectOf(bar).bottom - WindowRectOf(bar).top;
-    ASSERT_TRUE(tool->WaitForIdle());
     for (const auto& b : ComputePageBarLayout(u).buttons) {
-        if (b.id == 7) {
-            const RECT r = WindowRectOf(bar);
-            ClickAt(r.left + (b.rect.left + b.rect.right) / 2,
-                    r.top + (b.rect.top + b.rect.bottom) / 2);
-        }
+        if (b.id == 7)
+            tool->Click(CentreOf(bar, &b.rect));
     }
     HWND prompt = WaitForTopLevelWindow(kPromptClass, tool->Id(), 10s);
     if (!prompt)
@@ -863,7 +766,7 @@ TEST_F(SettingsE2E, TrayExitWhileThePromptIsOpenEndsWithZero) {
     ASSERT_TRUE(prompt) << "the page label opened no prompt";
     ASSERT_TRUE(tool->WaitForIdle());
 
-    ASSERT_TRUE(ChooseFromTrayMenu(tool->ControlWindow(), true)) << "no tray menu";
+    ASSERT_TRUE(ChooseFromTrayMenu(*tool, true)) << "no tray menu";
     ExpectEndsWithZero(*tool);
 }
 
@@ -977,9 +880,3 @@ TEST(AppIconE2E, ExecutableCarriesTenThirtyTwoBitSizes) {
 
 }  // namespace
 }  // namespace tpt::test
-
-int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    tpt::GdiplusSession gdiplus;  // the reference bar and the PNG screenshots draw with it
-    return RUN_ALL_TESTS();
-}
