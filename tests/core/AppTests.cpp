@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/Paint.h"
+#include "support/AppData.h"
 #include "tool/core/App.h"
 
 namespace tpt {
@@ -11,7 +11,6 @@ namespace {
 
 class AppBookkeeping : public testing::Test {
   protected:
-    GdiplusSession gdiplus;
     App app{::GetModuleHandleW(nullptr)};
 };
 
@@ -49,13 +48,8 @@ TEST_F(AppBookkeeping, PageTurnWithoutAShowSendsNothingAndChangesNothing) {
 }
 
 TEST_F(AppBookkeeping, PenPanelItemsOutsideTheTablesAreIgnoredWithoutSaving) {
-    wchar_t temp[MAX_PATH];
-    ::GetTempPathW(MAX_PATH, temp);
-    const std::wstring appData = std::wstring(temp) + L"tpt-app-bookkeeping";
-    ::CreateDirectoryW(appData.c_str(), nullptr);
-    const std::wstring ini = appData + L"\\TamberPptTool\\config.ini";
-    ::DeleteFileW(ini.c_str());
-    ::SetEnvironmentVariableW(L"APPDATA", appData.c_str());
+    const test::TempAppData appData;
+    const std::wstring ini = appData.ConfigPath();
 
     const Settings before = app.settings;
     app.OnPenPanelItem(7);
@@ -66,9 +60,7 @@ TEST_F(AppBookkeeping, PenPanelItemsOutsideTheTablesAreIgnoredWithoutSaving) {
 
     app.OnPenPanelItem(12 + 5);  // 黄色 is saved
     EXPECT_EQ(app.settings.penColor, 0xFFFFCC00u);
-    EXPECT_NE(::GetFileAttributesW(ini.c_str()), INVALID_FILE_ATTRIBUTES);
-    ::DeleteFileW(ini.c_str());
-    ::SetEnvironmentVariableW(L"APPDATA", nullptr);
+    EXPECT_EQ(appData.Ini(L"pen", L"color"), std::wstring(L"FFFFCC00"));
 }
 
 }  // namespace
