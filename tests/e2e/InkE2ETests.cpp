@@ -77,17 +77,12 @@ class InkE2E : public testing::Test {
         o.slides = 12;
         o.start = 1;
         o.extraArguments = {L"--log-clicks"};  // mouse buttons that reach the show
-        std::wstring error;
-        show = FakeShow::Start(o, &error);
-        ASSERT_TRUE(show) << Narrow(error);
-        tool = ToolRun::Start({});
-        ASSERT_TRUE(tool);
-        ASSERT_TRUE(tool->WaitForOverlays(true, 10s));
-        auto bars = tool->VisibleBars();
-        ASSERT_EQ(bars.size(), 3u);
-        leftBar = bars[0];
-        toolbar = bars[1];
-        unit = WindowRectOf(toolbar).bottom - WindowRectOf(toolbar).top;
+        OverlayBars bars;
+        const std::wstring error = StartShowAndTool(o, &show, &tool, &bars);
+        ASSERT_TRUE(error.empty()) << Narrow(error);
+        leftBar = bars.left;
+        toolbar = bars.toolbar;
+        unit = bars.unit;
     }
     void TearDown() override {
         if (tool) {

@@ -21,6 +21,7 @@
 #include "common/Paint.h"
 #include "common/WinHandles.h"
 #include "support/FakeShow.h"
+#include "support/PagePrompt.h"
 #include "support/Screenshot.h"
 #include "support/TestPaths.h"
 #include "support/TestWindows.h"
@@ -35,7 +36,6 @@ using namespace std::chrono_literals;
 
 constexpr wchar_t kSettingsClass[] = L"TamberPptToolSettings";
 constexpr wchar_t kSettingsTitle[] = L"Tamber PPT tool 设置";
-constexpr wchar_t kPromptClass[] = L"TamberPptToolInput";
 constexpr UINT kOpenSettings = 0x8015;
 
 constexpr uint32_t kOrange = 0xFFFF8A1E;  // default theme, preset 橘
@@ -183,21 +183,16 @@ class SettingsE2E : public testing::Test {
             show->End();
         DeleteRunValue();
     }
-    void StartShowAndTool() {
+    void StartTwentySlideShowAndTool() {
         FakeShowOptions o;
         o.slides = 20;
-        std::wstring error;
-        show = FakeShow::Start(o, &error);
-        ASSERT_TRUE(show) << N(error);
-        tool = ToolRun::Start({});
-        ASSERT_TRUE(tool);
-        ASSERT_TRUE(tool->WaitForOverlays(true, 10s));
-        auto bars = tool->VisibleBars();
-        ASSERT_EQ(bars.size(), 3u);
-        leftBar = bars[0];
-        toolbar = bars[1];
-        rightBar = bars[2];
-        unit = WindowRectOf(toolbar).bottom - WindowRectOf(toolbar).top;
+        OverlayBars bars;
+        const std::wstring error = StartShowAndTool(o, &show, &tool, &bars);
+        ASSERT_TRUE(error.empty()) << N(error);
+        leftBar = bars.left;
+        toolbar = bars.toolbar;
+        rightBar = bars.right;
+        unit = bars.unit;
     }
     HWND WaitForSettings() { return WaitForTopLevelWindow(kSettingsClass, tool->Id(), 10s); }
 
@@ -210,7 +205,7 @@ class SettingsE2E : public testing::Test {
 };
 
 TEST_F(SettingsE2E, TrayMenuOpensSettingsAndSavingBlueRecolorsTheToolbar) {
-    ASSERT_NO_FATAL_FAILURE(StartShowAndTool());
+    ASSERT_NO_FATAL_FAILURE(StartTwentySlideShowAndTool());
     uint32_t seen = 0;
     EXPECT_TRUE(WaitUntil(
         [&] { return ColorDistance(seen = ToolbarButtonFill(toolbar, 1), kOrange) <= 30; }, 5s))
@@ -378,35 +373,7 @@ TEST_F(SettingsE2E, AutostartCheckBoxRemovesAndRestoresTheRunValue) {
 
 // ---- The page-number prompt --------------------------------------------------
 
-struct PromptControls {
-    HWND window = nullptr;
-    HWND label = nullptr;
-    HWND edit = nullptr;
-    HWND ok = nullptr;
-    HWND cancel = nullptr;
-};
-
-PromptControls ControlsOf(HWND prompt) {
-    PromptControls c;
-    c.window = prompt;
-    ::EnumChildWindows(
-        prompt,
-        [](HWND child, LPARAM param) -> BOOL {
-            auto* c = reinterpret_cast<PromptControls*>(param);
-            const std::wstring cls = WindowClass(child);
-            if (_wcsicmp(cls.c_str(), L"Static") == 0)
-                c->label = child;
-            if (_wcsicmp(cls.c_str(), L"Edit") == 0)
-                c->edit = child;
-            if (_wcsicmp(cls.c_str(), L"Button") == 0 && ::GetDlgCtrlID(child) == IDOK)
-                c->ok = child;
-            if (_wcsicmp(cls.c_str(), L"Button") == 0 && ::GetDlgCtrlID(child) == IDCANCEL)
-                c->cancel = child;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&c));
-    return c;
-}
+using PromptControls = PagePromptControls;
 
 // The text of a control of another process (WM_GETTEXT is carried across).
 std::wstring ControlText(HWND control) {
@@ -512,7 +479,7 @@ class PromptE2E : public SettingsE2E {
   protected:
     void SetUp() override {
         SettingsE2E::SetUp();
-        ASSERT_NO_FATAL_FAILURE(StartShowAndTool());
+        ASSERT_NO_FATAL_FAILURE(StartTwentySlideShowAndTool());
         const RECT monitor = WindowRectOf(show->Window());
         // Clear of Wine's stand-in notification area at the top left.
         ASSERT_TRUE(reference.Open(monitor.bottom - monitor.top,
@@ -539,12 +506,12 @@ class PromptE2E : public SettingsE2E {
     // title, place, and the field focused with the offered page selected.
     PromptControls OpenPrompt(HWND bar, const std::wstring& offered) {
         tool->Click(LabelCentre(bar));
-        HWND prompt = WaitForTopLevelWindow(kPromptClass, tool->Id(), 10s);
+        HWND prompt = WaitForTopLevelWindow(kPagePromptClass, tool->Id(), 10s);
         if (!prompt) {
             ADD_FAILURE() << "the page label opened no prompt";
             return {};
         }
-        PromptControls c = ControlsOf(prompt);
+        PromptControls c = PagePromptControlsOf(prompt);
         EXPECT_EQ(WindowTitle(prompt), L"校正页码");
         EXPECT_TRUE(IsTopMost(prompt));
         const RECT r = WindowRectOf(prompt);
@@ -760,7 +727,7 @@ TEST_F(SettingsE2E, TrayExitWhileThePromptIsOpenEndsWithZero) {
         if (b.id == 7)
             tool->Click(CentreOf(bar, &b.rect));
     }
-    HWND prompt = WaitForTopLevelWindow(kPromptClass, tool->Id(), 10s);
+    HWND prompt = WaitForTopLevelWindow(kPagePromptClass, tool->Id(), 10s);
     if (!prompt)
         SavePng(CaptureScreen(), ScreenshotPath(L"prompt-not-opened"));
     ASSERT_TRUE(prompt) << "the page label opened no prompt";

@@ -118,6 +118,25 @@ bool ToolRun::CanvasVisible() const {
     return canvas && ::IsWindowVisible(canvas);
 }
 
+std::wstring StartShowAndTool(const FakeShowOptions& options, std::unique_ptr<FakeShow>* show,
+                              std::unique_ptr<ToolRun>* tool, OverlayBars* bars) {
+    std::wstring error;
+    *show = FakeShow::Start(options, &error);
+    if (!*show)
+        return error;
+    *tool = ToolRun::Start({});
+    if (!*tool)
+        return L"the tool did not start";
+    if (!(*tool)->WaitForOverlays(true, 10s))
+        return L"no overlays over the show";
+    const std::vector<HWND> shown = (*tool)->VisibleBars();
+    if (shown.size() != 3)
+        return std::to_wstring(shown.size()) + L" bars shown";
+    const RECT r = WindowRectOf(shown[1]);
+    *bars = OverlayBars{shown[0], shown[1], shown[2], r.bottom - r.top};
+    return {};
+}
+
 bool ToolRun::CanvasClickThrough() const {
     return (::GetWindowLongPtrW(Canvas(), GWL_EXSTYLE) & WS_EX_TRANSPARENT) != 0;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/FakeShow.h"
 #include "support/Input.h"
 #include "support/RunValue.h"
 #include "support/TestPaths.h"
@@ -79,6 +80,18 @@ class ToolRun {
     std::wstring appData_;
     HWND control_ = nullptr;
 };
+
+// The shown bars, left to right, and their unit (a bar is one unit high).
+struct OverlayBars {
+    HWND left = nullptr;
+    HWND toolbar = nullptr;
+    HWND right = nullptr;
+    int unit = 0;
+};
+// Starts the fake show and the tool over it (with an APPDATA of its own) and
+// waits for the overlays; empty on success, else what went wrong.
+std::wstring StartShowAndTool(const FakeShowOptions& options, std::unique_ptr<FakeShow>* show,
+                              std::unique_ptr<ToolRun>* tool, OverlayBars* bars);
 
 // The thread of the window is idle (see ToolRun::WaitForIdle).
 bool WaitForIdle(HWND window, std::chrono::milliseconds timeout = std::chrono::seconds(15));
