@@ -193,7 +193,10 @@ TEST_F(InkE2E, EraserSwipeClearsTheSlideAndThePanelCloses) {
     for (int x = layout.track.left + 5; x <= layout.track.right - 2; x += 8) {
         swipe.push_back(POINT{pr.left + x, y});
     }
-    ASSERT_NO_FATAL_FAILURE(Draw(swipe));
+    // The time is taken when the release is sent: the panel's delay cannot
+    // have started before.
+    ASSERT_TRUE(tool->WaitForIdle());
+    DragThrough(swipe);
     const auto released = std::chrono::steady_clock::now();
     EXPECT_TRUE(InkGone(path, kRed)) << "the swipe left ink";
     SavePng(CaptureScreen(), ScreenshotPath(L"ink-erased"));

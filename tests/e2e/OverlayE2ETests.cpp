@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "PageLabels.h"
 #include "ToolHarness.h"
 #include "common/Paint.h"
 #include "common/WinHandles.h"
@@ -40,8 +41,6 @@ constexpr int kPointerButton = 1;
 constexpr int kPenButton = 2;
 constexpr int kEndShowButton = 4;
 constexpr int kNextButton = 6;
-constexpr int kLabelButton = 7;
-constexpr wchar_t kReferenceBarClass[] = L"TptE2EReferenceBar";
 constexpr wchar_t kForegroundClass[] = L"TptE2EForeground";
 constexpr wchar_t kAutomationProgId[] = L"PowerPoint.Application";
 
@@ -209,80 +208,6 @@ void Snap(const std::wstring& name) {
     const std::wstring path = ScreenshotPath(name);
     EXPECT_TRUE(SavePng(CaptureScreen(), path));
     std::printf("  screenshot %s\n", N(path).c_str());
-}
-
-// A page bar of this process, laid out like the tool's for the same monitor
-// height and DPI and rendered off screen, as the reference of what a label
-// must look like for a page and a count.
-class ReferencePageBar {
-  public:
-    ReferencePageBar(int monitorHeight, int dpi) {
-        ok_ = RegisterOverlayClass(::GetModuleHandleW(nullptr), kReferenceBarClass) &&
-              bar_.Create(0, 0, 100, 100, kReferenceBarClass);
-        bar_.Layout(monitorHeight, dpi);
-        bar_.MoveTo(-5000, -5000);
-        bar_.Show(true);
-    }
-    bool ok() const { return ok_ && bar_.HasSurface(); }
-    const PageBar& Drawn(int page, int count) {
-        bar_.SetPage(page, count);
-        return bar_;
-    }
-
-  private:
-    PageBar bar_;
-    bool ok_ = false;
-};
-
-int Channel(uint32_t argb, int shift) {
-    return static_cast<int>((argb >> shift) & 0xFF);
-}
-
-// Pixels of the label area of a page bar on the screen that differ from the
-// reference bar composited over the slide background (sampled just above the
-// bar, where the same canvas lies over the same slide).
-int LabelDifference(HWND barWindow, const PageBar& reference) {
-    const RECT bar = WindowRectOf(barWindow);
-    if (bar.right - bar.left != reference.width || bar.bottom - bar.top != reference.height)
-        return -1;
-    const auto label = std::find_if(reference.buttons.begin(), reference.buttons.end(),
-                                    [](const Button& b) { return b.id == kLabelButton; });
-    if (label == reference.buttons.end())
-        return -1;
-    const RECT area{bar.left, bar.top - 6, bar.right, bar.bottom};
-    const ScreenImage shot = CaptureScreen(&area);
-    const uint32_t background = shot.At((bar.left + bar.right) / 2, bar.top - 4);
-    int differing = 0;
-    for (int y = label->rect.top; y < label->rect.bottom; ++y) {
-        for (int x = label->rect.left; x < label->rect.right; ++x) {
-            const uint32_t src = reference.PixelAt(x, y);  // premultiplied
-            const uint32_t seen = shot.At(bar.left + x, bar.top + y);
-            const int a = Channel(src, 24);
-            bool same = true;
-            for (int shift : {0, 8, 16}) {
-                const int expected =
-                    Channel(src, shift) + (Channel(background, shift) * (255 - a) + 127) / 255;
-                same = same && std::abs(expected - Channel(seen, shift)) <= 24;
-            }
-            differing += same ? 0 : 1;
-        }
-    }
-    return differing;
-}
-
-// Label pixels that may differ and still count as the same text (compositor
-// rounding at glyph edges); a different digit differs in far more.
-constexpr int kLabelTolerance = 6;
-
-bool LabelsRead(const std::vector<HWND>& pageBars, ReferencePageBar& reference, int page,
-                int count) {
-    const PageBar& drawn = reference.Drawn(page, count);
-    for (HWND bar : pageBars) {
-        const int d = LabelDifference(bar, drawn);
-        if (d < 0 || d > kLabelTolerance)
-            return false;
-    }
-    return true;
 }
 
 void PrintLabelDifferences(const char* what, HWND bar, ReferencePageBar& reference,
@@ -682,7 +607,10 @@ TEST_F(OverlayE2E, EndShowButtonOnAShowThatKeepsRunningHidesThenBringsTheOverlay
     // driver spends hiding a full-screen window), too short to be caught
     // reliably from outside: Wine delivers no show/hide events to another
     // process. It is proven by what hiding alone does: the automation reads
-    // stop, and showing the same show again does not restart them.
+    // stop, and showing the same show again does not restart them. The click's
+    // handler sent the Escape and then hid everything: once the tool answers
+    // again the hide is over, and the overlays seen after it are the new ones.
+    ASSERT_TRUE(tool->WaitForIdle());
     ASSERT_TRUE(tool->WaitForOverlays(true, 15s)) << "the overlays did not come back";
     const uint64_t back = ::GetTickCount64();
     std::printf("  overlays visible again %llu ms after the click\n",

@@ -15,8 +15,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
+#include "PageLabels.h"
 #include "ToolHarness.h"
 #include "common/Paint.h"
 #include "common/WinHandles.h"
@@ -400,63 +400,6 @@ bool HasCloseBox(HWND window) {
     return false;
 }
 
-// A page bar of this process, drawn by the same code for a given page, over
-// the same slide background, to compare the tool's bars with.
-class ReferencePageBar {
-  public:
-    bool Open(int monitorHeight, POINT at) {
-        if (!RegisterOverlayClass(::GetModuleHandleW(nullptr), L"TptReferencePageBar"))
-            return false;
-        if (!bar_.Create(0, 0, 100, 100, L"TptReferencePageBar"))
-            return false;
-        bar_.Layout(monitorHeight, 96);
-        bar_.MoveTo(at.x, at.y);
-        bar_.Show(true);
-        bar_.BringToTop();
-        return true;
-    }
-    int Height() const { return bar_.height; }
-    // The bar as the screen shows it once the picture has settled.
-    ScreenImage Shot(int page, int count) {
-        bar_.SetPage(page, count);
-        bar_.BringToTop();
-        const RECT r = WindowRectOf(bar_.hwnd);
-        ScreenImage last = CaptureScreen(&r);
-        PumpUntil(
-            [&] {
-                std::this_thread::sleep_for(100ms);
-                ScreenImage now = CaptureScreen(&r);
-                const bool settled = now.pixels == last.pixels;
-                last = std::move(now);
-                return settled;
-            },
-            3s);
-        return last;
-    }
-    void Hide() { bar_.Show(false); }
-
-  private:
-    PageBar bar_;
-};
-
-// Pixels that differ visibly between two pictures of equal size (all of them
-// when the sizes differ).
-int Mismatches(const ScreenImage& a, const ScreenImage& b) {
-    if (a.width != b.width || a.height != b.height)
-        return std::max(a.width * a.height, b.width * b.height);
-    int count = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i) {
-        if (ColorDistance(a.pixels[i], b.pixels[i]) > 48)
-            ++count;
-    }
-    return count;
-}
-
-ScreenImage ShotOf(HWND window) {
-    const RECT r = WindowRectOf(window);
-    return CaptureScreen(&r);
-}
-
 // A straight stroke across the left half of the slide, clear of the bars.
 // Straight, because a busy tool (a loaded machine, Wine hiding a window)
 // merges queued mouse moves, and a merged stretch of a straight drag still
@@ -481,14 +424,9 @@ class PromptE2E : public SettingsE2E {
         SettingsE2E::SetUp();
         ASSERT_NO_FATAL_FAILURE(StartTwentySlideShowAndTool());
         const RECT monitor = WindowRectOf(show->Window());
-        // Clear of Wine's stand-in notification area at the top left.
-        ASSERT_TRUE(reference.Open(monitor.bottom - monitor.top,
-                                   POINT{monitor.left + 40, monitor.top + 200}));
-        ASSERT_EQ(reference.Height(), unit) << "the reference bar has another size";
-    }
-    void TearDown() override {
-        reference.Hide();
-        SettingsE2E::TearDown();
+        reference.emplace(monitor.bottom - monitor.top, 96);
+        ASSERT_TRUE(reference->ok());
+        ASSERT_EQ(reference->Drawn(1, 0).height, unit) << "the reference bar has another size";
     }
 
     POINT LabelCentre(HWND bar) {
@@ -568,26 +506,32 @@ class PromptE2E : public SettingsE2E {
         ExpectClosed(c);
     }
 
-    // Both page bars show what a page bar shows for this page with no count.
+    // Pixels of a whole bar that may differ from the reference (compositor
+    // rounding at glyph edges); a different digit differs in far more.
+    static constexpr int kBarTolerance = 8;
+
+    // Both page bars, as a whole, show what a page bar shows for this page
+    // with no count.
     void ExpectBarsShow(int page) {
-        const ScreenImage expected = reference.Shot(page, 0);
+        const PageBar& expected = reference->Drawn(page, 0);
         for (HWND bar : {leftBar, rightBar}) {
             int mismatches = 0;
+            auto differs = [&] {
+                mismatches = BarDifference(bar, expected);
+                return mismatches < 0 || mismatches > kBarTolerance;
+            };
             // It must also stay so across the next reports of the poller
             // (every 400 ms), which show the tool's own page again.
-            const bool same =
-                WaitUntil([&] { return (mismatches = Mismatches(ShotOf(bar), expected)) <= 8; },
-                          5s) &&
-                !WaitUntil([&] { return (mismatches = Mismatches(ShotOf(bar), expected)) > 8; },
-                           1s);
+            const bool same = WaitUntil([&] { return !differs(); }, 5s) && !WaitUntil(differs, 1s);
             const wchar_t* side = bar == leftBar ? L"left" : L"right";
             std::printf("  %s bar vs %s: %d pixels differ\n", N(side).c_str(),
                         N(PageLabelText(page, 0)).c_str(), mismatches);
             EXPECT_TRUE(same) << N(side) << " bar differs from " << N(PageLabelText(page, 0))
                               << " in " << mismatches << " pixels";
             if (!same) {
-                SavePng(ShotOf(bar), ScreenshotPath(std::wstring(L"prompt-mismatch-") + side));
-                SavePng(expected, ScreenshotPath(L"prompt-mismatch-reference"));
+                const RECT r = WindowRectOf(bar);
+                SavePng(CaptureScreen(&r),
+                        ScreenshotPath(std::wstring(L"prompt-mismatch-") + side));
             }
         }
     }
@@ -609,16 +553,10 @@ class PromptE2E : public SettingsE2E {
         ASSERT_TRUE(shown) << "no ink along the path";
     }
 
-    ReferencePageBar reference;
+    std::optional<ReferencePageBar> reference;
 };
 
 TEST_F(PromptE2E, TypedPageShowsOnBothBarsAndCarriesTheInk) {
-    // The reference itself tells 12 from its neighbour.
-    const ScreenImage twelve = reference.Shot(12, 0);
-    const ScreenImage eleven = reference.Shot(11, 0);
-    const int apart = Mismatches(twelve, eleven);
-    std::printf("  第 12 页 and 第 11 页 differ in %d pixels\n", apart);
-    ASSERT_GT(apart, 20) << "the comparison could not tell the pages apart";
     ExpectBarsShow(1);
 
     PromptControls c = OpenPrompt(leftBar, L"1");
@@ -635,8 +573,11 @@ TEST_F(PromptE2E, TypedPageShowsOnBothBarsAndCarriesTheInk) {
     ExpectClosed(c);
     ExpectBarsShow(12);
     SavePng(CaptureScreen(), ScreenshotPath(L"prompt-bars-page-12"));
+    // The comparison tells 12 from its neighbour.
     for (HWND bar : {leftBar, rightBar}) {
-        EXPECT_GT(Mismatches(ShotOf(bar), eleven), 20) << "a bar also passes for 第 11 页";
+        const int apart = BarDifference(bar, reference->Drawn(11, 0));
+        std::printf("  第 12 页 shown, differing from 第 11 页 in %d pixels\n", apart);
+        EXPECT_GT(apart, 20) << "a bar also passes for 第 11 页";
     }
 
     // Ink drawn now belongs to page 12: it goes with page 1 and comes back with 12.
