@@ -122,8 +122,13 @@ class InkE2E : public testing::Test {
         ASSERT_TRUE(WaitUntil([&] { return show->Slide() == before + (next ? 1 : -1); }, 15s))
             << "slide " << show->Slide() << " after slide " << before;
     }
-    void Draw(const std::vector<POINT>& path) {
+    // A stroke along the path; its ink on the screen in the colour.
+    void Draw(const std::vector<POINT>& path, uint32_t color) {
         ASSERT_TRUE(tool->Drag(path)) << "the tool did not take the end of the stroke";
+        if (!InkShows(path, color)) {
+            SavePng(CaptureScreen(), ScreenshotPath(L"ink-no-stroke"));
+            FAIL() << "no ink along the path";
+        }
     }
 
     std::unique_ptr<FakeShow> show;
@@ -137,8 +142,7 @@ TEST_F(InkE2E, PenInkStaysWithItsSlide) {
     ASSERT_NO_FATAL_FAILURE(SelectTool(2));
     const auto path = LinePath(600);
     EXPECT_TRUE(InkShows(path, kSlideBackground)) << "the slide is not visible under the canvas";
-    ASSERT_NO_FATAL_FAILURE(Draw(path));
-    EXPECT_TRUE(InkShows(path, kRed)) << "no pen-coloured ink along the path";
+    ASSERT_NO_FATAL_FAILURE(Draw(path, kRed)) << "no pen-coloured ink along the path";
     SavePng(CaptureScreen(), ScreenshotPath(L"ink-drawn"));
     for (const auto& key : show->Keys()) {
         EXPECT_NE(key.message, "WM_LBUTTONDOWN") << "the pen drag reached the show";
@@ -169,16 +173,14 @@ TEST_F(InkE2E, PenPanelChoiceIsSavedAndUsedByTheNextStroke) {
     tool->Click(POINT{1500, 300});
     EXPECT_TRUE(WaitUntil([&] { return !::IsWindowVisible(panel); }, 15s));
     const auto path = LinePath(700);
-    ASSERT_NO_FATAL_FAILURE(Draw(path));
-    EXPECT_TRUE(InkShows(path, kYellow));
+    ASSERT_NO_FATAL_FAILURE(Draw(path, kYellow));
     SavePng(CaptureScreen(), ScreenshotPath(L"ink-yellow-stroke"));
 }
 
 TEST_F(InkE2E, EraserSwipeClearsTheSlideAndThePanelCloses) {
     ASSERT_NO_FATAL_FAILURE(SelectTool(2));
     const auto path = LinePath(600);
-    ASSERT_NO_FATAL_FAILURE(Draw(path));
-    ASSERT_TRUE(InkShows(path, kRed));
+    ASSERT_NO_FATAL_FAILURE(Draw(path, kRed));
 
     // The eraser selected, then its panel.
     ASSERT_NO_FATAL_FAILURE(SelectTool(3));
@@ -194,7 +196,9 @@ TEST_F(InkE2E, EraserSwipeClearsTheSlideAndThePanelCloses) {
         swipe.push_back(POINT{pr.left + x, y});
     }
     // The time is taken when the release is sent: the panel's delay cannot
-    // have started before.
+    // have started before. (The pointer waits at the start first, as in Drag.)
+    ASSERT_TRUE(tool->WaitForIdle());
+    MoveMouseTo(swipe.front());
     ASSERT_TRUE(tool->WaitForIdle());
     DragThrough(swipe);
     const auto released = std::chrono::steady_clock::now();
@@ -211,8 +215,7 @@ TEST_F(InkE2E, EraserSwipeClearsTheSlideAndThePanelCloses) {
 TEST_F(InkE2E, ANewShowWindowStartsWithoutInk) {
     ASSERT_NO_FATAL_FAILURE(SelectTool(2));
     const auto path = LinePath(600);
-    ASSERT_NO_FATAL_FAILURE(Draw(path));
-    ASSERT_TRUE(InkShows(path, kRed));
+    ASSERT_NO_FATAL_FAILURE(Draw(path, kRed));
     ASSERT_TRUE(show->End());
     ASSERT_TRUE(tool->WaitForOverlays(false, 15s));
 

@@ -189,6 +189,13 @@ void ToolRun::Click(POINT at) {
 }
 
 bool ToolRun::Drag(const std::vector<POINT>& points) {
+    if (points.empty())
+        return WaitForIdle();
+    // The pointer waits at the first point before the press: X pointer events
+    // the program reads late then carry that point, which lies on a straight
+    // stroke, instead of where the pointer was before (see support/Input.h).
+    WaitForIdle();
+    MoveMouseTo(points.front());
     WaitForIdle();
     DragThrough(points);
     return WaitForIdle();

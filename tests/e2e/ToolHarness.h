@@ -62,8 +62,11 @@ class ToolRun {
     // A left click at a screen point once the program is idle. What it does is
     // the caller's to wait for.
     void Click(POINT at);
-    // A left-button drag through the points once the program is idle; returns
-    // once the program has taken the release (false when it did not in time).
+    // A left-button drag through the points once the program is idle, the
+    // pointer first resting on the first point; returns once the program has
+    // taken the release (false when it did not in time). Keep strokes
+    // straight: a busy program merges mouse moves, and reads X pointer events
+    // late (support/Input.h); either only adds segments along the line.
     bool Drag(const std::vector<POINT>& points);
     // What the shell sends on a right click on the tray icon; the menu window
     // once its loop runs (the tool's thread is in menu mode and has the
