@@ -16,14 +16,21 @@ function(tpt_enable_gtest)
 endfunction()
 
 # tpt_add_wine_test(NAME <exe> SOURCES ... LIBS ... LABEL <label> [SERIAL] [GUI]
-#                   [WRAPPER <python script>] [TIMEOUT <s>] [DEPENDS targets...])
+#                   [OWN_MAIN] [WRAPPER <python script>] [TIMEOUT <s>] [DEPENDS targets...])
 # One CTest entry per test executable: every Wine process start costs.
+# The label is the name of the suite's folder under tests/. The program's
+# main is tpt_test_main (GoogleTest with GDI+, tests/support/TestMain.cpp)
+# unless OWN_MAIN says that its sources bring their own.
 # WRAPPER runs "python3 <script> <wine> <exe>" so that the script can start
 # loopback servers around the Windows test program.
 function(tpt_add_wine_test)
-  cmake_parse_arguments(T "SERIAL;GUI" "NAME;LABEL;WRAPPER;TIMEOUT" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL;GUI;OWN_MAIN" "NAME;LABEL;WRAPPER;TIMEOUT" "SOURCES;LIBS;DEPENDS"
+                        ${ARGN})
   tpt_enable_gtest()
   add_executable(${T_NAME} ${T_SOURCES})
+  if(NOT T_OWN_MAIN)
+    target_link_libraries(${T_NAME} PRIVATE tpt_test_main)
+  endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} gtest ${TPT_WIN_LIBS})
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${T_NAME} PRIVATE

@@ -2,27 +2,26 @@
 
 #include <windows.h>
 
-#include <filesystem>
+#include <chrono>
 #include <string>
 
 #include "FakeMachineRunKey.h"
-#include "RunValueBackup.h"
-#include "TempFolder.h"
-#include "TestMain.h"
 #include "common/Autostart.h"
-#include "common/Version.h"
-#include "common/WinHandles.h"
+#include "support/RunValue.h"
+#include "support/TestPaths.h"
+#include "support/TestProcess.h"
 
 namespace tpt {
 namespace {
 
 using test::ReadRunValue;
+using test::SetRunValue;
 
 class AutostartTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(WriteRunValue(HKEY_CURRENT_USER, L"", false));
-        WriteRunValue(HKEY_LOCAL_MACHINE, L"", false);
+        test::DeleteRunValue(HKEY_CURRENT_USER);
+        test::DeleteRunValue(HKEY_LOCAL_MACHINE);
     }
     test::RunValueBackup registry_;
 };
@@ -53,39 +52,34 @@ TEST_F(AutostartTest, OnRegistersTheQuotedPathOffRemovesItOffAgainSucceeds) {
 }
 
 TEST_F(AutostartTest, OnReplacesAPathFromAnEarlierPlace) {
-    ASSERT_TRUE(WriteRunValue(HKEY_CURRENT_USER, L"\"C:\\Old Place\\TamberPptTool.exe\"", true));
+    ASSERT_TRUE(SetRunValue(HKEY_CURRENT_USER, L"\"C:\\Old Place\\TamberPptTool.exe\""));
     EXPECT_TRUE(SetAutostart(true));
     EXPECT_EQ(ReadRunValue(HKEY_CURRENT_USER), QuotedExecutablePath());
 }
 
-// A copy of this test program in a folder with spaces registers itself; the
-// value must hold that path in quotes so that Windows can start it.
+// A program in a folder with spaces registers itself; the value must hold
+// that path in quotes so that Windows can start it.
 TEST_F(AutostartTest, PathWithSpacesIsStoredQuoted) {
     test::TempFolder folder(L"tpt autostart");
     const std::wstring copy = folder.Child(L"Tamber Ppt Tool.exe");
-    ASSERT_TRUE(::CopyFileW(ModulePath().c_str(), copy.c_str(), FALSE)) << ::GetLastError();
+    const std::wstring child = test::WindowsPath(TPT_AUTOSTART_CHILD_EXE);
+    ASSERT_TRUE(::CopyFileW(child.c_str(), copy.c_str(), FALSE)) << ::GetLastError();
 
-    std::wstring commandLine = L"\"" + copy + L"\" " + test::kRegisterAutostartSwitch;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info{};
-    ASSERT_TRUE(::CreateProcessW(copy.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                                 nullptr, folder.path().c_str(), &startup, &info))
-        << ::GetLastError();
-    UniqueHandle process(info.hProcess);
-    UniqueHandle thread(info.hThread);
-    ASSERT_EQ(::WaitForSingleObject(process.get(), 120000), WAIT_OBJECT_0);
-    DWORD exitCode = 1;
-    ::GetExitCodeProcess(process.get(), &exitCode);
-    EXPECT_EQ(exitCode, 0u);
+    std::wstring error;
+    test::LaunchOptions options;
+    options.workingDirectory = folder.Path();
+    auto process = test::TestProcess::Launch(copy, options, &error);
+    ASSERT_TRUE(process) << test::Narrow(error);
+    ASSERT_TRUE(process->WaitForExit(std::chrono::seconds(120)));
+    EXPECT_EQ(process->ExitCode(), 0u);
     EXPECT_EQ(ReadRunValue(HKEY_CURRENT_USER), L"\"" + copy + L"\"");
 }
 
+// The test prefix's HKEY_LOCAL_MACHINE is writable (Wine runs no process
+// without the rights), so the real machine-wide value is set here.
 TEST_F(AutostartTest, MachineWideEntryInTheRealRegistryCountsAsOn) {
-    if (!WriteRunValue(HKEY_LOCAL_MACHINE, L"\"C:\\Program Files\\Tamber\\TamberPptTool.exe\"",
-                       true)) {
-        GTEST_SKIP() << "HKEY_LOCAL_MACHINE is not writable here";
-    }
+    ASSERT_TRUE(
+        SetRunValue(HKEY_LOCAL_MACHINE, L"\"C:\\Program Files\\Tamber\\TamberPptTool.exe\""));
     EXPECT_TRUE(IsAutostartRegistered());
     EXPECT_TRUE(SetAutostart(true));
     EXPECT_FALSE(ReadRunValue(HKEY_CURRENT_USER));
@@ -111,7 +105,7 @@ class MachineWideTest : public AutostartTest, public ::testing::WithParamInterfa
 TEST_P(MachineWideTest, RespectsTheEntryForAllUsers) {
     const MachineCase& c = GetParam();
     if (c.userPresent) {
-        ASSERT_TRUE(WriteRunValue(HKEY_CURRENT_USER, L"\"C:\\x\\y.exe\"", true));
+        ASSERT_TRUE(SetRunValue(HKEY_CURRENT_USER, L"\"C:\\x\\y.exe\""));
     }
     test::FakeMachineRunKey machine;
     machine.present = c.machinePresent;

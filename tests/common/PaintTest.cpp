@@ -40,14 +40,8 @@ class Canvas {
     Gdiplus::Graphics graphics_;
 };
 
-class PaintTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { session_ = std::make_unique<GdiplusSession>(); }
-    static void TearDownTestSuite() { session_.reset(); }
-    void SetUp() override { ASSERT_TRUE(session_->ok()); }
-    static std::unique_ptr<GdiplusSession> session_;
-};
-std::unique_ptr<GdiplusSession> PaintTest::session_;
+// GDI+ runs for the whole test program (tpt_test_main).
+class PaintTest : public ::testing::Test {};
 
 TEST_F(PaintTest, RadiusZeroFillsExactlyTheRectangle) {
     Canvas canvas(600, 480);

@@ -6,24 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "EnvironmentOverride.h"
 #include "FakeMachineRunKey.h"
-#include "RunValueBackup.h"
-#include "TempFolder.h"
 #include "common/Autostart.h"
 #include "common/Settings.h"
+#include "support/AppData.h"
+#include "support/Environment.h"
+#include "support/RunValue.h"
+#include "support/TestPaths.h"
 
 namespace tpt {
 namespace {
 
+using test::ReadFileText;
+using test::ReadIni;
 using test::ReadRunValue;
-using test::ReadWholeFile;
-
-std::wstring IniValue(const std::wstring& file, const wchar_t* section, const wchar_t* key) {
-    wchar_t buffer[256] = {};
-    ::GetPrivateProfileStringW(section, key, L"<absent>", buffer, 256, file.c_str());
-    return buffer;
-}
 
 // The names of the sections in the file, in order.
 std::vector<std::wstring> IniSections(const std::wstring& file) {
@@ -49,19 +45,19 @@ class SettingsStoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
         // The store must not see any registration left by another test.
-        WriteRunValue(HKEY_CURRENT_USER, L"", false);
-        WriteRunValue(HKEY_LOCAL_MACHINE, L"", false);
+        test::DeleteRunValue(HKEY_CURRENT_USER);
+        test::DeleteRunValue(HKEY_LOCAL_MACHINE);
     }
     void TearDown() override { SetThemeColor(kDefaultThemeColor); }
 
     void WriteIni(const std::string& text) {
-        appData_.WriteFile(L"TamberPptTool\\config.ini", text);
+        ::CreateDirectoryW((appData_.Folder() + L"\\TamberPptTool").c_str(), nullptr);
+        ASSERT_TRUE(test::WriteFileText(IniPath(), text));
     }
-    std::wstring IniPath() const { return appData_.Child(L"TamberPptTool\\config.ini"); }
+    std::wstring IniPath() const { return appData_.ConfigPath(); }
 
     test::RunValueBackup registry_;
-    test::TempFolder appData_{L"tpt appdata"};
-    test::EnvironmentOverride appDataVariable_{L"APPDATA", appData_.path().c_str()};
+    test::TempAppData appData_;
 };
 
 TEST_F(SettingsStoreTest, MissingFileGivesDefaultsAndWithoutFirstRunRuleWritesNothing) {
@@ -75,7 +71,7 @@ TEST_F(SettingsStoreTest, MissingFileGivesDefaultsAndWithoutFirstRunRuleWritesNo
     EXPECT_EQ(settings.keyMode, 0);
     EXPECT_EQ(ThemeColor(), 0xFF000001u) << "loading only reads";
     EXPECT_EQ(ConfigFilePath(), IniPath());
-    EXPECT_TRUE(std::filesystem::is_directory(appData_.Child(L"TamberPptTool")));
+    EXPECT_TRUE(std::filesystem::is_directory(appData_.Folder() + L"\\TamberPptTool"));
     EXPECT_FALSE(std::filesystem::exists(IniPath()));
     EXPECT_FALSE(ReadRunValue(HKEY_CURRENT_USER));
 }
@@ -93,7 +89,7 @@ TEST_P(FirstRunTest, SwitchesAutostartOnOnlyWhenNothingIsRecorded) {
     const FirstRunCase& c = GetParam();
     if (c.file)
         WriteIni(c.file);
-    const std::string before = c.file ? ReadWholeFile(IniPath()) : std::string();
+    const std::string before = c.file ? ReadFileText(IniPath()) : std::string();
 
     Settings settings;
     LoadSettings(settings);
@@ -101,7 +97,7 @@ TEST_P(FirstRunTest, SwitchesAutostartOnOnlyWhenNothingIsRecorded) {
 
     if (c.switchesOn) {
         EXPECT_EQ(ReadRunValue(HKEY_CURRENT_USER), QuotedExecutablePath());
-        EXPECT_EQ(IniValue(IniPath(), L"ui", L"autostart"), L"1");
+        EXPECT_EQ(ReadIni(IniPath(), L"ui", L"autostart"), std::wstring(L"1"));
         if (!c.file) {
             // A fresh profile holds nothing but the recorded choice.
             EXPECT_EQ(IniSections(IniPath()), std::vector<std::wstring>{L"ui"});
@@ -109,7 +105,7 @@ TEST_P(FirstRunTest, SwitchesAutostartOnOnlyWhenNothingIsRecorded) {
         }
     } else {
         EXPECT_FALSE(ReadRunValue(HKEY_CURRENT_USER));
-        EXPECT_EQ(ReadWholeFile(IniPath()), before);
+        EXPECT_EQ(ReadFileText(IniPath()), before);
     }
 }
 
@@ -128,7 +124,7 @@ TEST_F(SettingsStoreTest, FirstRunRuleRunsOnce) {
     ApplyFirstRunAutostart();
     ASSERT_TRUE(ReadRunValue(HKEY_CURRENT_USER));
     // The user switched it off elsewhere; the next start must not switch it on again.
-    WriteRunValue(HKEY_CURRENT_USER, L"", false);
+    test::DeleteRunValue(HKEY_CURRENT_USER);
     LoadSettings(settings);
     ApplyFirstRunAutostart();
     EXPECT_FALSE(ReadRunValue(HKEY_CURRENT_USER));
@@ -212,11 +208,11 @@ TEST_F(SettingsStoreTest, SaveWritesEveryKeyInItsFormatAndKeepsAnyKeyMode) {
     SaveSettings(settings);
 
     const std::wstring file = IniPath();
-    EXPECT_EQ(IniValue(file, L"pen", L"color"), L"00ABCDEF");
-    EXPECT_EQ(IniValue(file, L"pen", L"ratio"), L"0.0080");
-    EXPECT_EQ(IniValue(file, L"ui", L"theme"), L"FF2D7FF9");
-    EXPECT_EQ(IniValue(file, L"page", L"keymode"), L"7");
-    EXPECT_EQ(IniValue(file, L"ui", L"autostart"), L"<absent>");
+    EXPECT_EQ(ReadIni(file, L"pen", L"color"), std::wstring(L"00ABCDEF"));
+    EXPECT_EQ(ReadIni(file, L"pen", L"ratio"), std::wstring(L"0.0080"));
+    EXPECT_EQ(ReadIni(file, L"ui", L"theme"), std::wstring(L"FF2D7FF9"));
+    EXPECT_EQ(ReadIni(file, L"page", L"keymode"), std::wstring(L"7"));
+    EXPECT_EQ(ReadIni(file, L"ui", L"autostart"), std::nullopt);
 
     Settings reloaded;
     LoadSettings(reloaded);
@@ -228,18 +224,18 @@ TEST_F(SettingsStoreTest, SaveWritesEveryKeyInItsFormatAndKeepsAnyKeyMode) {
 TEST_F(SettingsStoreTest, AutostartChoiceIsRecordedOnlyWhenItWorked) {
     EXPECT_TRUE(SetAutostartAndRecord(true));
     EXPECT_EQ(ReadRunValue(HKEY_CURRENT_USER), QuotedExecutablePath());
-    EXPECT_EQ(IniValue(IniPath(), L"ui", L"autostart"), L"1");
+    EXPECT_EQ(ReadIni(IniPath(), L"ui", L"autostart"), std::wstring(L"1"));
 
     EXPECT_TRUE(SetAutostartAndRecord(false));
     EXPECT_FALSE(ReadRunValue(HKEY_CURRENT_USER));
-    EXPECT_EQ(IniValue(IniPath(), L"ui", L"autostart"), L"0");
+    EXPECT_EQ(ReadIni(IniPath(), L"ui", L"autostart"), std::wstring(L"0"));
 
     // An all-users entry this process may not remove: the choice is not recorded.
     WriteIni("[ui]\r\nautostart=1\r\n");
     test::FakeMachineRunKey machine;
     machine.present = true;
     EXPECT_FALSE(SetAutostartAndRecord(false, machine.Access()));
-    EXPECT_EQ(IniValue(IniPath(), L"ui", L"autostart"), L"1");
+    EXPECT_EQ(ReadIni(IniPath(), L"ui", L"autostart"), std::wstring(L"1"));
 }
 
 struct DirectoryCase {
@@ -253,11 +249,11 @@ class ConfigDirectoryTest : public ::testing::TestWithParam<DirectoryCase> {};
 TEST_P(ConfigDirectoryTest, FollowsAppData) {
     test::TempFolder base;
     const DirectoryCase& c = GetParam();
-    std::filesystem::create_directories(base.path() + c.appData);
-    test::EnvironmentOverride appData(L"APPDATA", (base.path() + c.appData).c_str());
-    EXPECT_EQ(ConfigDirectory(), base.path() + c.expected);
-    EXPECT_EQ(ConfigFilePath(), base.path() + c.expected + L"\\config.ini");
-    EXPECT_TRUE(std::filesystem::is_directory(base.path() + c.expected));
+    std::filesystem::create_directories(base.Path() + c.appData);
+    test::EnvironmentOverride appData(L"APPDATA", (base.Path() + c.appData).c_str());
+    EXPECT_EQ(ConfigDirectory(), base.Path() + c.expected);
+    EXPECT_EQ(ConfigFilePath(), base.Path() + c.expected + L"\\config.ini");
+    EXPECT_TRUE(std::filesystem::is_directory(base.Path() + c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConfigDirectoryTest,
@@ -279,7 +275,7 @@ TEST(ConfigDirectory, WithoutAppDataUsesTheCurrentDirectory) {
     test::TempFolder cwd;
     wchar_t previous[MAX_PATH] = {};
     ::GetCurrentDirectoryW(MAX_PATH, previous);
-    ASSERT_TRUE(::SetCurrentDirectoryW(cwd.path().c_str()));
+    ASSERT_TRUE(::SetCurrentDirectoryW(cwd.Path().c_str()));
     for (const wchar_t* value : {static_cast<const wchar_t*>(nullptr), L""}) {
         test::EnvironmentOverride appData(L"APPDATA", value);
         EXPECT_EQ(ConfigDirectory(), L".\\TamberPptTool");

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "TempFolder.h"
+#include "support/TestPaths.h"
 #include "common/Version.h"
 
 namespace tpt {
@@ -171,7 +171,7 @@ TEST(ReadVersionFile, ReadsAtMostTheFirst255Bytes) {
         SCOPED_TRACE(c.name);
         std::wstring path = folder.Child(std::wstring(c.name, c.name + strlen(c.name)) + L".txt");
         if (c.bytes)
-            folder.WriteFile(path.substr(folder.path().size() + 1), std::string(c.bytes, c.size));
+            folder.WriteFile(path.substr(folder.Path().size() + 1), std::string(c.bytes, c.size));
         VersionRecord record = ParseVersion(L"9.9.9.9");  // must be replaced entirely
         EXPECT_EQ(ReadVersionFile(path, record), c.valid);
         ExpectRecord(record, Record(c.parts, c.count, c.text));
@@ -221,7 +221,7 @@ TEST(PathOperations, FilesNextToTheProgram) {
     EXPECT_EQ(LocalVersionPath(), DirectoryOf(exe) + L"\\v.txt");
 
     test::TempFolder folder;
-    EXPECT_TRUE(FileExists(folder.path()));  // a directory counts
+    EXPECT_TRUE(FileExists(folder.Path()));  // a directory counts
     EXPECT_TRUE(FileExists(folder.WriteFile(L"a.txt", "x")));
     EXPECT_FALSE(FileExists(folder.Child(L"b.txt")));
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "common/Paint.h"
+#include "support/AppData.h"
 #include "tool/core/App.h"
 
 namespace tpt {
@@ -20,7 +20,6 @@ class AppBookkeeping : public testing::Test {
         return PositionReport{position, count, session.Generation()};
     }
 
-    GdiplusSession gdiplus;
     App app{::GetModuleHandleW(nullptr)};
     OverlaySet& overlays = app.Overlays();
     ShowSession& session = app.Session();
@@ -158,13 +157,8 @@ TEST_F(AppBookkeeping, ToolbarCommandsChooseToolsAndEndShowHides) {
 }
 
 TEST_F(AppBookkeeping, PenPanelChoicesOutsideTheTablesAreIgnoredWithoutSaving) {
-    wchar_t temp[MAX_PATH];
-    ::GetTempPathW(MAX_PATH, temp);
-    const std::wstring appData = std::wstring(temp) + L"tpt-app-bookkeeping";
-    ::CreateDirectoryW(appData.c_str(), nullptr);
-    const std::wstring ini = appData + L"\\TamberPptTool\\config.ini";
-    ::DeleteFileW(ini.c_str());
-    ::SetEnvironmentVariableW(L"APPDATA", appData.c_str());
+    const test::TempAppData appData;
+    const std::wstring ini = appData.ConfigPath();
 
     const Settings before = app.CurrentSettings();
     app.OnPenWidthChosen(PenWidths.size());
@@ -175,11 +169,9 @@ TEST_F(AppBookkeeping, PenPanelChoicesOutsideTheTablesAreIgnoredWithoutSaving) {
 
     app.OnPenColorChosen(5);  // 黄色 is saved
     EXPECT_EQ(app.CurrentSettings().penColor, 0xFFFFCC00u);
-    EXPECT_NE(::GetFileAttributesW(ini.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(appData.Ini(L"pen", L"color"), std::wstring(L"FFFFCC00"));
     app.OnPenWidthChosen(3);  // 特粗
     EXPECT_EQ(app.CurrentSettings().penRatio, 0.021f);
-    ::DeleteFileW(ini.c_str());
-    ::SetEnvironmentVariableW(L"APPDATA", nullptr);
 }
 
 }  // namespace

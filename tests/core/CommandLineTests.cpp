@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tool/core/CommandLine.h"
 
 namespace tpt {
@@ -55,12 +57,26 @@ TEST(DecideStart, KeyModeValuesAreCaseSensitive) {
     EXPECT_EQ(KeyModeFromSwitchValue(L"foo"), -1);
 }
 
-TEST(UsageText, HasTheColumnsAndNoTrailingLineFeed) {
-    std::wstring text = kUsageText;
-    EXPECT_EQ(text.rfind(L"Tamber PPT tool\n\n用法: TamberPptTool.exe [选项]\n", 0), 0u);
-    EXPECT_NE(text.find(L"\n  --keymode <方式>     翻页按键注入方式\n"), std::wstring::npos);
-    EXPECT_NE(text.back(), L'\n');
-    EXPECT_EQ(text.substr(text.size() - 6), L"显示这段说明");
+// The whole text, line by line as the presenter reads it: the columns are
+// aligned by spaces, lines are separated by one line feed, none at the end.
+TEST(UsageText, IsExactlyTheUsageLines) {
+    const std::wstring expected =
+        L"Tamber PPT tool\n"
+        L"\n"
+        L"用法: TamberPptTool.exe [选项]\n"
+        L"\n"
+        L"不带参数直接运行：常驻托盘，检测到全屏放映就自动弹出浮条。\n"
+        L"\n"
+        L"选项:\n"
+        L"  --autostart          设为开机自动启动（写注册表，不需要管理员）\n"
+        L"  --no-autostart       取消开机自动启动\n"
+        L"  --keymode <方式>     翻页按键注入方式\n"
+        L"                         sendinput   默认\n"
+        L"                         postmessage 默认方式翻页没反应时换它\n"
+        L"  --force              无视放映状态强制显示浮条（排查用）\n"
+        L"  --settings           直接打开设置窗口\n"
+        L"  --help               显示这段说明";
+    EXPECT_EQ(std::wstring(kUsageText), expected);
 }
 
 }  // namespace

@@ -18,7 +18,6 @@
 #include "support/FakeShow.h"
 #include "support/Screenshot.h"
 #include "support/Wait.h"
-#include "tool/overlay/ButtonBar.h"
 #include "tool/overlay/Toolbar.h"
 
 using namespace std::chrono_literals;
@@ -35,11 +34,9 @@ int Fail(const char* what) {
 POINT ToolbarButtonCentre(HWND toolbar, tpt::ToolbarCommand command) {
     RECT r = WindowRectOf(toolbar);
     const tpt::ToolbarLayout layout = tpt::ComputeToolbarLayout(r.bottom - r.top);
-    if (const tpt::Button* b = tpt::FindToolbarButton(layout, command)) {
-        return POINT{r.left + (b->rect.left + b->rect.right) / 2,
-                     r.top + (b->rect.top + b->rect.bottom) / 2};
-    }
-    return POINT{r.left, r.top};
+    if (const tpt::Button* b = tpt::FindToolbarButton(layout, command))
+        return CentreOf(toolbar, &b->rect);
+    return CentreOf(toolbar);
 }
 
 }  // namespace
@@ -63,14 +60,15 @@ int wmain(int argc, wchar_t** argv) {
     if (!tool->WaitForOverlays(true, 10s))
         return Fail("no overlays over the show");
     // Let automation report the position and count to the page bars.
-    WaitUntil([&] { return show->Reads("Count").size() >= 2; }, 10s);
+    if (!WaitUntil([&] { return show->Reads("Count").size() >= 2; }, 10s))
+        return Fail("automation was not read");
 
     auto bars = tool->VisibleBars();
     if (bars.size() < 3)
         return Fail("bars missing");
-    POINT pen = ToolbarButtonCentre(bars[1], tpt::ToolbarCommand::Pen);
-    ClickAt(pen.x, pen.y);
-    WaitUntil([&] { return false; }, 400ms);  // the tool switches the canvas to pen input
+    tool->Click(ToolbarButtonCentre(bars[1], tpt::ToolbarCommand::Pen));
+    if (!WaitUntil([&] { return !tool->CanvasClickThrough(); }, 15s))
+        return Fail("the pen did not take the canvas");
 
     std::vector<POINT> stroke;
     for (int i = 0; i <= 60; ++i) {
@@ -78,8 +76,11 @@ int wmain(int argc, wchar_t** argv) {
         stroke.push_back(POINT{static_cast<LONG>(500 + 900 * t),
                                static_cast<LONG>(620 - 260 * std::sin(t * 3.14159))});
     }
-    DragThrough(stroke);
-    WaitUntil([&] { return false; }, 500ms);  // the last stroke segment reaches the screen
+    if (!tool->Drag(stroke))
+        return Fail("the tool did not take the end of the stroke");
+    // The ink on the screen (the default pen colour) before the picture is taken.
+    if (!WaitUntil([&] { return CoveredFraction(stroke, 0xFFFF3B30) > 0.8; }, 15s))
+        return Fail("no ink along the stroke");
 
     ScreenImage image = CaptureScreen();
     SavePng(image, argv[1]);

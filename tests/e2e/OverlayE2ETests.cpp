@@ -16,9 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "PageLabels.h"
 #include "ToolHarness.h"
 #include "common/Paint.h"
 #include "common/WinHandles.h"
+#include "support/AppData.h"
 #include "support/FakeShow.h"
 #include "support/MessageBoxes.h"
 #include "support/Screenshot.h"
@@ -35,7 +37,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr wchar_t kReferenceBarClass[] = L"TptE2EReferenceBar";
 constexpr wchar_t kForegroundClass[] = L"TptE2EForeground";
 constexpr wchar_t kAutomationProgId[] = L"PowerPoint.Application";
 
@@ -211,80 +212,6 @@ void Snap(const std::wstring& name) {
     std::printf("  screenshot %s\n", N(path).c_str());
 }
 
-// A page bar of this process, laid out like the tool's for the same monitor
-// height and DPI and rendered off screen, as the reference of what a label
-// must look like for a page and a count.
-class ReferencePageBar {
-  public:
-    ReferencePageBar(int monitorHeight, int dpi) {
-        ok_ = RegisterOverlayClass(::GetModuleHandleW(nullptr), kReferenceBarClass) &&
-              bar_.Create(0, 0, 100, 100, kReferenceBarClass);
-        bar_.Layout(monitorHeight, dpi);
-        bar_.MoveTo(-5000, -5000);
-        bar_.Show(true);
-    }
-    bool ok() const { return ok_ && bar_.HasSurface(); }
-    const PageBar& Drawn(int page, int count) {
-        bar_.SetPage(page, count);
-        return bar_;
-    }
-
-  private:
-    PageBar bar_;
-    bool ok_ = false;
-};
-
-int Channel(uint32_t argb, int shift) {
-    return static_cast<int>((argb >> shift) & 0xFF);
-}
-
-// Pixels of the label area of a page bar on the screen that differ from the
-// reference bar composited over the slide background (sampled just above the
-// bar, where the same canvas lies over the same slide).
-int LabelDifference(HWND barWindow, const PageBar& reference) {
-    const RECT bar = WindowRectOf(barWindow);
-    if (bar.right - bar.left != reference.Width() || bar.bottom - bar.top != reference.Height())
-        return -1;
-    const auto label = std::find_if(reference.buttons.begin(), reference.buttons.end(),
-                                    [](const Button& b) { return b.ownerDrawn; });
-    if (label == reference.buttons.end())
-        return -1;
-    const RECT area{bar.left, bar.top - 6, bar.right, bar.bottom};
-    const ScreenImage shot = CaptureScreen(&area);
-    const uint32_t background = shot.At((bar.left + bar.right) / 2, bar.top - 4);
-    int differing = 0;
-    for (int y = label->rect.top; y < label->rect.bottom; ++y) {
-        for (int x = label->rect.left; x < label->rect.right; ++x) {
-            const uint32_t src = reference.PixelAt(x, y);  // premultiplied
-            const uint32_t seen = shot.At(bar.left + x, bar.top + y);
-            const int a = Channel(src, 24);
-            bool same = true;
-            for (int shift : {0, 8, 16}) {
-                const int expected =
-                    Channel(src, shift) + (Channel(background, shift) * (255 - a) + 127) / 255;
-                same = same && std::abs(expected - Channel(seen, shift)) <= 24;
-            }
-            differing += same ? 0 : 1;
-        }
-    }
-    return differing;
-}
-
-// Label pixels that may differ and still count as the same text (compositor
-// rounding at glyph edges); a different digit differs in far more.
-constexpr int kLabelTolerance = 6;
-
-bool LabelsRead(const std::vector<HWND>& pageBars, ReferencePageBar& reference, int page,
-                int count) {
-    const PageBar& drawn = reference.Drawn(page, count);
-    for (HWND bar : pageBars) {
-        const int d = LabelDifference(bar, drawn);
-        if (d < 0 || d > kLabelTolerance)
-            return false;
-    }
-    return true;
-}
-
 void PrintLabelDifferences(const char* what, HWND bar, ReferencePageBar& reference,
                            const std::vector<std::pair<int, int>>& pages) {
     std::printf("  %s label pixels differing from", what);
@@ -405,9 +332,7 @@ bool HasClickAt(const FakeShow& show, POINT p) {
 }
 
 void WriteKeyModeToConfig(const std::wstring& appData, const wchar_t* value) {
-    const std::wstring folder = appData + L"\\TamberPptTool";
-    ::CreateDirectoryW(folder.c_str(), nullptr);
-    ::WritePrivateProfileStringW(L"page", L"keymode", value, (folder + L"\\config.ini").c_str());
+    ASSERT_TRUE(WriteConfigValue(appData, L"page", L"keymode", value));
 }
 
 // "--keymode <value>" run once on the profile: its message answered, exit 0.
@@ -527,9 +452,11 @@ TEST_F(OverlayE2E, ClickOnNextTurnsTheShowInBothKeyModesAndTheLabelFollowsAutoma
 
     for (const KeyModeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::wstring appData = FreshAppData(L"tpt-e2e-overlay-keys");
-        if (c.configValue)
-            WriteKeyModeToConfig(appData, c.configValue);
+        const TempFolder profile(L"tpt-e2e-overlay-keys");
+        const std::wstring& appData = profile.Path();
+        if (c.configValue) {
+            ASSERT_NO_FATAL_FAILURE(WriteKeyModeToConfig(appData, c.configValue));
+        }
         if (c.switchValue) {
             ASSERT_NO_FATAL_FAILURE(SetKeyModeBySwitch(appData, c.switchValue));
         }
@@ -565,11 +492,8 @@ TEST_F(OverlayE2E, ClickOnNextTurnsTheShowInBothKeyModesAndTheLabelFollowsAutoma
                 << "the show did not take the foreground";
         }
         const POINT next = ButtonCentre(c.rightBar ? bars[2] : bars[0], PageBarCommand::Next);
-        ASSERT_TRUE(tool->ClickUntil(next,
-                                     [&] {
-                                         PumpMessages();
-                                         return show->Slide() == 4;
-                                     }))
+        tool->Click(next);
+        ASSERT_TRUE(PumpUntil([&] { return show->Slide() == 4; }, 15s))
             << "the show did not turn; slide " << show->Slide();
         ASSERT_TRUE(PumpUntil([&] { return !KeysOf(*show, "WM_KEYUP", VK_NEXT).empty(); }, 15s));
         const auto downs = KeysOf(*show, "WM_KEYDOWN", VK_NEXT);
@@ -617,16 +541,16 @@ TEST_F(OverlayE2E, EndShowButtonEndsTheShowAndHidesEveryOverlay) {
     ASSERT_TRUE(show) << N(error);
     // Posted keys: see the key-mode cases above for why synthesised ones are not used
     // across processes here.
-    const std::wstring appData = FreshAppData(L"tpt-e2e-overlay-endshow");
-    WriteKeyModeToConfig(appData, L"1");
-    auto tool = ToolRun::Start({}, appData);
+    const TempFolder profile(L"tpt-e2e-overlay-endshow");
+    ASSERT_NO_FATAL_FAILURE(WriteKeyModeToConfig(profile.Path(), L"1"));
+    auto tool = ToolRun::Start({}, profile.Path());
     ASSERT_TRUE(tool);
     ASSERT_TRUE(tool->WaitForOverlays(true, 10s));
     const std::vector<HWND> bars = tool->VisibleBars();
     ASSERT_EQ(bars.size(), 3u);
 
-    const POINT end = ButtonCentre(bars[1], ToolbarCommand::EndShow);
-    ASSERT_TRUE(tool->ClickUntil(end, [&] { return !show->Running(); })) << "the show did not end";
+    tool->Click(ButtonCentre(bars[1], ToolbarCommand::EndShow));
+    ASSERT_TRUE(show->WaitForExit(15s)) << "the show did not end";
     const auto escapes = KeysOf(*show, "WM_KEYDOWN", VK_ESCAPE);
     ASSERT_EQ(escapes.size(), 1u);
     EXPECT_EQ(escapes[0].lParam & 0x01000000u, 0u) << "Escape carries no extended flag";
@@ -653,14 +577,14 @@ TEST_F(OverlayE2E, EndShowButtonEndsTheShowAndHidesEveryOverlay) {
 
 TEST_F(OverlayE2E, EndShowButtonOnAShowThatKeepsRunningHidesThenBringsTheOverlaysBack) {
     const RECT monitor = PrimaryMonitor();
-    const std::wstring appData = FreshAppData(L"tpt-e2e-overlay-end");
-    WriteKeyModeToConfig(appData, L"1");
+    const TempFolder profile(L"tpt-e2e-overlay-end");
+    ASSERT_NO_FATAL_FAILURE(WriteKeyModeToConfig(profile.Path(), L"1"));
     FakeShowOptions o = AutomatedShow(12, 3);
     o.extraArguments = {L"--ignore-escape"};
     std::wstring error;
     auto show = FakeShow::Start(o, &error);
     ASSERT_TRUE(show) << N(error);
-    auto tool = ToolRun::Start({}, appData);
+    auto tool = ToolRun::Start({}, profile.Path());
     ASSERT_TRUE(tool);
     ASSERT_TRUE(tool->WaitForOverlays(true, 10s));
     std::vector<HWND> bars = tool->VisibleBars();
@@ -672,7 +596,7 @@ TEST_F(OverlayE2E, EndShowButtonOnAShowThatKeepsRunningHidesThenBringsTheOverlay
 
     const POINT end = ButtonCentre(bars[1], ToolbarCommand::EndShow);
     const uint64_t clicked = ::GetTickCount64();
-    tool->Click(end.x, end.y);
+    tool->Click(end);
     ASSERT_TRUE(WaitUntil([&] { return !KeysOf(*show, "WM_KEYUP", VK_ESCAPE).empty(); }, 15s));
     const UINT scan = ::MapVirtualKeyW(VK_ESCAPE, MAPVK_VK_TO_VSC);
     const auto downs = KeysOf(*show, "WM_KEYDOWN", VK_ESCAPE);
@@ -685,7 +609,10 @@ TEST_F(OverlayE2E, EndShowButtonOnAShowThatKeepsRunningHidesThenBringsTheOverlay
     // driver spends hiding a full-screen window), too short to be caught
     // reliably from outside: Wine delivers no show/hide events to another
     // process. It is proven by what hiding alone does: the automation reads
-    // stop, and showing the same show again does not restart them.
+    // stop, and showing the same show again does not restart them. The click's
+    // handler sent the Escape and then hid everything: once the tool answers
+    // again the hide is over, and the overlays seen after it are the new ones.
+    ASSERT_TRUE(tool->WaitForIdle());
     ASSERT_TRUE(tool->WaitForOverlays(true, 15s)) << "the overlays did not come back";
     const uint64_t back = ::GetTickCount64();
     std::printf("  overlays visible again %llu ms after the click\n",
@@ -758,10 +685,6 @@ bool CanvasRegionIs(HWND canvas, HRGN expected) {
     return kind != ERROR && ::EqualRgn(actual.get(), expected);
 }
 
-bool ClickThrough(HWND canvas) {
-    return (::GetWindowLongPtrW(canvas, GWL_EXSTYLE) & WS_EX_TRANSPARENT) != 0;
-}
-
 TEST_F(OverlayE2E, PointerModeClicksReachTheShowPenModeCanvasTakesAllButTheBars) {
     FakeShowOptions o;
     o.extraArguments = {L"--log-clicks"};
@@ -780,11 +703,11 @@ TEST_F(OverlayE2E, PointerModeClicksReachTheShowPenModeCanvasTakesAllButTheBars)
 
     // Pointer tool: the canvas lets every click through to the show. Wine
     // honours WS_EX_TRANSPARENT, so the click is seen arriving at the show.
-    EXPECT_TRUE(ClickThrough(canvas)) << "pointer mode without WS_EX_TRANSPARENT";
+    EXPECT_TRUE(tool->CanvasClickThrough()) << "pointer mode without WS_EX_TRANSPARENT";
     EXPECT_TRUE(WaitUntil([&] { return CanvasRegionIs(canvas, expected.get()); }, 15s))
         << "bars not cut out of the canvas";
     const POINT onSlide{960, 300};
-    tool->Click(onSlide.x, onSlide.y);
+    tool->Click(onSlide);
     EXPECT_TRUE(WaitUntil([&] { return HasClickAt(*show, onSlide); }, 15s))
         << "a click on the canvas did not reach the show";
     Snap(L"overlay-pointer-mode");
@@ -803,8 +726,8 @@ TEST_F(OverlayE2E, PointerModeClicksReachTheShowPenModeCanvasTakesAllButTheBars)
 
     // Pen tool: the canvas catches input everywhere but over the bars.
     const POINT pen = ButtonCentre(bars[1], ToolbarCommand::Pen);
-    tool->Click(pen.x, pen.y);
-    ASSERT_TRUE(WaitUntil([&] { return !ClickThrough(canvas); }, 15s))
+    tool->Click(pen);
+    ASSERT_TRUE(WaitUntil([&] { return !tool->CanvasClickThrough(); }, 15s))
         << "pen mode left the canvas click-through";
     // The tool raised the canvas, then the bars; Wine's X11 driver restacks
     // them again from the X server's events (the canvas's style change among
@@ -829,12 +752,11 @@ TEST_F(OverlayE2E, PointerModeClicksReachTheShowPenModeCanvasTakesAllButTheBars)
     std::vector<POINT> stroke;
     for (int i = 0; i <= 30; ++i)
         stroke.push_back(POINT{600 + 20 * i, 700 - 5 * i});
-    DragThrough(stroke);
+    ASSERT_TRUE(tool->Drag(stroke)) << "the tool did not take the end of the stroke";
     // Beside a bar, within its 4-pixel margin: the hole lets the click through
-    // to the show (Wine honours window-region hit-testing). It also marks that
-    // everything sent before it has been delivered.
+    // to the show (Wine honours window-region hit-testing).
     const POINT besideToolbar{toolbar.left - 2, Centre(toolbar).y};
-    tool->Click(besideToolbar.x, besideToolbar.y);
+    tool->Click(besideToolbar);
     EXPECT_TRUE(WaitUntil([&] { return HasClickAt(*show, besideToolbar); }, 15s))
         << "a click in the margin around the tool bar did not reach the show";
     EXPECT_EQ(ClicksOf(*show).size(), 2u) << "the stroke reached the show";
@@ -850,17 +772,17 @@ TEST_F(OverlayE2E, PointerModeClicksReachTheShowPenModeCanvasTakesAllButTheBars)
 
     // A click on a page bar reaches the bar and turns the page.
     const POINT next = ButtonCentre(bars[2], PageBarCommand::Next);
-    tool->Click(next.x, next.y);
+    tool->Click(next);
     EXPECT_TRUE(WaitUntil([&] { return show->Slide() == 2; }, 15s))
         << "the page bar did not get the click in pen mode; slide " << show->Slide();
     EXPECT_EQ(ClicksOf(*show).size(), 2u);
 
     // Back to the pointer: click-through again.
     const POINT pointer = ButtonCentre(bars[1], ToolbarCommand::Pointer);
-    tool->Click(pointer.x, pointer.y);
-    ASSERT_TRUE(WaitUntil([&] { return ClickThrough(canvas); }, 15s));
+    tool->Click(pointer);
+    ASSERT_TRUE(WaitUntil([&] { return tool->CanvasClickThrough(); }, 15s));
     const POINT again{1200, 200};
-    tool->Click(again.x, again.y);
+    tool->Click(again);
     EXPECT_TRUE(WaitUntil([&] { return HasClickAt(*show, again); }, 15s));
 
     EXPECT_TRUE(tool->CloseByControlWindow());
@@ -869,9 +791,3 @@ TEST_F(OverlayE2E, PointerModeClicksReachTheShowPenModeCanvasTakesAllButTheBars)
 
 }  // namespace
 }  // namespace tpt::test
-
-int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    tpt::GdiplusSession gdiplus;
-    return RUN_ALL_TESTS();
-}

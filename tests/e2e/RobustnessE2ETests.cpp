@@ -10,13 +10,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cwchar>
+#include <memory>
+#include <vector>
 
 #include "ToolHarness.h"
 #include "common/ProgramNames.h"
 #include "support/FakeShow.h"
+#include "support/Screenshot.h"
 #include "support/TestPaths.h"
 #include "support/TestWindows.h"
 #include "support/Wait.h"
+#include "tool/overlay/Toolbar.h"
 
 namespace tpt::test {
 namespace {
@@ -31,8 +35,7 @@ TEST(RobustnessE2E, StandaloneSettingsClosedFromAnotherProcessEndsAndFreesTheToo
     HWND settings = WaitForTopLevelWindow(kSettingsClass, settingsRun->Id(), 15s);
     ASSERT_TRUE(settings) << "--settings opened no window";
     // Idle: its loop waits in GetMessageW, with nothing posted to come.
-    DWORD_PTR answered = 0;
-    ASSERT_TRUE(::SendMessageTimeoutW(settings, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answered));
+    ASSERT_TRUE(WaitForIdle(settings));
 
     // What Task Manager's End task does: WM_CLOSE sent from outside.
     DWORD_PTR result = 0;
@@ -78,14 +81,47 @@ TEST(RobustnessE2E, ExitWaitsOnlyABoundedTimeForAPresentationProgramThatStoppedA
     show->End(30s);
 }
 
-bool TrayIconPresent(HWND control) {
-    NOTIFYICONDATAW data{};
-    data.cbSize = sizeof(data);
-    data.hWnd = control;
-    data.uID = 1;
-    data.uFlags = NIF_TIP;
-    wcsncpy(data.szTip, L"Tamber PPT tool", 127);
-    return ::Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+// A sloping straight line across the left half of the slide.
+std::vector<POINT> StrokePath() {
+    std::vector<POINT> points;
+    for (int i = 0; i <= 50; ++i) {
+        const double t = i / 50.0;
+        points.push_back(POINT{static_cast<LONG>(200 + 500 * t), static_cast<LONG>(600 - 100 * t)});
+    }
+    return points;
+}
+
+TEST(RobustnessE2E, APresenterViewOfTheSameProgramKeepsTheShowAndThePen) {
+    constexpr uint32_t kRed = 0xFFFF3B30;  // the default pen colour
+    FakeShowOptions options;
+    options.secondWindowAfterMs = 8000;
+    std::unique_ptr<FakeShow> show;
+    std::unique_ptr<ToolRun> tool;
+    OverlayBars bars;
+    const std::wstring failed = StartShowAndTool(options, &show, &tool, &bars);
+    ASSERT_TRUE(failed.empty()) << Narrow(failed);
+    const ToolbarLayout layout = ComputeToolbarLayout(bars.unit);
+    const Button* pen = FindToolbarButton(layout, ToolbarCommand::Pen);
+    ASSERT_TRUE(pen);
+    tool->Click(CentreOf(bars.toolbar, &pen->rect));
+    ASSERT_TRUE(WaitUntil([&] { return !tool->CanvasClickThrough(); }, 15s));
+    const auto path = StrokePath();
+    ASSERT_TRUE(tool->Drag(path));
+    ASSERT_TRUE(WaitUntil([&] { return CoveredFraction(path, kRed) > 0.8; }, 15s))
+        << "no ink to keep";
+
+    HWND second = show->WaitForSecondWindow(30s);
+    ASSERT_TRUE(second) << "the fake opened no second window";
+    ASSERT_TRUE(tool->WaitForIdle());
+    // Several ticks with the second window on top: the show is not taken up
+    // afresh, which would clear the ink and go back to the pointer. (Whether
+    // the ink still shows cannot be read here: without a window manager the
+    // second window is stacked over every window of this display.)
+    EXPECT_FALSE(WaitUntil([&] { return tool->CanvasClickThrough(); }, 3s))
+        << "the second window of the same program was taken for a new show";
+    EXPECT_TRUE(tool->CanvasVisible());
+    EXPECT_TRUE(IsAbove(tool->Canvas(), second)) << "the overlays went below the second window";
+    EXPECT_TRUE(tool->CloseByControlWindow());
 }
 
 TEST(RobustnessE2E, TheTrayIconComesBackWhenTheNotificationAreaStartsAgain) {
@@ -118,8 +154,3 @@ TEST(RobustnessE2E, TheTrayIconComesBackWhenTheNotificationAreaStartsAgain) {
 
 }  // namespace
 }  // namespace tpt::test
-
-int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

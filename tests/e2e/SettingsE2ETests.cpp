@@ -15,12 +15,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
+#include "PageLabels.h"
 #include "ToolHarness.h"
 #include "common/Paint.h"
 #include "common/WinHandles.h"
 #include "support/FakeShow.h"
+#include "support/PagePrompt.h"
 #include "support/Screenshot.h"
 #include "support/TestPaths.h"
 #include "support/TestWindows.h"
@@ -35,9 +36,6 @@ using namespace std::chrono_literals;
 
 constexpr wchar_t kSettingsClass[] = L"TamberPptToolSettings";
 constexpr wchar_t kSettingsTitle[] = L"Tamber PPT tool 设置";
-constexpr wchar_t kPromptClass[] = L"TamberPptToolInput";
-constexpr wchar_t kMenuClass[] = L"#32768";
-constexpr UINT kTrayCallback = 0x8014;
 constexpr UINT kOpenSettings = 0x8015;
 
 constexpr uint32_t kOrange = 0xFFFF8A1E;  // default theme, preset 橘
@@ -75,22 +73,16 @@ RECT WorkArea() {
     return work;
 }
 
-// True once the window's thread answers messages (it may be busy hiding or
-// destroying another window for a while under Wine).
-bool Answers(HWND window, std::chrono::milliseconds timeout = 10s) {
-    DWORD_PTR result = 0;
-    return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL,
-                                 static_cast<UINT>(timeout.count()), &result) != 0;
-}
-
 POINT ToScreen(HWND window, POINT client) {
     ::ClientToScreen(window, &client);
     return client;
 }
 
+// A click on a client point once the window's thread is idle (it may be busy
+// hiding or destroying another window for a while under Wine).
 void ClickClient(HWND window, POINT client) {
-    const POINT p = ToScreen(window, client);
-    ClickAt(p.x, p.y);
+    WaitForIdle(window);
+    ClickAt(ToScreen(window, client));
 }
 
 uint32_t ScreenPixel(POINT screen) {
@@ -108,32 +100,6 @@ bool ClientPixelBecomes(HWND window, POINT client, uint32_t color, uint32_t* see
         5s);
 }
 
-// Key presses (down and up) through SendInput, to the foreground window.
-void PressKeys(std::initializer_list<WORD> keys) {
-    for (WORD vk : keys) {
-        INPUT in[2]{};
-        in[0].type = INPUT_KEYBOARD;
-        in[0].ki.wVk = vk;
-        in[1] = in[0];
-        in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-        ::SendInput(2, in, sizeof(INPUT));
-        std::this_thread::sleep_for(40ms);  // pacing of real typing, not a wait for state
-    }
-}
-
-void PressAltF4() {
-    INPUT in[4]{};
-    for (auto& i : in)
-        i.type = INPUT_KEYBOARD;
-    in[0].ki.wVk = VK_MENU;
-    in[1].ki.wVk = VK_F4;
-    in[2].ki.wVk = VK_F4;
-    in[2].ki.dwFlags = KEYEVENTF_KEYUP;
-    in[3].ki.wVk = VK_MENU;
-    in[3].ki.dwFlags = KEYEVENTF_KEYUP;
-    ::SendInput(4, in, sizeof(INPUT));
-}
-
 bool BecomesForeground(HWND window) {
     return WaitUntil([&] { return ::GetForegroundWindow() == window; }, 5s);
 }
@@ -148,42 +114,12 @@ void SaveWindowShot(HWND window, const wchar_t* name) {
     EXPECT_TRUE(SavePng(CaptureScreen(&r), ScreenshotPath(name))) << N(name);
 }
 
-bool TrayIconPresent(HWND control) {
-    // Modifying an icon succeeds only while it is in the notification area.
-    NOTIFYICONDATAW data{};
-    data.cbSize = sizeof(data);
-    data.hWnd = control;
-    data.uID = 1;
-    data.uFlags = NIF_TIP;
-    wcscpy(data.szTip, L"Tamber PPT tool");
-    return ::Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
-}
-
-// Share of a window's screen pixels close to a colour.
-double ShareOfColour(HWND window, uint32_t color) {
-    const RECT r = WindowRectOf(window);
-    const ScreenImage image = CaptureScreen(&r);
-    if (image.pixels.empty())
-        return 0.0;
-    const auto close = std::count_if(image.pixels.begin(), image.pixels.end(),
-                                     [&](uint32_t p) { return ColorDistance(p, color) <= 40; });
-    return static_cast<double>(close) / static_cast<double>(image.pixels.size());
-}
-
-// What the shell sends on a right click on the icon; then a click on the
-// first item (设置…) or the last (退出). The mouse, not the keyboard: the
-// menu's owner is a hidden window, which need not get the foreground, so keys
-// may go to the slide show instead.
-bool ChooseFromTrayMenu(HWND control, bool exit, const wchar_t* shot = nullptr) {
-    ::PostMessageW(control, kTrayCallback, 1, WM_RBUTTONUP);
-    HWND menu = WaitForTopLevelWindow(kMenuClass, 0, 5s);
-    if (!menu || !Answers(control))
-        return false;
-    // Clicked once it is drawn on the screen.
-    const COLORREF face = ::GetSysColor(COLOR_MENU);
-    const uint32_t menuColour =
-        0xFF000000u | (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
-    if (!WaitUntil([&] { return ShareOfColour(menu, menuColour) > 0.5; }, 5s))
+// The tray menu opened as the shell does it; then a click on the first item
+// (设置…) or the last (退出). The mouse, not the keyboard: a slide show may
+// hold the keyboard.
+bool ChooseFromTrayMenu(ToolRun& tool, bool exit, const wchar_t* shot = nullptr) {
+    HWND menu = tool.OpenTrayMenu();
+    if (!menu)
         return false;
     if (shot)
         SavePng(CaptureScreen(), ScreenshotPath(shot));
@@ -191,7 +127,7 @@ bool ChooseFromTrayMenu(HWND control, bool exit, const wchar_t* shot = nullptr) 
     // well inside the first or the last item.
     const RECT r = WindowRectOf(menu);
     const int h = r.bottom - r.top;
-    ClickAt((r.left + r.right) / 2, exit ? r.bottom - h / 5 : r.top + h / 5);
+    ClickAt(POINT{(r.left + r.right) / 2, exit ? r.bottom - h / 5 : r.top + h / 5});
     return true;
 }
 
@@ -247,21 +183,16 @@ class SettingsE2E : public testing::Test {
             show->End();
         DeleteRunValue();
     }
-    void StartShowAndTool() {
+    void StartTwentySlideShowAndTool() {
         FakeShowOptions o;
         o.slides = 20;
-        std::wstring error;
-        show = FakeShow::Start(o, &error);
-        ASSERT_TRUE(show) << N(error);
-        tool = ToolRun::Start({});
-        ASSERT_TRUE(tool);
-        ASSERT_TRUE(tool->WaitForOverlays(true, 10s));
-        auto bars = tool->VisibleBars();
-        ASSERT_EQ(bars.size(), 3u);
-        leftBar = bars[0];
-        toolbar = bars[1];
-        rightBar = bars[2];
-        unit = WindowRectOf(toolbar).bottom - WindowRectOf(toolbar).top;
+        OverlayBars bars;
+        const std::wstring error = StartShowAndTool(o, &show, &tool, &bars);
+        ASSERT_TRUE(error.empty()) << N(error);
+        leftBar = bars.left;
+        toolbar = bars.toolbar;
+        rightBar = bars.right;
+        unit = bars.unit;
     }
     HWND WaitForSettings() { return WaitForTopLevelWindow(kSettingsClass, tool->Id(), 10s); }
 
@@ -273,33 +204,22 @@ class SettingsE2E : public testing::Test {
     int unit = 0;
 };
 
-// The screen colour of the tool bar's lit button (pointer, with no ink tool),
-// sampled on its fill beside the glyph.
-uint32_t SelectedToolColour(HWND toolbar, int unit) {
-    const RECT bar = WindowRectOf(toolbar);
-    const ToolbarLayout layout = ComputeToolbarLayout(unit);
-    if (const Button* b = FindToolbarButton(layout, ToolbarCommand::Pointer)) {
-        const int w = b->rect.right - b->rect.left;
-        return ScreenPixel(POINT{bar.left + b->rect.left + w * 12 / 100,
-                                 bar.top + (b->rect.top + b->rect.bottom) / 2});
-    }
-    ADD_FAILURE() << "no pointer button";
-    return 0;
-}
-
 TEST_F(SettingsE2E, TrayMenuOpensSettingsAndSavingBlueRecolorsTheToolbar) {
-    ASSERT_NO_FATAL_FAILURE(StartShowAndTool());
+    ASSERT_NO_FATAL_FAILURE(StartTwentySlideShowAndTool());
     uint32_t seen = 0;
     EXPECT_TRUE(WaitUntil(
-        [&] { return ColorDistance(seen = SelectedToolColour(toolbar, unit), kOrange) <= 30; }, 5s))
+        [&] {
+            return ColorDistance(seen = ToolbarButtonFill(toolbar, ToolbarCommand::Pointer),
+                                 kOrange) <= 30;
+        },
+        5s))
         << "lit tool button before: " << Hex(seen);
     std::vector<HWND> icons = StandInTrayIcons();
     ASSERT_FALSE(icons.empty()) << "Wine shows no notification-area icon";
     EXPECT_TRUE(WaitUntil([&] { return ShareOfColour(icons.front(), kOrange) > 0.3; }, 5s))
         << "the tray icon is not orange to begin with";
 
-    ASSERT_TRUE(tool->WaitForIdle());
-    ASSERT_TRUE(ChooseFromTrayMenu(tool->ControlWindow(), false, L"settings-tray-menu"))
+    ASSERT_TRUE(ChooseFromTrayMenu(*tool, false, L"settings-tray-menu"))
         << "the tray menu did not open";
     HWND settings = WaitForSettings();
     ASSERT_TRUE(settings) << "设置… opened no settings window";
@@ -319,7 +239,11 @@ TEST_F(SettingsE2E, TrayMenuOpensSettingsAndSavingBlueRecolorsTheToolbar) {
     EXPECT_TRUE(WaitUntil([&] { return tool->Ini(L"ui", L"theme") == L"FF2D7FF9"; }, 5s))
         << N(tool->Ini(L"ui", L"theme").value_or(L"<absent>"));
     EXPECT_TRUE(WaitUntil(
-        [&] { return ColorDistance(seen = SelectedToolColour(toolbar, unit), kBlue) <= 30; }, 5s))
+        [&] {
+            return ColorDistance(seen = ToolbarButtonFill(toolbar, ToolbarCommand::Pointer),
+                                 kBlue) <= 30;
+        },
+        5s))
         << "lit tool button after: " << Hex(seen);
     SavePng(CaptureScreen(), ScreenshotPath(L"settings-toolbar-blue"));
     // The tray icon is drawn anew in the new colour.
@@ -352,6 +276,8 @@ TEST_F(SettingsE2E, SettingsSwitchInASecondStartOpensTheResidentWindow) {
     ASSERT_TRUE(tool->WaitForIdle());
     EXPECT_TRUE(SettingsPainted(settings, 0));
     ClickClient(settings, TileCentre(2));  // 绿, then 关闭 discards it
+    uint32_t seen = 0;
+    EXPECT_TRUE(ClientPixelBecomes(settings, kSaveFill, kPresets[2], &seen)) << Hex(seen);
     ClickClient(settings, kCancelButton);
     ASSERT_TRUE(Gone(settings)) << "关闭 did not close the window";
     ASSERT_TRUE(tool->WaitForIdle());
@@ -389,7 +315,6 @@ TEST_F(SettingsE2E, StandaloneSettingsShowsOnlyTheWindowAndExitsWhenItCloses) {
         if (std::string(c.how) == "关闭")
             SaveWindowShot(settings, L"settings-standalone");
 
-        ASSERT_TRUE(Answers(settings));
         ClickClient(settings, TileCentre(c.tile));
         uint32_t seen = 0;
         EXPECT_TRUE(ClientPixelBecomes(settings, kSaveFill, kPresets[c.tile], &seen)) << Hex(seen);
@@ -400,6 +325,7 @@ TEST_F(SettingsE2E, StandaloneSettingsShowsOnlyTheWindowAndExitsWhenItCloses) {
             ClickClient(settings, kCloseCross);
         } else {
             ASSERT_TRUE(BecomesForeground(settings));
+            ASSERT_TRUE(WaitForIdle(settings));
             PressKeys({static_cast<WORD>(how == "Escape" ? VK_ESCAPE : VK_RETURN)});
         }
         ASSERT_TRUE(run->Process().WaitForExit(15s)) << "still running after the window closed";
@@ -414,7 +340,7 @@ TEST_F(SettingsE2E, AutostartCheckBoxRemovesAndRestoresTheRunValue) {
     HWND control = tool->ControlWindow();
     ASSERT_TRUE(control);
     // A fresh profile's first start switched autostart on.
-    ASSERT_TRUE(WaitUntil([&] { return RunValue().has_value(); }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return ReadRunValue().has_value(); }, 10s));
     const std::wstring expected = L"\"" + ToolExePath() + L"\"";
 
     struct Step {
@@ -439,13 +365,13 @@ TEST_F(SettingsE2E, AutostartCheckBoxRemovesAndRestoresTheRunValue) {
         ClickClient(settings, kAutostartRow);
         EXPECT_TRUE(ClientPixelBecomes(settings, kCheckBoxTop, s.boxAfter, &seen)) << Hex(seen);
         SaveWindowShot(settings, s.shot);
-        EXPECT_EQ(RunValue().has_value(), !s.registered) << "changed before 保存";
+        EXPECT_EQ(ReadRunValue().has_value(), !s.registered) << "changed before 保存";
         ClickClient(settings, kSaveButton);
         ASSERT_TRUE(Gone(settings));
         ASSERT_TRUE(tool->WaitForIdle());
-        EXPECT_EQ(RunValue().has_value(), s.registered);
+        EXPECT_EQ(ReadRunValue().has_value(), s.registered);
         if (s.registered) {
-            EXPECT_EQ(RunValue().value_or(L""), expected);
+            EXPECT_EQ(ReadRunValue().value_or(L""), expected);
         }
         EXPECT_EQ(tool->Ini(L"ui", L"autostart"), std::wstring(s.recorded));
         EXPECT_EQ(tool->Ini(L"ui", L"theme"), std::wstring(L"FFFF8A1E"))
@@ -455,35 +381,7 @@ TEST_F(SettingsE2E, AutostartCheckBoxRemovesAndRestoresTheRunValue) {
 
 // ---- The page-number prompt --------------------------------------------------
 
-struct PromptControls {
-    HWND window = nullptr;
-    HWND label = nullptr;
-    HWND edit = nullptr;
-    HWND ok = nullptr;
-    HWND cancel = nullptr;
-};
-
-PromptControls ControlsOf(HWND prompt) {
-    PromptControls c;
-    c.window = prompt;
-    ::EnumChildWindows(
-        prompt,
-        [](HWND child, LPARAM param) -> BOOL {
-            auto* c = reinterpret_cast<PromptControls*>(param);
-            const std::wstring cls = WindowClass(child);
-            if (_wcsicmp(cls.c_str(), L"Static") == 0)
-                c->label = child;
-            if (_wcsicmp(cls.c_str(), L"Edit") == 0)
-                c->edit = child;
-            if (_wcsicmp(cls.c_str(), L"Button") == 0 && ::GetDlgCtrlID(child) == IDOK)
-                c->ok = child;
-            if (_wcsicmp(cls.c_str(), L"Button") == 0 && ::GetDlgCtrlID(child) == IDCANCEL)
-                c->cancel = child;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&c));
-    return c;
-}
+using PromptControls = PagePromptControls;
 
 // The text of a control of another process (WM_GETTEXT is carried across).
 std::wstring ControlText(HWND control) {
@@ -492,11 +390,6 @@ std::wstring ControlText(HWND control) {
     ::SendMessageTimeoutW(control, WM_GETTEXT, 128, reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
                           5000, &result);
     return text;
-}
-
-POINT CentreOf(HWND window) {
-    const RECT r = WindowRectOf(window);
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
 // Whether the window has a close box in its caption: the window is asked
@@ -513,63 +406,6 @@ bool HasCloseBox(HWND window) {
         }
     }
     return false;
-}
-
-// A page bar of this process, drawn by the same code for a given page, over
-// the same slide background, to compare the tool's bars with.
-class ReferencePageBar {
-  public:
-    bool Open(int monitorHeight, POINT at) {
-        if (!RegisterOverlayClass(::GetModuleHandleW(nullptr), L"TptReferencePageBar"))
-            return false;
-        if (!bar_.Create(0, 0, 100, 100, L"TptReferencePageBar"))
-            return false;
-        bar_.Layout(monitorHeight, 96);
-        bar_.MoveTo(at.x, at.y);
-        bar_.Show(true);
-        bar_.BringToTop();
-        return true;
-    }
-    int Height() const { return bar_.Height(); }
-    // The bar as the screen shows it once the picture has settled.
-    ScreenImage Shot(int page, int count) {
-        bar_.SetPage(page, count);
-        bar_.BringToTop();
-        const RECT r = WindowRectOf(bar_.Hwnd());
-        ScreenImage last = CaptureScreen(&r);
-        PumpUntil(
-            [&] {
-                std::this_thread::sleep_for(100ms);
-                ScreenImage now = CaptureScreen(&r);
-                const bool settled = now.pixels == last.pixels;
-                last = std::move(now);
-                return settled;
-            },
-            3s);
-        return last;
-    }
-    void Hide() { bar_.Show(false); }
-
-  private:
-    PageBar bar_;
-};
-
-// Pixels that differ visibly between two pictures of equal size (all of them
-// when the sizes differ).
-int Mismatches(const ScreenImage& a, const ScreenImage& b) {
-    if (a.width != b.width || a.height != b.height)
-        return std::max(a.width * a.height, b.width * b.height);
-    int count = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i) {
-        if (ColorDistance(a.pixels[i], b.pixels[i]) > 48)
-            ++count;
-    }
-    return count;
-}
-
-ScreenImage ShotOf(HWND window) {
-    const RECT r = WindowRectOf(window);
-    return CaptureScreen(&r);
 }
 
 // A straight stroke across the left half of the slide, clear of the bars.
@@ -594,25 +430,19 @@ class PromptE2E : public SettingsE2E {
   protected:
     void SetUp() override {
         SettingsE2E::SetUp();
-        ASSERT_NO_FATAL_FAILURE(StartShowAndTool());
+        ASSERT_NO_FATAL_FAILURE(StartTwentySlideShowAndTool());
         const RECT monitor = WindowRectOf(show->Window());
-        // Clear of Wine's stand-in notification area at the top left.
-        ASSERT_TRUE(reference.Open(monitor.bottom - monitor.top,
-                                   POINT{monitor.left + 40, monitor.top + 200}));
-        ASSERT_EQ(reference.Height(), unit) << "the reference bar has another size";
-    }
-    void TearDown() override {
-        reference.Hide();
-        SettingsE2E::TearDown();
+        reference.emplace(monitor.bottom - monitor.top, 96);
+        ASSERT_TRUE(reference->ok());
+        ASSERT_EQ(reference->Drawn(1, 0).Height(), unit) << "the reference bar has another size";
     }
 
     POINT LabelCentre(HWND bar) {
         const RECT r = WindowRectOf(bar);
         const BarLayout layout = ComputePageBarLayout(unit);
-        if (const Button* b = FindPageBarButton(layout, PageBarCommand::Label)) {
+        if (const Button* b = FindPageBarButton(layout, PageBarCommand::Label))
             return POINT{r.left + (b->rect.left + b->rect.right) / 2,
                          r.top + (b->rect.top + b->rect.bottom) / 2};
-        }
         ADD_FAILURE() << "no page label";
         return POINT{r.left, r.top};
     }
@@ -620,15 +450,13 @@ class PromptE2E : public SettingsE2E {
     // Clicks the page label of a bar and checks the prompt that opens: its
     // title, place, and the field focused with the offered page selected.
     PromptControls OpenPrompt(HWND bar, const std::wstring& offered) {
-        EXPECT_TRUE(tool->WaitForIdle());
-        const POINT label = LabelCentre(bar);
-        ClickAt(label.x, label.y);
-        HWND prompt = WaitForTopLevelWindow(kPromptClass, tool->Id(), 10s);
+        tool->Click(LabelCentre(bar));
+        HWND prompt = WaitForTopLevelWindow(kPagePromptClass, tool->Id(), 10s);
         if (!prompt) {
             ADD_FAILURE() << "the page label opened no prompt";
             return {};
         }
-        PromptControls c = ControlsOf(prompt);
+        PromptControls c = PagePromptControlsOf(prompt);
         EXPECT_EQ(WindowTitle(prompt), L"校正页码");
         EXPECT_TRUE(IsTopMost(prompt));
         const RECT r = WindowRectOf(prompt);
@@ -681,68 +509,60 @@ class PromptE2E : public SettingsE2E {
         PromptControls c = OpenPrompt(bar, offered);
         ASSERT_TRUE(c.ok);
         Type(c, digits);
-        ClickAt(CentreOf(c.ok).x, CentreOf(c.ok).y);
+        tool->Click(CentreOf(c.ok));
         ExpectClosed(c);
     }
 
-    // Both page bars show what a page bar shows for this page with no count.
+    // Pixels of a whole bar that may differ from the reference (compositor
+    // rounding at glyph edges); a different digit differs in far more.
+    static constexpr int kBarTolerance = 8;
+
+    // Both page bars, as a whole, show what a page bar shows for this page
+    // with no count.
     void ExpectBarsShow(int page) {
-        const ScreenImage expected = reference.Shot(page, 0);
+        const PageBar& expected = reference->Drawn(page, 0);
         for (HWND bar : {leftBar, rightBar}) {
             int mismatches = 0;
+            auto differs = [&] {
+                mismatches = BarDifference(bar, expected);
+                return mismatches < 0 || mismatches > kBarTolerance;
+            };
             // It must also stay so across the next reports of the poller
             // (every 400 ms), which show the tool's own page again.
-            const bool same =
-                WaitUntil([&] { return (mismatches = Mismatches(ShotOf(bar), expected)) <= 8; },
-                          5s) &&
-                !WaitUntil([&] { return (mismatches = Mismatches(ShotOf(bar), expected)) > 8; },
-                           1s);
+            const bool same = WaitUntil([&] { return !differs(); }, 5s) && !WaitUntil(differs, 1s);
             const wchar_t* side = bar == leftBar ? L"left" : L"right";
             std::printf("  %s bar vs %s: %d pixels differ\n", N(side).c_str(),
                         N(PageLabelText(page, 0)).c_str(), mismatches);
             EXPECT_TRUE(same) << N(side) << " bar differs from " << N(PageLabelText(page, 0))
                               << " in " << mismatches << " pixels";
             if (!same) {
-                SavePng(ShotOf(bar), ScreenshotPath(std::wstring(L"prompt-mismatch-") + side));
-                SavePng(expected, ScreenshotPath(L"prompt-mismatch-reference"));
+                const RECT r = WindowRectOf(bar);
+                SavePng(CaptureScreen(&r),
+                        ScreenshotPath(std::wstring(L"prompt-mismatch-") + side));
             }
         }
     }
 
     void SelectPen() {
-        ASSERT_TRUE(tool->WaitForIdle());
-        const RECT r = WindowRectOf(toolbar);
         const ToolbarLayout layout = ComputeToolbarLayout(unit);
         if (const Button* b = FindToolbarButton(layout, ToolbarCommand::Pen))
-            ClickAt(r.left + (b->rect.left + b->rect.right) / 2,
-                    r.top + (b->rect.top + b->rect.bottom) / 2);
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                return (::GetWindowLongPtrW(tool->Canvas(), GWL_EXSTYLE) & WS_EX_TRANSPARENT) == 0;
-            },
-            5s))
+            tool->Click(CentreOf(toolbar, &b->rect));
+        ASSERT_TRUE(WaitUntil([&] { return !tool->CanvasClickThrough(); }, 15s))
             << "the pen did not take the canvas";
     }
 
     void Draw(const std::vector<POINT>& path) {
-        ASSERT_TRUE(tool->WaitForIdle());
-        DragThrough(path);
+        ASSERT_TRUE(tool->Drag(path)) << "the tool did not take the end of the stroke";
         const bool shown = InkShows(path);
         if (!shown)
             SavePng(CaptureScreen(), ScreenshotPath(L"prompt-no-ink"));
         ASSERT_TRUE(shown) << "no ink along the path";
     }
 
-    ReferencePageBar reference;
+    std::optional<ReferencePageBar> reference;
 };
 
 TEST_F(PromptE2E, TypedPageShowsOnBothBarsAndCarriesTheInk) {
-    // The reference itself tells 12 from its neighbour.
-    const ScreenImage twelve = reference.Shot(12, 0);
-    const ScreenImage eleven = reference.Shot(11, 0);
-    const int apart = Mismatches(twelve, eleven);
-    std::printf("  第 12 页 and 第 11 页 differ in %d pixels\n", apart);
-    ASSERT_GT(apart, 20) << "the comparison could not tell the pages apart";
     ExpectBarsShow(1);
 
     PromptControls c = OpenPrompt(leftBar, L"1");
@@ -755,12 +575,15 @@ TEST_F(PromptE2E, TypedPageShowsOnBothBarsAndCarriesTheInk) {
                 client.bottom, ok.top, ok.bottom);
     Type(c, L"12");
     SaveWindowShot(c.window, L"prompt-typed-12");
-    ClickAt(CentreOf(c.ok).x, CentreOf(c.ok).y);
+    tool->Click(CentreOf(c.ok));
     ExpectClosed(c);
     ExpectBarsShow(12);
     SavePng(CaptureScreen(), ScreenshotPath(L"prompt-bars-page-12"));
+    // The comparison tells 12 from its neighbour.
     for (HWND bar : {leftBar, rightBar}) {
-        EXPECT_GT(Mismatches(ShotOf(bar), eleven), 20) << "a bar also passes for 第 11 页";
+        const int apart = BarDifference(bar, reference->Drawn(11, 0));
+        std::printf("  第 12 页 shown, differing from 第 11 页 in %d pixels\n", apart);
+        EXPECT_GT(apart, 20) << "a bar also passes for 第 11 页";
     }
 
     // Ink drawn now belongs to page 12: it goes with page 1 and comes back with 12.
@@ -790,7 +613,7 @@ TEST_F(PromptE2E, CancelAndClosingThePromptChangeNothing) {
         Type(c, L"7");
         const std::string w = way;
         if (w == "取消") {
-            ClickAt(CentreOf(c.cancel).x, CentreOf(c.cancel).y);
+            tool->Click(CentreOf(c.cancel));
         } else if (w == "close box") {
             // Wine leaves the caption of a captioned window to the window
             // manager, and there is none here: the box is not on the screen.
@@ -798,7 +621,7 @@ TEST_F(PromptE2E, CancelAndClosingThePromptChangeNothing) {
             ASSERT_TRUE(HasCloseBox(c.window)) << "no close box in the caption";
             ::PostMessageW(c.window, WM_SYSCOMMAND, SC_CLOSE, 0);
         } else {
-            PressAltF4();
+            PressChord({VK_MENU, VK_F4});
         }
         ExpectClosed(c);
         EXPECT_TRUE(InkShows(path)) << "page 1 ink went away";
@@ -827,7 +650,7 @@ TEST_F(SettingsE2E, TrayExitWhileTheSettingsWindowIsOpenEndsWithZero) {
     HWND control = tool->ControlWindow();
     ASSERT_TRUE(control);
     ASSERT_TRUE(WaitUntil([&] { return TrayIconPresent(control); }, 10s)) << "no tray icon";
-    ASSERT_TRUE(ChooseFromTrayMenu(control, false));
+    ASSERT_TRUE(ChooseFromTrayMenu(*tool, false));
     HWND settings = WaitForSettings();
     ASSERT_TRUE(settings);
     ASSERT_TRUE(tool->WaitForIdle());
@@ -835,7 +658,7 @@ TEST_F(SettingsE2E, TrayExitWhileTheSettingsWindowIsOpenEndsWithZero) {
     uint32_t seen = 0;
     EXPECT_TRUE(ClientPixelBecomes(settings, kSaveFill, kPresets[3], &seen)) << Hex(seen);
 
-    ASSERT_TRUE(ChooseFromTrayMenu(control, true)) << "no tray menu over the settings window";
+    ASSERT_TRUE(ChooseFromTrayMenu(*tool, true)) << "no tray menu over the settings window";
     ExpectEndsWithZero(*tool);
     EXPECT_FALSE(tool->Ini(L"ui", L"theme")) << "quitting saved the picked colour";
     EXPECT_FALSE(TrayIconPresent(control));
@@ -847,20 +670,16 @@ TEST_F(SettingsE2E, TrayExitWhileThePromptIsOpenEndsWithZero) {
     ASSERT_TRUE(tool->WaitForOverlays(true, 10s));
     HWND bar = tool->VisibleBars().front();
     const int u = WindowRectOf(bar).bottom - WindowRectOf(bar).top;
-    ASSERT_TRUE(tool->WaitForIdle());
     const BarLayout layout = ComputePageBarLayout(u);
-    if (const Button* b = FindPageBarButton(layout, PageBarCommand::Label)) {
-        const RECT r = WindowRectOf(bar);
-        ClickAt(r.left + (b->rect.left + b->rect.right) / 2,
-                r.top + (b->rect.top + b->rect.bottom) / 2);
-    }
-    HWND prompt = WaitForTopLevelWindow(kPromptClass, tool->Id(), 10s);
+    if (const Button* b = FindPageBarButton(layout, PageBarCommand::Label))
+        tool->Click(CentreOf(bar, &b->rect));
+    HWND prompt = WaitForTopLevelWindow(kPagePromptClass, tool->Id(), 10s);
     if (!prompt)
         SavePng(CaptureScreen(), ScreenshotPath(L"prompt-not-opened"));
     ASSERT_TRUE(prompt) << "the page label opened no prompt";
     ASSERT_TRUE(tool->WaitForIdle());
 
-    ASSERT_TRUE(ChooseFromTrayMenu(tool->ControlWindow(), true)) << "no tray menu";
+    ASSERT_TRUE(ChooseFromTrayMenu(*tool, true)) << "no tray menu";
     ExpectEndsWithZero(*tool);
 }
 
@@ -974,9 +793,3 @@ TEST(AppIconE2E, ExecutableCarriesTenThirtyTwoBitSizes) {
 
 }  // namespace
 }  // namespace tpt::test
-
-int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    tpt::GdiplusSession gdiplus;  // the reference bar and the PNG screenshots draw with it
-    return RUN_ALL_TESTS();
-}

@@ -1,14 +1,15 @@
 #include "ToolHarness.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <thread>
+#include <shellapi.h>
 
-#include "common/WinHandles.h"
+#include <algorithm>
+#include <cwchar>
+
+#include "support/AppData.h"
 #include "support/Screenshot.h"
-#include "support/TestPaths.h"
 #include "support/TestWindows.h"
 #include "support/Wait.h"
+#include "tool/overlay/Toolbar.h"
 
 namespace tpt::test {
 
@@ -33,7 +34,11 @@ ToolRun::~ToolRun() {
 std::unique_ptr<ToolRun> ToolRun::Start(const std::vector<std::wstring>& args,
                                         std::wstring appData) {
     std::unique_ptr<ToolRun> run(new ToolRun());
-    run->appData_ = appData.empty() ? FreshAppData(L"tpt-e2e-appdata") : appData;
+    if (appData.empty()) {
+        run->ownAppData_.emplace(L"tpt-e2e-appdata");
+        appData = run->ownAppData_->Path();
+    }
+    run->appData_ = appData;
     LaunchOptions options;
     options.arguments = args;
     options.environment[L"APPDATA"] = run->appData_;
@@ -45,12 +50,7 @@ std::unique_ptr<ToolRun> ToolRun::Start(const std::vector<std::wstring>& args,
 }
 
 std::optional<std::wstring> ToolRun::Ini(const wchar_t* section, const wchar_t* key) const {
-    wchar_t buffer[256] = {};
-    const wchar_t* missing = L"\x1F<absent>";
-    ::GetPrivateProfileStringW(section, key, missing, buffer, 256, ConfigIni().c_str());
-    if (wcscmp(buffer, missing) == 0)
-        return std::nullopt;
-    return std::wstring(buffer);
+    return ReadIni(ConfigIniPath(appData_), section, key);
 }
 
 HWND ToolRun::ControlWindow(std::chrono::milliseconds timeout) {
@@ -98,6 +98,14 @@ bool IsTopMost(HWND hwnd) {
     return (::GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
 }
 
+POINT CentreOf(HWND window, const RECT* inner) {
+    const RECT r = WindowRectOf(window);
+    if (!inner)
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    return POINT{r.left + (inner->left + inner->right) / 2,
+                 r.top + (inner->top + inner->bottom) / 2};
+}
+
 std::vector<HWND> ToolRun::VisibleBars() const {
     std::vector<HWND> bars = WindowsOf(Id(), kBarClass, true);
     std::sort(bars.begin(), bars.end(),
@@ -110,17 +118,111 @@ bool ToolRun::CanvasVisible() const {
     return canvas && ::IsWindowVisible(canvas);
 }
 
+std::wstring StartShowAndTool(const FakeShowOptions& options, std::unique_ptr<FakeShow>* show,
+                              std::unique_ptr<ToolRun>* tool, OverlayBars* bars) {
+    std::wstring error;
+    *show = FakeShow::Start(options, &error);
+    if (!*show)
+        return error;
+    *tool = ToolRun::Start({});
+    if (!*tool)
+        return L"the tool did not start";
+    if (!(*tool)->WaitForOverlays(true, 10s))
+        return L"no overlays over the show";
+    const std::vector<HWND> shown = (*tool)->VisibleBars();
+    if (shown.size() != 3)
+        return std::to_wstring(shown.size()) + L" bars shown";
+    const RECT r = WindowRectOf(shown[1]);
+    *bars = OverlayBars{shown[0], shown[1], shown[2], r.bottom - r.top};
+    return {};
+}
+
+bool ToolRun::CanvasClickThrough() const {
+    return (::GetWindowLongPtrW(Canvas(), GWL_EXSTYLE) & WS_EX_TRANSPARENT) != 0;
+}
+
 bool ToolRun::WaitForOverlays(bool visible, std::chrono::milliseconds timeout) const {
     return WaitUntil(
         [&] { return CanvasVisible() == visible && (VisibleBars().size() >= 3) == visible; },
         timeout);
 }
 
+bool WaitForIdle(HWND window, std::chrono::milliseconds timeout) {
+    const DWORD thread = ::GetWindowThreadProcessId(window, nullptr);
+    if (!thread)
+        return false;
+    return WaitUntil(
+        [&] {
+            DWORD_PTR result = 0;
+            if (!::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result))
+                return false;
+            GUITHREADINFO info{};
+            info.cbSize = sizeof(info);
+            if (!::GetGUIThreadInfo(thread, &info))
+                return false;
+            return !info.hwndCapture || (info.flags & GUI_INMENUMODE) != 0;
+        },
+        timeout);
+}
+
 bool ToolRun::WaitForIdle(std::chrono::milliseconds timeout) {
+    // The control window; a start without one (--settings alone) has its
+    // settings window on the same thread.
+    HWND window = nullptr;
+    WaitUntil(
+        [&] {
+            window =
+                ::IsWindow(control_) ? control_ : FindTopLevelWindow(kControlClass, Id(), false);
+            if (window)
+                control_ = window;
+            else
+                window = FindTopLevelWindow(nullptr, Id(), false);
+            return window != nullptr;
+        },
+        timeout);
+    return window && tpt::test::WaitForIdle(window, timeout);
+}
+
+void ToolRun::Click(POINT at) {
+    WaitForIdle();
+    ClickAt(at);
+}
+
+bool ToolRun::Drag(const std::vector<POINT>& points) {
+    if (points.empty())
+        return WaitForIdle();
+    // The pointer waits at the first point before the press: X pointer events
+    // the program reads late then carry that point, which lies on a straight
+    // stroke, instead of where the pointer was before (see support/Input.h).
+    WaitForIdle();
+    MoveMouseTo(points.front());
+    WaitForIdle();
+    DragThrough(points);
+    return WaitForIdle();
+}
+
+HWND ToolRun::OpenTrayMenu(std::chrono::milliseconds timeout) {
     HWND control = ControlWindow(2s);
-    DWORD_PTR result = 0;
-    return control && ::SendMessageTimeoutW(control, WM_NULL, 0, 0, SMTO_NORMAL,
-                                            static_cast<UINT>(timeout.count()), &result) != 0;
+    if (!control || !WaitForIdle(timeout))
+        return nullptr;
+    ::PostMessageW(control, 0x8014, 1, WM_RBUTTONUP);
+    const DWORD thread = ::GetWindowThreadProcessId(control, nullptr);
+    const COLORREF face = ::GetSysColor(COLOR_MENU);
+    const uint32_t menuColour =
+        0xFF000000u | (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+    HWND menu = nullptr;
+    const bool ready = WaitUntil(
+        [&] {
+            menu = FindTopLevelWindow(L"#32768", Id(), true);
+            GUITHREADINFO info{};
+            info.cbSize = sizeof(info);
+            return menu && ::GetGUIThreadInfo(thread, &info) &&
+                   (info.flags & GUI_INMENUMODE) != 0 &&
+                   ::GetWindowThreadProcessId(::GetForegroundWindow(), nullptr) == thread &&
+                   ShareOfColour(menu, menuColour) > 0.5;
+        },
+        timeout);
+    return ready ? menu : nullptr;
 }
 
 bool ToolRun::CloseByControlWindow(std::chrono::milliseconds timeout) {
@@ -135,80 +237,6 @@ bool ToolRun::CloseByControlWindow(std::chrono::milliseconds timeout) {
     return code && *code == 0;
 }
 
-namespace {
-const wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-}
-
-std::optional<std::wstring> RunValue() {
-    UniqueRegKey key;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE, key.put()) !=
-        ERROR_SUCCESS) {
-        return std::nullopt;
-    }
-    wchar_t data[1024] = {};
-    DWORD size = sizeof(data) - sizeof(wchar_t);
-    DWORD type = 0;
-    if (::RegQueryValueExW(key.get(), L"TamberPptTool", nullptr, &type,
-                           reinterpret_cast<BYTE*>(data), &size) != ERROR_SUCCESS) {
-        return std::nullopt;
-    }
-    return std::wstring(data);
-}
-
-void DeleteRunValue() {
-    UniqueRegKey key;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, key.put()) == ERROR_SUCCESS) {
-        ::RegDeleteValueW(key.get(), L"TamberPptTool");
-    }
-}
-
-namespace {
-
-INPUT MouseInput(int x, int y, DWORD flags) {
-    // Absolute coordinates are normalised to 0..65535 over the primary screen.
-    const int cx = ::GetSystemMetrics(SM_CXSCREEN);
-    const int cy = ::GetSystemMetrics(SM_CYSCREEN);
-    INPUT in{};
-    in.type = INPUT_MOUSE;
-    in.mi.dx = static_cast<LONG>((x * 65535LL + cx / 2) / (cx - 1));
-    in.mi.dy = static_cast<LONG>((y * 65535LL + cy / 2) / (cy - 1));
-    in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
-    return in;
-}
-
-void Send(const INPUT& in) {
-    INPUT copy = in;
-    ::SendInput(1, &copy, sizeof(INPUT));
-}
-
-}  // namespace
-
-void ToolRun::Click(int x, int y) {
-    WaitForIdle();
-    Send(MouseInput(x, y, MOUSEEVENTF_MOVE));
-    WaitForIdle();
-    Send(MouseInput(x, y, MOUSEEVENTF_LEFTDOWN));
-    WaitForIdle();
-    Send(MouseInput(x, y, MOUSEEVENTF_LEFTUP));
-}
-
-bool ToolRun::ClickUntil(POINT at, const std::function<bool()>& effect,
-                         std::chrono::milliseconds waitEach) {
-    for (int attempt = 1; attempt <= 3; ++attempt) {
-        Click(at.x, at.y);
-        if (WaitUntil(effect, waitEach)) {
-            if (attempt > 1)
-                std::printf("  (the click at %ld,%ld took %d tries)\n", at.x, at.y, attempt);
-            return true;
-        }
-    }
-    return false;
-}
-
-void MoveMouseTo(int x, int y) {
-    Send(MouseInput(x, y, MOUSEEVENTF_MOVE));
-}
-
 double CoveredFraction(const std::vector<POINT>& path, uint32_t color) {
     ScreenImage screen = CaptureScreen();
     int hits = 0, total = 0;
@@ -220,26 +248,37 @@ double CoveredFraction(const std::vector<POINT>& path, uint32_t color) {
     return total ? static_cast<double>(hits) / total : 0.0;
 }
 
-void ClickAt(int x, int y) {
-    Send(MouseInput(x, y, MOUSEEVENTF_MOVE));
-    std::this_thread::sleep_for(60ms);  // pacing of real input, not a wait for state
-    Send(MouseInput(x, y, MOUSEEVENTF_LEFTDOWN));
-    std::this_thread::sleep_for(60ms);
-    Send(MouseInput(x, y, MOUSEEVENTF_LEFTUP));
+double ShareOfColour(HWND window, uint32_t color) {
+    const RECT r = WindowRectOf(window);
+    const ScreenImage image = CaptureScreen(&r);
+    if (image.pixels.empty())
+        return 0.0;
+    const auto close = std::count_if(image.pixels.begin(), image.pixels.end(),
+                                     [&](uint32_t p) { return ColorDistance(p, color) <= 40; });
+    return static_cast<double>(close) / static_cast<double>(image.pixels.size());
 }
 
-void DragThrough(const std::vector<POINT>& points) {
-    if (points.empty())
-        return;
-    Send(MouseInput(points[0].x, points[0].y, MOUSEEVENTF_MOVE));
-    std::this_thread::sleep_for(60ms);
-    Send(MouseInput(points[0].x, points[0].y, MOUSEEVENTF_LEFTDOWN));
-    for (size_t i = 1; i < points.size(); ++i) {
-        std::this_thread::sleep_for(15ms);
-        Send(MouseInput(points[i].x, points[i].y, MOUSEEVENTF_MOVE));
+uint32_t ToolbarButtonFill(HWND toolbar, ToolbarCommand command) {
+    const RECT bar = WindowRectOf(toolbar);
+    const ToolbarLayout layout = ComputeToolbarLayout(bar.bottom - bar.top);
+    if (const Button* b = FindToolbarButton(layout, command)) {
+        const int w = b->rect.right - b->rect.left;
+        const POINT at{bar.left + b->rect.left + w * 12 / 100,
+                       bar.top + (b->rect.top + b->rect.bottom) / 2};
+        const RECT pixel{at.x, at.y, at.x + 1, at.y + 1};
+        return CaptureScreen(&pixel).At(at.x, at.y);
     }
-    std::this_thread::sleep_for(60ms);
-    Send(MouseInput(points.back().x, points.back().y, MOUSEEVENTF_LEFTUP));
+    return 0;
+}
+
+bool TrayIconPresent(HWND control) {
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof(data);
+    data.hWnd = control;
+    data.uID = 1;
+    data.uFlags = NIF_TIP;
+    std::wcscpy(data.szTip, L"Tamber PPT tool");
+    return ::Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 
 }  // namespace tpt::test

@@ -1,19 +1,23 @@
 #pragma once
-// Running the real TamberPptTool.exe from a test: a fresh APPDATA folder, the
-// program's windows seen from outside, config.ini and the Run value, and the
-// ordered end through the control window.
+// Running the real TamberPptTool.exe from a test: its own APPDATA folder, the
+// program's windows seen from outside, config.ini, input sent once the program
+// has taken what came before, and the ordered end through the control window.
 
 #include <windows.h>
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "support/FakeShow.h"
+#include "support/Input.h"
+#include "support/RunValue.h"
+#include "support/TestPaths.h"
 #include "support/TestProcess.h"
+#include "tool/overlay/Toolbar.h"
 
 namespace tpt::test {
 
@@ -29,13 +33,13 @@ class ToolRun {
     ToolRun(const ToolRun&) = delete;
     ToolRun& operator=(const ToolRun&) = delete;
 
-    // Starts the tool with its own fresh APPDATA (or the given one).
+    // Starts the tool with the given APPDATA folder, or with a fresh one of its
+    // own (removed when the object goes) when appData is empty.
     static std::unique_ptr<ToolRun> Start(const std::vector<std::wstring>& args,
                                           std::wstring appData = L"");
     TestProcess& Process() noexcept { return process_; }
     DWORD Id() const noexcept { return process_.Id(); }
     const std::wstring& AppData() const noexcept { return appData_; }
-    std::wstring ConfigIni() const { return appData_ + L"\\TamberPptTool\\config.ini"; }
     // Value of a key of config.ini; empty optional when absent.
     std::optional<std::wstring> Ini(const wchar_t* section, const wchar_t* key) const;
 
@@ -45,18 +49,30 @@ class ToolRun {
     // (visible bars only, sorted by x).
     std::vector<HWND> VisibleBars() const;
     bool CanvasVisible() const;
+    // The canvas lets clicks through (pointer tool) or takes them (pen, eraser).
+    bool CanvasClickThrough() const;
     bool WaitForOverlays(bool visible, std::chrono::milliseconds timeout) const;
-    // True once the program's user-interface thread answers messages again.
-    bool WaitForIdle(std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    // A left click at a screen point through SendInput, letting the program
-    // take each step (move, press, release) before the next one.
-    void Click(int x, int y);
-    // Clicks until effect holds, up to three clicks, each given waitEach to
-    // show its effect. Wine now and then loses the release of a synthesised
-    // click on a layered window; a second click shows the behaviour all the
-    // same, and the number of clicks used is printed.
-    bool ClickUntil(POINT at, const std::function<bool()>& effect,
-                    std::chrono::milliseconds waitEach = std::chrono::seconds(5));
+
+    // True once the program has finished what it was doing: its user-interface
+    // thread answers a sent message (it does so only between two messages it
+    // handles) and holds no mouse capture (a capture still held is a release
+    // not yet taken). A menu's own capture counts as idle: the menu waits for
+    // input. Input queued for the program but not yet taken is not seen
+    // here: wait for what that input does first.
+    bool WaitForIdle(std::chrono::milliseconds timeout = std::chrono::seconds(15));
+    // A left click at a screen point once the program is idle. What it does is
+    // the caller's to wait for.
+    void Click(POINT at);
+    // A left-button drag through the points once the program is idle, the
+    // pointer first resting on the first point; returns once the program has
+    // taken the release (false when it did not in time). Keep strokes
+    // straight: a busy program merges mouse moves, and reads X pointer events
+    // late (support/Input.h); either only adds segments along the line.
+    bool Drag(const std::vector<POINT>& points);
+    // What the shell sends on a right click on the tray icon; the menu window
+    // once its loop runs (the tool's thread is in menu mode and has the
+    // foreground, so keys reach the menu) and it is drawn. Null otherwise.
+    HWND OpenTrayMenu(std::chrono::milliseconds timeout = std::chrono::seconds(15));
     // WM_CLOSE to the control window, as the updater does; true when the
     // program ended with exit code 0.
     bool CloseByControlWindow(std::chrono::milliseconds timeout = std::chrono::seconds(20));
@@ -64,31 +80,50 @@ class ToolRun {
   private:
     ToolRun() = default;
     TestProcess process_;
+    std::optional<TempFolder> ownAppData_;
     std::wstring appData_;
     HWND control_ = nullptr;
 };
+
+// The shown bars, left to right, and their unit (a bar is one unit high).
+struct OverlayBars {
+    HWND left = nullptr;
+    HWND toolbar = nullptr;
+    HWND right = nullptr;
+    int unit = 0;
+};
+// Starts the fake show and the tool over it (with an APPDATA of its own) and
+// waits for the overlays; empty on success, else what went wrong.
+std::wstring StartShowAndTool(const FakeShowOptions& options, std::unique_ptr<FakeShow>* show,
+                              std::unique_ptr<ToolRun>* tool, OverlayBars* bars);
+
+// The thread of the window is idle (see ToolRun::WaitForIdle).
+bool WaitForIdle(HWND window, std::chrono::milliseconds timeout = std::chrono::seconds(15));
 
 // Every top-level window of a class in a process.
 std::vector<HWND> WindowsOf(DWORD processId, const wchar_t* className, bool visibleOnly);
 RECT WindowRectOf(HWND hwnd);
 bool IsTopMost(HWND hwnd);
+// Screen centre of a rectangle given in the coordinates of a window's corner
+// (a button of a bar's layout), or of the window itself when inner is null.
+POINT CentreOf(HWND window, const RECT* inner = nullptr);
 
-// The per-user Run value "TamberPptTool"; empty optional when absent.
-std::optional<std::wstring> RunValue();
-void DeleteRunValue();
-
-// A fresh scratch APPDATA folder.
+// A fresh scratch folder, not removed automatically (the update suite's own
+// bookkeeping; the other suites use TempFolder).
 std::wstring FreshAppData(const wchar_t* name);
 
 // Fraction of the path's sample points (skipping the tapered ends) whose
 // pixel on screen is within tolerance of color.
 double CoveredFraction(const std::vector<POINT>& path, uint32_t color);
 
-// The mouse moved to a screen point through SendInput.
-void MoveMouseTo(int x, int y);
-// Left click at a screen point through SendInput.
-void ClickAt(int x, int y);
-// Left-button drag through the points with SendInput, a pause between moves.
-void DragThrough(const std::vector<POINT>& points);
+// Share of a window's screen pixels close to a colour (ColorDistance <= 40).
+double ShareOfColour(HWND window, uint32_t color);
+// The screen colour of a tool-bar button's fill beside its glyph (the theme
+// colour while the button is lit).
+uint32_t ToolbarButtonFill(HWND toolbar, ToolbarCommand command);
+
+// Whether the tool's icon is in the notification area: modifying an icon
+// succeeds only while it is there.
+bool TrayIconPresent(HWND control);
 
 }  // namespace tpt::test

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "ToolHarness.h"
+#include "support/AppData.h"
 #include "support/FakeShow.h"
 #include "support/MessageBoxes.h"
 #include "support/Screenshot.h"
@@ -53,14 +54,10 @@ class TrackingE2E : public testing::Test {
 };
 
 TEST_F(TrackingE2E, OneShotSwitchesReportSaveAndExit) {
-    const std::wstring appData = FreshAppData(L"tpt-e2e-oneshot");
-    auto ini = [&](const wchar_t* section, const wchar_t* key) -> std::optional<std::wstring> {
-        wchar_t buffer[64] = {};
-        std::wstring file = appData + L"\\TamberPptTool\\config.ini";
-        ::GetPrivateProfileStringW(section, key, L"<absent>", buffer, 64, file.c_str());
-        if (std::wstring(buffer) == L"<absent>")
-            return std::nullopt;
-        return std::wstring(buffer);
+    const TempFolder profile(L"tpt-e2e-oneshot");
+    const std::wstring& appData = profile.Path();
+    auto ini = [&](const wchar_t* section, const wchar_t* key) {
+        return ReadIni(ConfigIniPath(appData), section, key);
     };
 
     OneShot help = RunOneShot({L"--HELP", L"--autostart"}, appData);
@@ -68,12 +65,12 @@ TEST_F(TrackingE2E, OneShotSwitchesReportSaveAndExit) {
     EXPECT_EQ(help.title, L"Tamber PPT tool");
     EXPECT_EQ(help.text.rfind(L"Tamber PPT tool", 0), 0u) << N(help.text);
     EXPECT_NE(help.text.find(L"--settings"), std::wstring::npos);
-    EXPECT_FALSE(RunValue()) << "--help must leave autostart alone";
+    EXPECT_FALSE(ReadRunValue()) << "--help must leave autostart alone";
 
     OneShot on = RunOneShot({L"--autostart"}, appData);
     EXPECT_EQ(on.exitCode, 0u);
     EXPECT_EQ(on.text, L"已设为开机自动启动");
-    auto value = RunValue();
+    auto value = ReadRunValue();
     ASSERT_TRUE(value);
     EXPECT_EQ(*value, L"\"" + ToolExePath() + L"\"");
     EXPECT_FALSE(ini(L"ui", L"autostart")) << "the switch does not record the choice";
@@ -81,7 +78,7 @@ TEST_F(TrackingE2E, OneShotSwitchesReportSaveAndExit) {
     OneShot off = RunOneShot({L"--no-autostart"}, appData);
     EXPECT_EQ(off.exitCode, 0u);
     EXPECT_EQ(off.text, L"已取消开机自动启动");
-    EXPECT_FALSE(RunValue());
+    EXPECT_FALSE(ReadRunValue());
 
     // Bad --keymode values: the message, exit 2 and no saved key mode.
     const std::vector<std::vector<std::wstring>> bad = {
@@ -250,8 +247,3 @@ TEST_F(TrackingE2E, ShutdownWaitsForAReadInProgress) {
 
 }  // namespace
 }  // namespace tpt::test
-
-int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -185,11 +185,14 @@ TEST(OverlayFont, PreferenceOrderAndFallback) {
     }
 }
 
-TEST(OverlayFont, ChosenOnceForTheProcess) {
+// The process's family is the first of the preferred ones that GDI+ has here.
+TEST(OverlayFont, ProcessChoiceIsTheFirstPreferredFamilyInstalledHere) {
     const std::wstring& first = OverlayFontFamily();
-    const std::wstring& second = OverlayFontFamily();
-    EXPECT_EQ(&first, &second);
-    EXPECT_EQ(first, second);
+    const std::wstring expected = ChooseOverlayFontFamily([](const wchar_t* name) {
+        Gdiplus::FontFamily probe(name);
+        return probe.GetLastStatus() == Gdiplus::Ok;
+    });
+    EXPECT_EQ(first, expected);
     std::printf("overlay font family: %ls\n", first.c_str());
     const std::wstring names[] = {L"Microsoft YaHei", L"Microsoft YaHei UI", L"SimHei", L"Arial"};
     EXPECT_NE(std::find(std::begin(names), std::end(names), first), std::end(names))

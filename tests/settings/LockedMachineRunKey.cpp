@@ -4,9 +4,9 @@
 
 #include <sddl.h>
 
-#include "RunValueGuard.h"
 #include "common/Autostart.h"
 #include "common/WinHandles.h"
+#include "support/RunValue.h"
 
 namespace tpt::test {
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "ServicesOverride.h"
-#include "TempAppData.h"
 #include "common/Settings.h"
+#include "support/AppData.h"
 #include "tool/settings/SettingsDialogState.h"
 
 namespace tpt {
@@ -102,7 +102,7 @@ TEST_F(SettingsDialogStateTest, KeysOtherThanEnterAndEscapeAreNotTaken) {
     EXPECT_FALSE(appData.ConfigExists());
     EXPECT_TRUE(state.KeyDown(VK_RETURN));
     EXPECT_TRUE(appData.ConfigExists()) << "saving writes the file even when nothing changed";
-    EXPECT_EQ(appData.Read(L"ui", L"theme"), L"FF2D7FF9");
+    EXPECT_EQ(appData.Ini(L"ui", L"theme"), L"FF2D7FF9");
     EXPECT_FALSE(state.themeChanged);
 }
 
@@ -114,7 +114,7 @@ TEST_F(SettingsDialogStateTest, TogglingTheBoxTwiceChangesNothingOnSave) {
     EXPECT_FALSE(state.autostartBox);
     state.SaveAndClose();
     EXPECT_FALSE(state.autostartChanged);
-    EXPECT_EQ(appData.Read(L"ui", L"autostart"), std::nullopt);
+    EXPECT_EQ(appData.Ini(L"ui", L"autostart"), std::nullopt);
 }
 
 // The colour dialog is the seam's chooseColor: it receives the starting

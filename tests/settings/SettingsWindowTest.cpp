@@ -14,14 +14,14 @@
 
 #include "Canvas32.h"
 #include "LockedMachineRunKey.h"
-#include "RunValueGuard.h"
 #include "ServicesOverride.h"
-#include "TempAppData.h"
-#include "WindowCapture.h"
 #include "WindowScript.h"
 #include "common/Autostart.h"
 #include "common/Settings.h"
 #include "common/WinHandles.h"
+#include "support/AppData.h"
+#include "support/RunValue.h"
+#include "support/Screenshot.h"
 #include "support/Wait.h"
 #include "tool/settings/SettingsWindow.h"
 
@@ -35,7 +35,7 @@ using test::Hex;
 using test::MoveTo;
 using test::Near;
 using test::PressKey;
-using test::RunValueGuard;
+using test::RunValueBackup;
 using test::RunWithScript;
 using test::ScriptStep;
 using test::ServicesOverride;
@@ -102,8 +102,7 @@ class SettingsWindowTest : public testing::Test {
         };
     }
 
-    RunValueGuard userRun{HKEY_CURRENT_USER};
-    RunValueGuard machineRun{HKEY_LOCAL_MACHINE};
+    RunValueBackup runValues;
     TempAppData appData;
     ServicesOverride services;
     Settings settings;
@@ -115,29 +114,26 @@ class SettingsWindowTest : public testing::Test {
 // The screen shows the window once its paint has been flushed: wait for a
 // known pixel, then keep the picture.
 ScriptStep CaptureWhen(int x, int y, uint32_t color, const wchar_t* name,
-                       std::unique_ptr<Gdiplus::Bitmap>* out = nullptr) {
+                       test::ScreenImage* out = nullptr) {
     return [=](HWND w) {
         if (!w)
             return false;
         ::RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        auto picture = test::CaptureWindow(w);
-        if (!picture)
+        RECT rect{};
+        ::GetWindowRect(w, &rect);
+        test::ScreenImage picture = test::CaptureScreen(&rect);
+        if (picture.pixels.empty() || !Near(picture.At(rect.left + x, rect.top + y), color, 2))
             return false;
-        Gdiplus::Color pixel;
-        picture->GetPixel(x, y, &pixel);
-        if (!Near(pixel.GetValue(), color, 2))
-            return false;
-        EXPECT_TRUE(test::SavePng(*picture, name)) << "screenshot not saved";
+        EXPECT_TRUE(test::SavePng(picture, test::ScreenshotPath(name))) << "screenshot not saved";
         if (out)
             *out = std::move(picture);
         return true;
     };
 }
 
-uint32_t PixelOf(Gdiplus::Bitmap& bitmap, int x, int y) {
-    Gdiplus::Color pixel;
-    bitmap.GetPixel(x, y, &pixel);
-    return pixel.GetValue();
+// A pixel of a window's picture, in window coordinates.
+uint32_t PixelOf(const test::ScreenImage& shot, int x, int y) {
+    return shot.At(shot.left + x, shot.top + y);
 }
 
 std::wstring ClassOf(HWND window) {
@@ -147,7 +143,7 @@ std::wstring ClassOf(HWND window) {
 }
 
 TEST_F(SettingsWindowTest, OpensCentredTopMostBorderlessAndPainted) {
-    std::unique_ptr<Gdiplus::Bitmap> shot;
+    test::ScreenImage shot;
     const SettingsResult result = Run({
         [](HWND w) {
             if (!w)
@@ -178,9 +174,9 @@ TEST_F(SettingsWindowTest, OpensCentredTopMostBorderlessAndPainted) {
         [&](HWND w) {
             if (!w)
                 return false;
-            EXPECT_TRUE(Near(PixelOf(*shot, 5, 100), 0xFFF3F3F6, 2)) << Hex(PixelOf(*shot, 5, 100));
-            EXPECT_TRUE(Near(PixelOf(*shot, 104, 99), kBlue, 3)) << Hex(PixelOf(*shot, 104, 99));
-            EXPECT_TRUE(Near(PixelOf(*shot, 415, 360), kBlue, 2)) << Hex(PixelOf(*shot, 415, 360));
+            EXPECT_TRUE(Near(PixelOf(shot, 5, 100), 0xFFF3F3F6, 2)) << Hex(PixelOf(shot, 5, 100));
+            EXPECT_TRUE(Near(PixelOf(shot, 104, 99), kBlue, 3)) << Hex(PixelOf(shot, 104, 99));
+            EXPECT_TRUE(Near(PixelOf(shot, 415, 360), kBlue, 2)) << Hex(PixelOf(shot, 415, 360));
             PressKey(w, VK_ESCAPE);
             return true;
         },
@@ -255,11 +251,11 @@ TEST_F(SettingsWindowTest, EnterAfterPickingPurpleSavesTheRecordAndTheFile) {
     EXPECT_FALSE(result.autostartChanged);
     EXPECT_EQ(settings.themeColor, kPurple);
     EXPECT_EQ(ThemeColor(), kPurple);
-    EXPECT_EQ(appData.Read(L"ui", L"theme"), L"FF8B5CF6");
-    EXPECT_EQ(appData.Read(L"pen", L"color"), L"FF112233");
-    EXPECT_EQ(appData.Read(L"pen", L"ratio"), L"0.0080");
-    EXPECT_EQ(appData.Read(L"page", L"keymode"), L"1");
-    EXPECT_EQ(appData.Read(L"ui", L"autostart"), std::nullopt);
+    EXPECT_EQ(appData.Ini(L"ui", L"theme"), L"FF8B5CF6");
+    EXPECT_EQ(appData.Ini(L"pen", L"color"), L"FF112233");
+    EXPECT_EQ(appData.Ini(L"pen", L"ratio"), L"0.0080");
+    EXPECT_EQ(appData.Ini(L"page", L"keymode"), L"1");
+    EXPECT_EQ(appData.Ini(L"ui", L"autostart"), std::nullopt);
 }
 
 struct ButtonCase {
@@ -325,8 +321,8 @@ TEST_F(SettingsWindowTest, FailedAutostartChangeWarnsAndStillSavesTheColour) {
     EXPECT_EQ(warnedOwners[0], L"TamberPptToolSettings");
     EXPECT_TRUE(result.themeChanged);
     EXPECT_FALSE(result.autostartChanged);
-    EXPECT_EQ(appData.Read(L"ui", L"theme"), L"FF8B5CF6");
-    EXPECT_EQ(appData.Read(L"ui", L"autostart"), std::nullopt) << "a failed change is not recorded";
+    EXPECT_EQ(appData.Ini(L"ui", L"theme"), L"FF8B5CF6");
+    EXPECT_EQ(appData.Ini(L"ui", L"autostart"), std::nullopt) << "a failed change is not recorded";
     EXPECT_TRUE(test::ReadRunValue(HKEY_LOCAL_MACHINE).has_value());
 }
 
@@ -414,19 +410,19 @@ TEST_F(SettingsWindowTest, TogglingAutostartWritesTheRunValueOnlyOnSave) {
     EXPECT_FALSE(result.themeChanged);
     EXPECT_TRUE(result.autostartChanged);
     EXPECT_EQ(test::ReadRunValue(HKEY_CURRENT_USER), QuotedExecutablePath());
-    EXPECT_EQ(appData.Read(L"ui", L"autostart"), L"1");
+    EXPECT_EQ(appData.Ini(L"ui", L"autostart"), L"1");
 
     // Reopened, the box is ticked; clearing it and saving removes the value.
     result = Run({ClickAt(kAutostartRow), Key(VK_RETURN)});
     EXPECT_TRUE(result.autostartChanged);
     EXPECT_FALSE(test::ReadRunValue(HKEY_CURRENT_USER).has_value());
-    EXPECT_EQ(appData.Read(L"ui", L"autostart"), L"0");
+    EXPECT_EQ(appData.Ini(L"ui", L"autostart"), L"0");
 
     // Toggled and cancelled: nothing is written.
     result = Run({ClickAt(kAutostartRow), Key(VK_ESCAPE)});
     EXPECT_FALSE(result.autostartChanged);
     EXPECT_FALSE(test::ReadRunValue(HKEY_CURRENT_USER).has_value());
-    EXPECT_EQ(appData.Read(L"ui", L"autostart"), L"0");
+    EXPECT_EQ(appData.Ini(L"ui", L"autostart"), L"0");
 }
 
 TEST_F(SettingsWindowTest, CustomColourThroughTheSeamShowsOnTheCustomTile) {
@@ -437,13 +433,13 @@ TEST_F(SettingsWindowTest, CustomColourThroughTheSeamShowsOnTheCustomTile) {
         chosen = RGB(0x3A, 0x7B, 0xD5);
         return true;
     };
-    std::unique_ptr<Gdiplus::Bitmap> shot;
+    test::ScreenImage shot;
     const SettingsResult result = Run({
         ClickAt(kCustomTile),
         CaptureWhen(440, 108, 0xFF3A7BD5, L"settings-custom", &shot),
         [&](HWND w) {
-            EXPECT_TRUE(Near(PixelOf(*shot, 454, 99), 0xFF3A7BD5, 3)) << "ring";
-            EXPECT_TRUE(Near(PixelOf(*shot, 104, 99), 0xFFFFFFFF, 2)) << "蓝 no longer ringed";
+            EXPECT_TRUE(Near(PixelOf(shot, 454, 99), 0xFF3A7BD5, 3)) << "ring";
+            EXPECT_TRUE(Near(PixelOf(shot, 104, 99), 0xFFFFFFFF, 2)) << "蓝 no longer ringed";
             EXPECT_EQ(ThemeColor(), 0xFF3A7BD5u);
             MoveTo(w, kSaveButton.x, kSaveButton.y);
             return true;
@@ -452,7 +448,7 @@ TEST_F(SettingsWindowTest, CustomColourThroughTheSeamShowsOnTheCustomTile) {
         Key(VK_RETURN),
     });
     EXPECT_TRUE(result.themeChanged);
-    EXPECT_EQ(appData.Read(L"ui", L"theme"), L"FF3A7BD5");
+    EXPECT_EQ(appData.Ini(L"ui", L"theme"), L"FF3A7BD5");
 }
 
 // ChooseColorW itself: the dialog is found on screen, its red, green and

@@ -3,6 +3,7 @@
 
 #include "tool/show/PageNumberPrompt.h"
 
+#include "support/PagePrompt.h"
 #include "support/TestWindows.h"
 
 #include <gtest/gtest.h>
@@ -16,40 +17,12 @@
 namespace tpt {
 namespace {
 
-constexpr wchar_t kPromptClass[] = L"TamberPptToolInput";
+constexpr const wchar_t* kPromptClass = test::kPagePromptClass;
 constexpr wchar_t kPromptText[] = L"当前幻灯片是第几页？（COM 读不到页码时用它校正）";
 constexpr UINT kStepMs = 60;
 constexpr UINT kWatchdogMs = 20000;
 
-struct PromptControls {
-    HWND dialog = nullptr;
-    HWND label = nullptr;
-    HWND edit = nullptr;
-    HWND ok = nullptr;
-    HWND cancel = nullptr;
-};
-
-BOOL CALLBACK CollectChild(HWND child, LPARAM data) noexcept {
-    auto* c = reinterpret_cast<PromptControls*>(data);
-    std::wstring cls = test::WindowClass(child);
-    int id = ::GetDlgCtrlID(child);
-    if (_wcsicmp(cls.c_str(), L"Static") == 0)
-        c->label = child;
-    if (_wcsicmp(cls.c_str(), L"Edit") == 0)
-        c->edit = child;
-    if (_wcsicmp(cls.c_str(), L"Button") == 0 && id == IDOK)
-        c->ok = child;
-    if (_wcsicmp(cls.c_str(), L"Button") == 0 && id == IDCANCEL)
-        c->cancel = child;
-    return TRUE;
-}
-
-PromptControls Controls(HWND dialog) {
-    PromptControls c;
-    c.dialog = dialog;
-    ::EnumChildWindows(dialog, CollectChild, reinterpret_cast<LPARAM>(&c));
-    return c;
-}
+using PromptControls = test::PagePromptControls;
 
 using Step = std::function<void(const PromptControls&)>;
 
@@ -99,7 +72,7 @@ void CALLBACK StepTimer(HWND, UINT, UINT_PTR id, DWORD) noexcept {
     }
     script->busy = true;
     try {
-        script->steps[script->next++](Controls(script->dialog));
+        script->steps[script->next++](test::PagePromptControlsOf(script->dialog));
     } catch (...) {
         ADD_FAILURE() << "a step threw";
     }
@@ -145,7 +118,7 @@ Step SetText(const wchar_t* text) {
     return [text](const PromptControls& c) {
         ::SetWindowTextW(c.edit, text);
         // The change notification is not a command.
-        EXPECT_TRUE(::IsWindow(c.dialog));
+        EXPECT_TRUE(::IsWindow(c.window));
     };
 }
 
@@ -159,8 +132,8 @@ TEST(PageNumberPromptTest, OpensFocusedWithTheTextSelectedAndReturnsTheConfirmed
         buffer, 16,
         {[](const PromptControls& c) {
              ASSERT_TRUE(c.label && c.edit && c.ok && c.cancel);
-             EXPECT_EQ(test::WindowClass(c.dialog), kPromptClass);
-             EXPECT_EQ(Text(c.dialog), L"校正页码");
+             EXPECT_EQ(test::WindowClass(c.window), kPromptClass);
+             EXPECT_EQ(Text(c.window), L"校正页码");
              EXPECT_EQ(Text(c.label), kPromptText);
              EXPECT_EQ(Text(c.edit), L"3");
              EXPECT_EQ(Text(c.ok), L"确定");
@@ -176,18 +149,18 @@ TEST(PageNumberPromptTest, OpensFocusedWithTheTextSelectedAndReturnsTheConfirmed
              EXPECT_TRUE(editStyle & ES_AUTOHSCROLL);
              EXPECT_TRUE(::GetWindowLongPtrW(c.edit, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
              EXPECT_EQ(::GetWindowLongPtrW(c.ok, GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
-             auto style = ::GetWindowLongPtrW(c.dialog, GWL_STYLE);
+             auto style = ::GetWindowLongPtrW(c.window, GWL_STYLE);
              EXPECT_EQ(style & (WS_POPUP | WS_CAPTION | WS_SYSMENU),
                        WS_POPUP | WS_CAPTION | WS_SYSMENU);
-             auto exStyle = ::GetWindowLongPtrW(c.dialog, GWL_EXSTYLE);
+             auto exStyle = ::GetWindowLongPtrW(c.window, GWL_EXSTYLE);
              EXPECT_TRUE(exStyle & WS_EX_TOPMOST);
              EXPECT_TRUE(exStyle & WS_EX_DLGMODALFRAME);
-             EXPECT_EQ(::GetWindow(c.dialog, GW_OWNER), nullptr);
+             EXPECT_EQ(::GetWindow(c.window, GW_OWNER), nullptr);
              // At least 356 x 140, centred on the primary monitor's work area,
              // and never so small that the frame cuts the buttons off.
              RECT work{}, rect{};
              ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-             ::GetWindowRect(c.dialog, &rect);
+             ::GetWindowRect(c.window, &rect);
              EXPECT_GE(rect.right - rect.left, 356);
              EXPECT_GE(rect.bottom - rect.top, 140);
              EXPECT_EQ(rect.left,
@@ -195,7 +168,7 @@ TEST(PageNumberPromptTest, OpensFocusedWithTheTextSelectedAndReturnsTheConfirmed
              EXPECT_EQ(rect.top,
                        work.top + (work.bottom - work.top - (rect.bottom - rect.top)) / 2);
              RECT client{};
-             ::GetClientRect(c.dialog, &client);
+             ::GetClientRect(c.window, &client);
              EXPECT_GE(client.right, 334) << "the buttons end at x 334";
              EXPECT_GE(client.bottom, 122) << "the buttons end at y 122";
          },
@@ -246,9 +219,9 @@ TEST(PageNumberPromptTest, CancelCloseAndKeysLeaveTheBufferAlone) {
         Step close;
     } cases[] = {
         {"取消", Click(&PromptControls::cancel)},
-        {"WM_CLOSE", [](const PromptControls& c) { ::PostMessageW(c.dialog, WM_CLOSE, 0, 0); }},
+        {"WM_CLOSE", [](const PromptControls& c) { ::PostMessageW(c.window, WM_CLOSE, 0, 0); }},
         {"close box / Alt+F4",
-         [](const PromptControls& c) { ::PostMessageW(c.dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+         [](const PromptControls& c) { ::PostMessageW(c.window, WM_SYSCOMMAND, SC_CLOSE, 0); }},
     };
     for (const auto& c : cases) {
         wchar_t buffer[16] = L"5";
@@ -262,7 +235,7 @@ TEST(PageNumberPromptTest, CancelCloseAndKeysLeaveTheBufferAlone) {
                                        }
                                    },
                                    [](const PromptControls& p) {
-                                       EXPECT_TRUE(::IsWindow(p.dialog));
+                                       EXPECT_TRUE(::IsWindow(p.window));
                                        ::PostMessageW(p.edit, WM_KILLFOCUS, 0, 0);
                                        ::PostMessageW(p.edit, WM_SETFOCUS, 0, 0);
                                    },
@@ -293,7 +266,7 @@ TEST(PageNumberPromptTest, SecondPromptRunsItsOwnLoopInsideTheFirst) {
         {[&](const PromptControls& c) {
              innerAccepted = RunPrompt(inner, 16, {SetText(L"11"), Click(&PromptControls::ok)});
              // The first prompt is still open after the second closed.
-             EXPECT_TRUE(::IsWindow(c.dialog));
+             EXPECT_TRUE(::IsWindow(c.window));
          },
          SetText(L"21"), Click(&PromptControls::ok)});
     EXPECT_TRUE(innerAccepted);

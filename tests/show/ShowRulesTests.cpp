@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 namespace tpt {
@@ -148,11 +149,15 @@ TEST(MonitorDpiTest, EnumMonitorsReportsEveryMonitorWithItsDpi) {
         }
     }
     EXPECT_EQ(primaries, 1);
-    // Looked up once: the same answer every time, and only when shcore is loaded.
-    EXPECT_EQ(LoadedGetDpiForMonitor(), LoadedGetDpiForMonitor());
-    if (!::GetModuleHandleW(L"shcore.dll")) {
-        EXPECT_EQ(LoadedGetDpiForMonitor(), nullptr);
-    }
+}
+
+// The function used is shcore's own GetDpiForMonitor when shcore is in the
+// process (under Wine it always is), and none otherwise.
+TEST(MonitorDpiTest, GetDpiForMonitorIsShcoresOwnWhenLoaded) {
+    const HMODULE shcore = ::GetModuleHandleW(L"shcore.dll");
+    const FARPROC expected = shcore ? ::GetProcAddress(shcore, "GetDpiForMonitor") : nullptr;
+    std::printf("shcore.dll %s\n", shcore ? "loaded" : "not loaded");
+    EXPECT_EQ(reinterpret_cast<void*>(LoadedGetDpiForMonitor()), reinterpret_cast<void*>(expected));
 }
 
 }  // namespace

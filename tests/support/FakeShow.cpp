@@ -4,8 +4,7 @@
 #include "support/TestWindows.h"
 #include "support/Wait.h"
 
-#include "common/WinHandles.h"
-
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,12 +17,13 @@ std::wstring RectText(const RECT& r) {
 }
 
 std::vector<std::wstring> Arguments(const FakeShowOptions& o, const std::wstring& keyLog,
-                                    const std::wstring& readLog) {
-    std::vector<std::wstring> a = {L"--monitor",  std::to_wstring(o.monitor),
-                                   L"--slides",   std::to_wstring(o.slides),
-                                   L"--start",    std::to_wstring(o.start),
-                                   L"--key-log",  keyLog,
-                                   L"--read-log", readLog};
+                                    const std::wstring& readLog, const std::wstring& readGate) {
+    std::vector<std::wstring> a = {L"--monitor",   std::to_wstring(o.monitor),
+                                   L"--slides",    std::to_wstring(o.slides),
+                                   L"--start",     std::to_wstring(o.start),
+                                   L"--key-log",   keyLog,
+                                   L"--read-log",  readLog,
+                                   L"--read-gate", readGate};
     if (o.rect)
         a.insert(a.end(), {L"--rect", RectText(*o.rect)});
     if (o.adjust.left || o.adjust.top || o.adjust.right || o.adjust.bottom) {
@@ -45,6 +45,8 @@ std::vector<std::wstring> Arguments(const FakeShowOptions& o, const std::wstring
         a.push_back(L"--position-i2");
     if (o.blockMs > 0)
         a.insert(a.end(), {L"--block-ms", std::to_wstring(o.blockMs)});
+    if (o.secondWindowAfterMs >= 0)
+        a.insert(a.end(), {L"--second-window-ms", std::to_wstring(o.secondWindowAfterMs)});
     a.insert(a.end(), o.extraArguments.begin(), o.extraArguments.end());
     return a;
 }
@@ -74,18 +76,29 @@ std::wstring FakeShow::ImagePath(const std::wstring& image) {
 
 std::unique_ptr<FakeShow> FakeShow::Start(const FakeShowOptions& options, std::wstring* error) {
     std::unique_ptr<FakeShow> show(new FakeShow());
-    show->folder_ = MakeScratchFolder(L"tpt-fakeshow");
-    if (show->folder_.empty()) {
+    show->folder_.emplace(L"tpt-fakeshow");
+    if (show->folder_->Path().empty()) {
         if (error)
             *error = L"no scratch folder";
         return nullptr;
     }
-    show->keyLog_ = show->folder_ + L"\\keys.log";
-    show->readLog_ = show->folder_ + L"\\reads.log";
+    show->keyLog_ = show->folder_->Child(L"keys.log");
+    show->readLog_ = show->folder_->Child(L"reads.log");
     show->progId_ = options.progId;
+    // The read gate: a manual-reset event, set (open) until HoldReads.
+    static std::atomic<unsigned> gates{0};
+    const std::wstring gateName = L"Local\\TptFakeShowReads-" +
+                                  std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                                  std::to_wstring(gates++);
+    show->readGate_.reset(::CreateEventW(nullptr, TRUE, TRUE, gateName.c_str()));
+    if (!show->readGate_) {
+        if (error)
+            *error = L"no read gate (error " + std::to_wstring(::GetLastError()) + L")";
+        return nullptr;
+    }
 
     LaunchOptions launch;
-    launch.arguments = Arguments(options, show->keyLog_, show->readLog_);
+    launch.arguments = Arguments(options, show->keyLog_, show->readLog_, gateName);
     auto process = TestProcess::Launch(ImagePath(options.image), launch, error);
     if (!process)
         return nullptr;
@@ -121,7 +134,6 @@ std::unique_ptr<FakeShow> FakeShow::Start(const FakeShowOptions& options, std::w
 
 FakeShow::~FakeShow() {
     End();
-    RemoveFolder(folder_);
 }
 
 std::vector<FakeKey> FakeShow::Keys() const {
@@ -130,10 +142,11 @@ std::vector<FakeKey> FakeShow::Keys() const {
         char message[32] = {};
         unsigned vk = 0;
         unsigned long lParam = 0;
-        int foreground = 0, slide = 0;
-        if (std::sscanf(line.c_str(), "%31s vk=0x%x lParam=0x%lx foreground=%d slide=%d", message,
-                        &vk, &lParam, &foreground, &slide) == 5) {
-            keys.push_back({message, vk, static_cast<uint32_t>(lParam), foreground != 0, slide});
+        int foreground = 0, slide = 0, window = 1;
+        if (std::sscanf(line.c_str(), "%31s vk=0x%x lParam=0x%lx foreground=%d slide=%d window=%d",
+                        message, &vk, &lParam, &foreground, &slide, &window) >= 5) {
+            keys.push_back(
+                {message, vk, static_cast<uint32_t>(lParam), foreground != 0, slide, window});
         }
     }
     return keys;
@@ -174,6 +187,41 @@ int FakeShow::Slide() const {
     return slide;
 }
 
+HWND FakeShow::SecondWindow() const {
+    return FindTopLevelWindow(kFakeShowSecondClass, process_.Id(), true);
+}
+
+HWND FakeShow::WaitForSecondWindow(std::chrono::milliseconds timeout) const {
+    HWND second = nullptr;
+    // Ready once it carries its title, as the show window is.
+    WaitUntil(
+        [&] {
+            second = SecondWindow();
+            return second && !WindowTitle(second).empty();
+        },
+        timeout);
+    return second && !WindowTitle(second).empty() ? second : nullptr;
+}
+
+void FakeShow::HoldReads(bool hold) {
+    if (!readGate_)
+        return;
+    if (hold) {
+        ::ResetEvent(readGate_.get());
+    } else {
+        ::SetEvent(readGate_.get());
+    }
+}
+
+bool FakeShow::ReadHeld() const {
+    size_t held = 0, released = 0;
+    for (const FakeRead& r : Reads()) {
+        held += r.note == "held" ? 1 : 0;
+        released += r.note == "released" ? 1 : 0;
+    }
+    return held > released;
+}
+
 bool FakeShow::WaitForKeys(size_t count, std::chrono::milliseconds timeout) const {
     return WaitUntil([&] { return Keys().size() >= count; }, timeout);
 }
@@ -204,6 +252,7 @@ bool FakeShow::Raise(std::initializer_list<HWND> others, std::chrono::millisecon
 bool FakeShow::End(std::chrono::milliseconds timeout) {
     if (!process_)
         return false;
+    HoldReads(false);  // a held call would keep it from seeing WM_CLOSE
     if (process_.Running()) {
         if (::IsWindow(window_))
             ::PostMessageW(window_, WM_CLOSE, 0, 0);

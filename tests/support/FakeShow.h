@@ -8,9 +8,14 @@
 //   o.progId = L"PowerPoint.Application";
 //   auto show = FakeShow::Start(o, &error);   // null on failure, error says why
 //   show->Window(); show->Slide(); show->Keys(); show->Reads();
+//   show->HoldReads(true);        // automation stops answering ...
+//   show->HoldReads(false);       // ... and goes on
 //   show->End();                  // WM_CLOSE, waits, true when it exited with 0
 
+#include "support/TestPaths.h"
 #include "support/TestProcess.h"
+
+#include "common/WinHandles.h"
 
 #include <windows.h>
 
@@ -29,6 +34,7 @@ inline constexpr const wchar_t* kFakeShowImages[] = {L"powerpnt.exe",    L"wpp.e
                                                      L"wppview.exe",     L"wps.exe",
                                                      L"videoplayer.exe", L"upper\\POWERPNT.EXE"};
 inline constexpr wchar_t kFakeShowClass[] = L"TptFakeShow";
+inline constexpr wchar_t kFakeShowSecondClass[] = L"TptFakeShowSecond";
 inline constexpr UINT kFakeShowRaise = WM_APP + 1;
 
 struct FakeShowOptions {
@@ -45,7 +51,14 @@ struct FakeShowOptions {
     bool noShow = false;
     bool noSlides = false;
     bool positionI2 = false;
+    // A slow read: each CurrentShowPosition read takes this many ms longer
+    // (logged "done" when it returns). The fake's one thread sleeps, so its
+    // window does not answer meanwhile either.
     int blockMs = 0;
+    // >= 0: that many ms after start a second full-screen, captionless window
+    // of the same process (like PowerPoint's presenter view) opens over the
+    // same rectangle, on top and in the foreground (SecondWindow()).
+    int secondWindowAfterMs = -1;
     std::vector<std::wstring> extraArguments;
 };
 
@@ -56,13 +69,16 @@ struct FakeKey {
     uint32_t lParam = 0;
     bool foreground = false;  // the fake's window was the foreground window
     int slide = 0;            // before the key was handled
+    int window = 1;           // 1 the show window, 2 the second window
 };
 
 // One line of the automation log.
 struct FakeRead {
     uint64_t tick = 0;   // GetTickCount64 of the fake
     std::string member;  // "SlideShowWindows", ..., or "unknown-name"
-    std::string note;    // "", "done", "failed", "rejected <why>", or the unknown name
+    // "", "done" (a slow read returned), "held" / "released" (around a call
+    // held by HoldReads), "failed", "rejected <why>", or the unknown name
+    std::string note;
 };
 
 class FakeShow {
@@ -77,6 +93,9 @@ class FakeShow {
     static std::wstring ImagePath(const std::wstring& image);
 
     HWND Window() const noexcept { return window_; }
+    // The second window once it is shown (secondWindowAfterMs); null before.
+    HWND SecondWindow() const;
+    HWND WaitForSecondWindow(std::chrono::milliseconds timeout) const;
     DWORD ProcessId() const noexcept { return process_.Id(); }
     TestProcess& Process() noexcept { return process_; }
     const std::wstring& KeyLogPath() const noexcept { return keyLog_; }
@@ -88,6 +107,13 @@ class FakeShow {
     std::vector<FakeRead> Reads(const std::string& member) const;
     // Current slide from the window title; 0 once the window is gone.
     int Slide() const;
+
+    // Every automation property read waits while held (the program stops answering,
+    // its window too, as a busy presentation program does) and goes on when
+    // let go. Calls already waiting log "held"; End() lets them go first.
+    void HoldReads(bool hold);
+    // A call is waiting in the hold now (more "held" than "released" lines).
+    bool ReadHeld() const;
 
     bool WaitForKeys(size_t count, std::chrono::milliseconds timeout) const;
     // Asks the fake to raise its window (top of the Z-order, foreground) and
@@ -109,7 +135,8 @@ class FakeShow {
 
     TestProcess process_;
     HWND window_ = nullptr;
-    std::wstring folder_;
+    std::optional<TempFolder> folder_;
+    UniqueHandle readGate_;
     std::wstring keyLog_;
     std::wstring readLog_;
     std::wstring progId_;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #ifndef TPT_SUPPORT_BUILD_DIR
 #error "TPT_SUPPORT_BUILD_DIR must name the build tree"
@@ -76,6 +77,48 @@ void RemoveFolder(const std::wstring& folder) {
         return;
     std::error_code ignored;
     std::filesystem::remove_all(std::filesystem::path(folder), ignored);
+}
+
+TempFolder::TempFolder(std::wstring_view prefix) : path_(MakeScratchFolder(prefix)) {}
+
+TempFolder::~TempFolder() {
+    RemoveFolder(path_);
+}
+
+TempFolder::TempFolder(TempFolder&& other) noexcept : path_(std::move(other.path_)) {
+    other.path_.clear();
+}
+
+TempFolder& TempFolder::operator=(TempFolder&& other) noexcept {
+    if (this != &other) {
+        RemoveFolder(path_);
+        path_ = std::move(other.path_);
+        other.path_.clear();
+    }
+    return *this;
+}
+
+std::wstring TempFolder::Child(std::wstring_view name) const {
+    return path_ + L"\\" + std::wstring(name);
+}
+
+std::wstring TempFolder::WriteFile(std::wstring_view name, std::string_view bytes) const {
+    const std::wstring full = Child(name);
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(full).parent_path(), ignored);
+    WriteFileText(full, bytes);
+    return full;
+}
+
+bool WriteFileText(const std::wstring& path, std::string_view bytes) {
+    UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return false;
+    DWORD written = 0;
+    return ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                       nullptr) &&
+           written == bytes.size();
 }
 
 std::string ReadFileText(const std::wstring& path) {

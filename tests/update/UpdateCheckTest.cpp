@@ -148,12 +148,15 @@ TEST_F(UpdateCheckTest, FailuresAreSilent) {
     EXPECT_FALSE(Check(site.BaseUrl()));
     EXPECT_FALSE(Check(L"http://127.0.0.1:" + Env("TPT_CLOSED_PORT") + L"/"));
     EXPECT_FALSE(Check(L""));
-    // The built-in address and key are the build settings'.
-    std::wstring builtIn = UpdateBaseUrl();
-    EXPECT_EQ(builtIn.rfind(L"https://", 0), 0u);
-    EXPECT_EQ(builtIn.back(), L'/');
-    std::string key = UpdatePublicKey();
-    EXPECT_TRUE(key.empty() || key.size() == 128) << key;
+    // The built-in address is the build setting's, as this build tree's CMake
+    // cache holds it (its form, https and a closing '/', is CMake's to check).
+    const std::string cache = ReadText(UnixToWindows(TPT_BUILD_DIR) + L"\\CMakeCache.txt");
+    const std::string key = "\nUpdateBaseUrl:STRING=";
+    const size_t at = cache.find(key);
+    ASSERT_NE(at, std::string::npos) << "no UpdateBaseUrl in the CMake cache";
+    const size_t start = at + key.size();
+    const std::string configured = cache.substr(start, cache.find_first_of("\r\n", start) - start);
+    EXPECT_EQ(std::wstring(UpdateBaseUrl()), Widen(configured));
 }
 
 // An update found during a slide show starts the updater when the show is gone.

@@ -65,6 +65,7 @@ OverlayTarget FindOverlayTarget() {
 void ShowSession::OnDetected(const std::optional<SlideShowWindow>& show) {
     if (!show) {
         showWindow = nullptr;
+        coveringWindow = nullptr;
         if (overlays.Visible() && !forced)
             HideOverlays();
         return;
@@ -72,7 +73,15 @@ void ShowSession::OnDetected(const std::optional<SlideShowWindow>& show) {
     if (show->window != showWindow) {
         const TrackedWindowFacts tracked{showWindow, ProcessOf(showWindow),
                                          StillShowsSlides(showWindow)};
-        if (IsNewShow(tracked, show->window, ProcessOf(show->window))) {
+        if (!IsNewShow(tracked, show->window, ProcessOf(show->window))) {
+            // The followed program put another full-screen window on top
+            // (its presenter view): the show goes on, the overlays stay above.
+            if (show->window != coveringWindow) {
+                coveringWindow = show->window;
+                overlays.Raise();
+            }
+        } else {
+            coveringWindow = nullptr;
             showWindow = show->window;
             overlays.canvas.ClearAll();
             overlays.canvas.SetPage(1);
@@ -82,6 +91,8 @@ void ShowSession::OnDetected(const std::optional<SlideShowWindow>& show) {
             NextGeneration();
             poller.SetEnabled(true);
         }
+    } else {
+        coveringWindow = nullptr;
     }
     if (!overlays.Visible())
         ShowOverlays();

@@ -78,6 +78,7 @@ class ShowSession {
     PresentationPoller& poller;
     const Settings& settings;
     HWND showWindow = nullptr;
+    HWND coveringWindow = nullptr;  // another window of the show's program on top
     PageState pages;
     uint32_t generation = 0;
     bool forced = false;
