@@ -183,6 +183,26 @@ bool ToolRun::WaitForIdle(std::chrono::milliseconds timeout) {
     return window && tpt::test::WaitForIdle(window, timeout);
 }
 
+bool ToolRun::WaitForPointerEventsRead(std::chrono::milliseconds timeout) {
+    HWND control = ControlWindow(2s);
+    if (!control)
+        return false;
+    for (int i = 0; i < 202; ++i)
+        ::PostMessageW(control, WM_NULL, 0, 0);
+    // Shared system icons: their handles mean the same in every process.
+    markToggle_ = !markToggle_;
+    HICON mark = ::LoadIconW(nullptr, markToggle_ ? IDI_APPLICATION : IDI_INFORMATION);
+    ::PostMessageW(control, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(mark));
+    return WaitUntil(
+        [&] {
+            DWORD_PTR icon = 0;
+            return ::SendMessageTimeoutW(control, WM_GETICON, ICON_SMALL, 0, SMTO_NORMAL, 1000,
+                                         &icon) &&
+                   reinterpret_cast<HICON>(icon) == mark;
+        },
+        timeout);
+}
+
 void ToolRun::Click(POINT at) {
     WaitForIdle();
     ClickAt(at);
@@ -191,12 +211,14 @@ void ToolRun::Click(POINT at) {
 bool ToolRun::Drag(const std::vector<POINT>& points) {
     if (points.empty())
         return WaitForIdle();
-    // The pointer waits at the first point before the press: X pointer events
-    // the program reads late then carry that point, which lies on a straight
-    // stroke, instead of where the pointer was before (see support/Input.h).
+    // The pointer waits at the first point, and the program reads the X
+    // pointer events it has not read yet, before the press: moves made of
+    // them then come before the press instead of in the middle of the stroke
+    // (see support/Input.h).
     WaitForIdle();
     MoveMouseTo(points.front());
     WaitForIdle();
+    WaitForPointerEventsRead();
     DragThrough(points);
     return WaitForIdle();
 }
