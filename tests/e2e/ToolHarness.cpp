@@ -189,18 +189,19 @@ bool ToolRun::WaitForPointerEventsRead(std::chrono::milliseconds timeout) {
         return false;
     for (int i = 0; i < 202; ++i)
         ::PostMessageW(control, WM_NULL, 0, 0);
-    // Shared system icons: their handles mean the same in every process.
-    markToggle_ = !markToggle_;
-    HICON mark = ::LoadIconW(nullptr, markToggle_ ? IDI_APPLICATION : IDI_INFORMATION);
-    ::PostMessageW(control, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(mark));
-    return WaitUntil(
-        [&] {
-            DWORD_PTR icon = 0;
-            return ::SendMessageTimeoutW(control, WM_GETICON, ICON_SMALL, 0, SMTO_NORMAL, 1000,
-                                         &icon) &&
-                   reinterpret_cast<HICON>(icon) == mark;
-        },
-        timeout);
+    // The marker after them: WM_SETREDRAW's default processing sets and clears
+    // WS_VISIBLE, which another process reads (the hidden 0x0 window is not
+    // shown by it; WM_GETICON and the UI state are not answered across
+    // processes under Wine). Set, then cleared again.
+    auto marked = [&](bool on) {
+        ::PostMessageW(control, WM_SETREDRAW, on ? TRUE : FALSE, 0);
+        return WaitUntil(
+            [&] { return ((::GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0) == on; },
+            timeout);
+    };
+    const bool set = marked(true);
+    const bool cleared = marked(false);
+    return set && cleared;
 }
 
 void ToolRun::Click(POINT at) {

@@ -63,9 +63,8 @@ class ToolRun {
     // it so far (see support/Input.h), so that moves made of old ones are
     // queued before any input sent after this. Wine's message loop reads X
     // events only when the queue runs empty or after 200 messages taken
-    // without a wait: 202 posted WM_NULLs are followed by a WM_SETICON of the
-    // hidden control window, whose icon is read back (WM_GETICON) to see them
-    // all taken.
+    // without a wait: 202 posted WM_NULLs are followed by a posted marker on
+    // the hidden control window whose effect is read back to see them taken.
     bool WaitForPointerEventsRead(std::chrono::milliseconds timeout = std::chrono::seconds(15));
     // A left click at a screen point once the program is idle. What it does is
     // the caller's to wait for.
@@ -90,7 +89,6 @@ class ToolRun {
     std::optional<TempFolder> ownAppData_;
     std::wstring appData_;
     HWND control_ = nullptr;
-    bool markToggle_ = false;
 };
 
 // The shown bars, left to right, and their unit (a bar is one unit high).
