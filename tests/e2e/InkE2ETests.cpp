@@ -205,6 +205,7 @@ TEST_F(InkE2E, EraserSwipeClearsTheSlideAndThePanelCloses) {
     ASSERT_TRUE(tool->WaitForIdle());
     MoveMouseTo(swipe.front());
     ASSERT_TRUE(tool->WaitForIdle());
+    ASSERT_TRUE(tool->WaitForPointerEventsRead());
     DragThrough(swipe);
     const auto released = std::chrono::steady_clock::now();
     EXPECT_TRUE(InkGone(path, kRed)) << "the swipe left ink";

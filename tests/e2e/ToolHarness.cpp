@@ -183,6 +183,27 @@ bool ToolRun::WaitForIdle(std::chrono::milliseconds timeout) {
     return window && tpt::test::WaitForIdle(window, timeout);
 }
 
+bool ToolRun::WaitForPointerEventsRead(std::chrono::milliseconds timeout) {
+    HWND control = ControlWindow(2s);
+    if (!control)
+        return false;
+    for (int i = 0; i < 202; ++i)
+        ::PostMessageW(control, WM_NULL, 0, 0);
+    // The marker after them: WM_SETREDRAW's default processing sets and clears
+    // WS_VISIBLE, which another process reads (the hidden 0x0 window is not
+    // shown by it; WM_GETICON and the UI state are not answered across
+    // processes under Wine). Set, then cleared again.
+    auto marked = [&](bool on) {
+        ::PostMessageW(control, WM_SETREDRAW, on ? TRUE : FALSE, 0);
+        return WaitUntil(
+            [&] { return ((::GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0) == on; },
+            timeout);
+    };
+    const bool set = marked(true);
+    const bool cleared = marked(false);
+    return set && cleared;
+}
+
 void ToolRun::Click(POINT at) {
     WaitForIdle();
     ClickAt(at);
@@ -191,12 +212,14 @@ void ToolRun::Click(POINT at) {
 bool ToolRun::Drag(const std::vector<POINT>& points) {
     if (points.empty())
         return WaitForIdle();
-    // The pointer waits at the first point before the press: X pointer events
-    // the program reads late then carry that point, which lies on a straight
-    // stroke, instead of where the pointer was before (see support/Input.h).
+    // The pointer waits at the first point, and the program reads the X
+    // pointer events it has not read yet, before the press: moves made of
+    // them then come before the press instead of in the middle of the stroke
+    // (see support/Input.h).
     WaitForIdle();
     MoveMouseTo(points.front());
     WaitForIdle();
+    WaitForPointerEventsRead();
     DragThrough(points);
     return WaitForIdle();
 }

@@ -60,6 +60,13 @@ class ToolRun {
     // input. Input queued for the program but not yet taken is not seen
     // here: wait for what that input does first.
     bool WaitForIdle(std::chrono::milliseconds timeout = std::chrono::seconds(15));
+    // True once the program has read the X server's pointer events sent to
+    // it so far (see support/Input.h), so that moves made of old ones are
+    // queued before any input sent after this. Wine's message loop reads X
+    // events only when the queue runs empty or after 200 messages taken
+    // without a wait: 202 posted WM_NULLs are followed by a posted marker on
+    // the hidden control window whose effect is read back to see them taken.
+    bool WaitForPointerEventsRead(std::chrono::milliseconds timeout = std::chrono::seconds(15));
     // A left click at a screen point once the program is idle. What it does is
     // the caller's to wait for.
     void Click(POINT at);
