@@ -16,7 +16,6 @@
 #include "ToolHarness.h"
 #include "common/ProgramNames.h"
 #include "support/FakeShow.h"
-#include "support/Screenshot.h"
 #include "support/TestPaths.h"
 #include "support/TestWindows.h"
 #include "support/Wait.h"
