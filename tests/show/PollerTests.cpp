@@ -65,14 +65,19 @@ class PollerTest : public testing::Test {
 // Reports of a running poller, taken on the poller thread.
 class ReportLog {
   public:
-    void Add(int position, int count) {
+    void Add(const PositionReport& r) {
         std::lock_guard lock(mutex_);
-        reports_.push_back({position, count});
+        reports_.push_back({r.position, r.count});
+        generations_.push_back(r.generation);
         ticks_.push_back(::GetTickCount64());
     }
     std::vector<Position> Reports() const {
         std::lock_guard lock(mutex_);
         return reports_;
+    }
+    std::vector<uint32_t> Generations() const {
+        std::lock_guard lock(mutex_);
+        return generations_;
     }
     std::vector<unsigned long long> Ticks() const {
         std::lock_guard lock(mutex_);
@@ -83,6 +88,7 @@ class ReportLog {
   private:
     mutable std::mutex mutex_;
     std::vector<Position> reports_;
+    std::vector<uint32_t> generations_;
     std::vector<unsigned long long> ticks_;
 };
 
@@ -156,7 +162,7 @@ TEST_F(PollerTest, ReportsEvery400MsOnlyWhileEnabled) {
     ASSERT_TRUE(show);
     ReportLog log;
     PresentationPoller poller;
-    poller.onReport = [&](const PositionReport& r) { log.Add(r.position, r.count); };
+    poller.onReport = [&](const PositionReport& r) { log.Add(r); };
     poller.Start();
     ASSERT_TRUE(poller.Running());
 
@@ -196,7 +202,7 @@ TEST_F(PollerTest, ReportsEvery400MsOnlyWhileEnabled) {
 TEST_F(PollerTest, ReportsZeroWhenNothingAnswersAndRestartsAfterStop) {
     ReportLog log;
     PresentationPoller poller;
-    poller.onReport = [&](const PositionReport& r) { log.Add(r.position, r.count); };
+    poller.onReport = [&](const PositionReport& r) { log.Add(r); };
     poller.SetEnabled(true);
     poller.Start();
     poller.Start();  // already running: no second thread
@@ -225,7 +231,7 @@ TEST_F(PollerTest, StopWaitsForABlockedRead) {
     ASSERT_TRUE(show);
     ReportLog log;
     PresentationPoller poller;
-    poller.onReport = [&](const PositionReport& r) { log.Add(r.position, r.count); };
+    poller.onReport = [&](const PositionReport& r) { log.Add(r); };
     poller.SetEnabled(true);
     poller.Start();
     ASSERT_TRUE(test::WaitUntil([&] { return !show->Reads("CurrentShowPosition").empty(); }, 15s));
@@ -250,7 +256,7 @@ TEST_F(PollerTest, StopGivesUpOnAReadThatDoesNotEndAndTheReadEndsHarmlessly) {
     // What the left-behind thread reports to must outlive the poller.
     auto log = std::make_shared<ReportLog>();
     auto poller = std::make_unique<PresentationPoller>();
-    poller->onReport = [log](const PositionReport& r) { log->Add(r.position, r.count); };
+    poller->onReport = [log](const PositionReport& r) { log->Add(r); };
     poller->SetGeneration(7);
     poller->SetEnabled(true);
     poller->Start();
@@ -269,26 +275,18 @@ TEST_F(PollerTest, StopGivesUpOnAReadThatDoesNotEndAndTheReadEndsHarmlessly) {
 }
 
 TEST_F(PollerTest, ReportsCarryTheGenerationTheReadBeganIn) {
-    std::mutex mutex;
-    std::vector<uint32_t> generations;
+    ReportLog log;
     PresentationPoller poller;
-    poller.onReport = [&](const PositionReport& r) {
-        std::lock_guard lock(mutex);
-        generations.push_back(r.generation);
-    };
+    poller.onReport = [&](const PositionReport& r) { log.Add(r); };
     poller.SetGeneration(3);
     poller.SetEnabled(true);
     poller.Start();
-    auto count = [&] {
-        std::lock_guard lock(mutex);
-        return generations.size();
-    };
-    ASSERT_TRUE(test::WaitUntil([&] { return count() >= 1; }, 10s));
+    ASSERT_TRUE(test::WaitUntil([&] { return log.Size() >= 1; }, 10s));
     poller.SetGeneration(4);
-    const size_t before = count();
-    ASSERT_TRUE(test::WaitUntil([&] { return count() >= before + 2; }, 10s));
+    const size_t before = log.Size();
+    ASSERT_TRUE(test::WaitUntil([&] { return log.Size() >= before + 2; }, 10s));
     poller.Stop();
-    std::lock_guard lock(mutex);
+    const std::vector<uint32_t> generations = log.Generations();
     EXPECT_EQ(generations.front(), 3u);
     EXPECT_EQ(generations.back(), 4u);
     for (uint32_t g : generations)
@@ -300,26 +298,17 @@ TEST_F(PollerTest, ASlowReadAcrossAShowSwitchKeepsTheGenerationItBeganIn) {
     options.blockMs = 1500;
     auto show = Start(options);
     ASSERT_TRUE(show);
-    std::mutex mutex;
-    std::vector<uint32_t> generations;
+    ReportLog log;
     PresentationPoller poller;
-    poller.onReport = [&](const PositionReport& r) {
-        std::lock_guard lock(mutex);
-        generations.push_back(r.generation);
-    };
+    poller.onReport = [&](const PositionReport& r) { log.Add(r); };
     poller.SetGeneration(1);
     poller.SetEnabled(true);
     poller.Start();
     ASSERT_TRUE(test::WaitUntil([&] { return !show->Reads("CurrentShowPosition").empty(); }, 15s));
     poller.SetGeneration(2);  // the overlays follow another show while the read is out
-    ASSERT_TRUE(test::WaitUntil(
-        [&] {
-            std::lock_guard lock(mutex);
-            return generations.size() >= 2;
-        },
-        15s));
+    ASSERT_TRUE(test::WaitUntil([&] { return log.Size() >= 2; }, 15s));
     poller.Stop();
-    std::lock_guard lock(mutex);
+    const std::vector<uint32_t> generations = log.Generations();
     EXPECT_EQ(generations[0], 1u) << "the slow read was tagged with the show it was not read for";
     EXPECT_EQ(generations[1], 2u);
 }
@@ -328,7 +317,7 @@ TEST_F(PollerTest, StopFromInsideTheReportEndsTheThreadWithoutDeadlock) {
     ReportLog log;
     PresentationPoller poller;
     poller.onReport = [&](const PositionReport& r) {
-        log.Add(r.position, r.count);
+        log.Add(r);
         poller.Stop();
     };
     poller.SetEnabled(true);
@@ -343,7 +332,7 @@ TEST_F(PollerTest, DestructionStopsTheThread) {
     ReportLog log;
     {
         PresentationPoller poller;
-        poller.onReport = [&](const PositionReport& r) { log.Add(r.position, r.count); };
+        poller.onReport = [&](const PositionReport& r) { log.Add(r); };
         poller.SetEnabled(true);
         poller.Start();
         ASSERT_TRUE(test::WaitUntil([&] { return log.Size() >= 1; }, 10s));

@@ -86,7 +86,7 @@ void ShowSession::OnDetected(const std::optional<SlideShowWindow>& show) {
             overlays.canvas.ClearAll();
             overlays.canvas.SetPage(1);
             pages.Reset();
-            ShowPage(0, 0);
+            overlays.ShowPageOnBars(0, 0);
             overlays.SetTool(InkMode::None);
             NextGeneration();
             poller.SetEnabled(true);
@@ -139,7 +139,7 @@ void ShowSession::TurnPage(int delta) {
         return;
     pages.Turn(delta, ::GetTickCount64());
     overlays.canvas.SetPage(pages.localPage);
-    ShowPage(pages.DisplayedPage(), pages.slideCount);
+    overlays.ShowPageOnBars(pages.DisplayedPage(), pages.slideCount);
     overlays.Raise();
 }
 
@@ -153,7 +153,7 @@ void ShowSession::OnPositionReport(const PositionReport& report) {
     if (!overlays.Visible() || report.generation != generation)
         return;
     pages.Report(report.position, report.count, ::GetTickCount64());
-    ShowPage(pages.DisplayedPage(), pages.slideCount);
+    overlays.ShowPageOnBars(pages.DisplayedPage(), pages.slideCount);
     overlays.canvas.SetPage(pages.localPage);
 }
 
@@ -166,12 +166,8 @@ void ShowSession::CorrectPageNumber() {
     if (n <= 0)
         return;
     pages.localPage = n;
-    ShowPage(n, 0);
+    overlays.ShowPageOnBars(n, 0);
     overlays.canvas.SetPage(n);
-}
-
-void ShowSession::ShowPage(int page, int count) {
-    overlays.ShowPageOnBars(page, count);
 }
 
 }  // namespace tpt

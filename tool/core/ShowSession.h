@@ -71,7 +71,6 @@ class ShowSession {
 
   private:
     void CorrectPageNumber();
-    void ShowPage(int page, int count);
     void NextGeneration() noexcept;
 
     OverlaySet& overlays;
