@@ -8,6 +8,8 @@ namespace tpt {
 namespace {
 
 constexpr LPARAM kPreviousStateAndTransition = 0xC0000000;
+constexpr int kForegroundWaits = 25;
+constexpr DWORD kForegroundWaitMs = 10;
 
 bool PostKey(HWND window, WORD vk, const KeyDelivery& via) {
     UINT scan = ::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
@@ -21,9 +23,13 @@ bool PostKey(HWND window, WORD vk, const KeyDelivery& via) {
 
 bool InjectKey(HWND window, WORD vk, bool extended, const KeyDelivery& via) {
     (via.activate ? via.activate : ActivateWindow)(window);
-    // A refused foreground change would send the key to another program.
-    if (via.foregroundWindow() != window)
-        return false;
+    // The change may take a moment to arrive from the other process; one that
+    // was refused would send the key to another program.
+    for (int wait = 0; via.foregroundWindow() != window; ++wait) {
+        if (wait == kForegroundWaits)
+            return false;
+        ::Sleep(kForegroundWaitMs);
+    }
     DWORD flags = extended ? KEYEVENTF_EXTENDEDKEY : 0;
     std::array<INPUT, 2> inputs{};
     for (auto& input : inputs) {
