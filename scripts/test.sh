@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite under Wine (and Xvfb when no
 # display is set). Arguments go to ctest, for example -L ink or -R common.
+# The end-to-end suites (label e2e) run on a display with two monitors, as a
+# presenter's laptop with a projector beside it; the others on one.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$ROOT/scripts/build.sh"
 source "$ROOT/scripts/wine-env.sh"
 trap tpt_wine_down EXIT
 tpt_wine_up
+tpt_two_monitors_up
 cd "$BUILD"
-ctest --output-on-failure -j"$(nproc)" "$@"
+status=0
+ctest --output-on-failure -j"$(nproc)" -LE e2e "$@" || status=$?
+DISPLAY=$TPT_TWO_MONITOR_DISPLAY WINEPREFIX=$TPT_TWO_MONITOR_PREFIX \
+  ctest --output-on-failure -L e2e "$@" || status=$?
+exit $status

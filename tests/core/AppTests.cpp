@@ -6,8 +6,10 @@
 
 #include <vector>
 
+#include "common/ProgramNames.h"
 #include "support/AppData.h"
 #include "tool/core/App.h"
+#include "tool/core/OverlayPlacement.h"
 
 namespace tpt {
 namespace {
@@ -15,9 +17,14 @@ namespace {
 class AppBookkeeping : public testing::Test {
   protected:
     void ShowOverlays() { app.Overlays().Show(OverlayTarget{RECT{0, 0, 1920, 1080}, 96}); }
-    // A read of the show being followed now.
+    // A read of the show being followed, begun now.
     PositionReport Report(int position, int count) const {
-        return PositionReport{position, count, session.Generation()};
+        PositionReport report;
+        report.position = position;
+        report.count = count;
+        report.generation = session.Generation();
+        report.readBegan = ::GetTickCount64() + 1;  // after any page key sent so far
+        return report;
     }
 
     App app{::GetModuleHandleW(nullptr)};
@@ -71,6 +78,7 @@ TEST_F(AppBookkeeping, ReportsOfAReadBegunForThePreviousShowAreDropped) {
     session.OnDetected(SlideShowWindow{first, RECT{0, 0, 1920, 1080}});
     ASSERT_TRUE(overlays.Visible());
     const PositionReport ofTheFirst = Report(9, 30);
+    ::DestroyWindow(first);  // the first show ended
     session.OnDetected(SlideShowWindow{second, RECT{0, 0, 1920, 1080}});
     EXPECT_EQ(session.Window(), second);
     session.OnPositionReport(ofTheFirst);  // in flight across the switch
@@ -80,7 +88,6 @@ TEST_F(AppBookkeeping, ReportsOfAReadBegunForThePreviousShowAreDropped) {
     session.OnPositionReport(Report(3, 12));
     EXPECT_EQ(overlays.canvas.Page(), 3);
     session.HideOverlays();
-    ::DestroyWindow(first);
     ::DestroyWindow(second);
 }
 
@@ -112,25 +119,118 @@ TEST_F(AppBookkeeping, APageKeyThatDidNotReachTheShowMovesNothing) {
     ::DestroyWindow(stand);
 }
 
-TEST(ShowChange, AnotherFullScreenWindowOfTheFollowedProgramIsNotANewShow) {
-    HWND tracked = reinterpret_cast<HWND>(0x100);
-    HWND other = reinterpret_cast<HWND>(0x200);
-    struct Case {
-        const char* what;
-        TrackedWindowFacts tracked;
-        HWND found;
-        DWORD foundProcess;
-        bool newShow;
-    } cases[] = {
-        {"first show", {nullptr, 0, false}, other, 7, true},
-        {"the same window", {tracked, 7, true}, tracked, 7, false},
-        {"presenter view of the same program", {tracked, 7, true}, other, 7, false},
-        {"a show of another program", {tracked, 7, true}, other, 8, true},
-        {"the tracked window stopped showing slides", {tracked, 7, false}, other, 7, true},
-        {"the tracked window is gone", {tracked, 0, false}, other, 7, true},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(IsNewShow(c.tracked, c.found, c.foundProcess), c.newShow) << c.what;
+TEST_F(AppBookkeeping, OnlyTheReportInTheMailboxReachesThePages) {
+    ShowOverlays();
+    // Another program posts the message with made-up parameters.
+    const WPARAM forged = (static_cast<WPARAM>(session.Generation()) << 32) | 9;
+    app.WindowProc(nullptr, WM_POSITION_REPORT, forged, 30);
+    EXPECT_EQ(session.Pages().localPage, 1);
+    EXPECT_EQ(overlays.pageBarLeft.Page(), 0);
+    EXPECT_EQ(overlays.canvas.Page(), 1);
+
+    app.Reports().Put(Report(4, 12));
+    app.WindowProc(nullptr, WM_POSITION_REPORT, 0, 0);
+    EXPECT_EQ(overlays.canvas.Page(), 4);
+    EXPECT_EQ(overlays.pageBarRight.Count(), 12);
+    // Taken once: a repeated message moves nothing again.
+    session.OnPositionReport(Report(6, 12));
+    app.WindowProc(nullptr, WM_POSITION_REPORT, 0, 0);
+    EXPECT_EQ(overlays.canvas.Page(), 6);
+}
+
+// A borderless window of this process over the primary monitor plays the
+// show; the session's clock is the test's.
+class ShowAway : public AppBookkeeping {
+  protected:
+    void SetUp() override {
+        const RECT m = PrimaryTarget(EnumMonitors()).rect;
+        show = ::CreateWindowExW(0, L"STATIC", L"show", WS_POPUP | WS_VISIBLE, m.left, m.top,
+                                 m.right - m.left, m.bottom - m.top, nullptr, nullptr,
+                                 ::GetModuleHandleW(nullptr), nullptr);
+        ASSERT_TRUE(show);
+        session.clock = [this] { return now; };
+        Tick();
+        ASSERT_EQ(session.Window(), show);
+        ASSERT_TRUE(overlays.Visible());
+        overlays.SetTool(InkMode::Pen);
+        session.OnPositionReport(Report(3, 12));
+        ASSERT_EQ(overlays.canvas.Page(), 3);
+    }
+    void TearDown() override {
+        session.HideOverlays();
+        if (show)
+            ::DestroyWindow(show);
+    }
+    // A detection tick that finds the window when it shows slides.
+    void Tick() {
+        RECT r{};
+        ::GetWindowRect(show, &r);
+        std::optional<SlideShowWindow> found;
+        if (::IsWindow(show) && ::IsWindowVisible(show))
+            found = SlideShowWindow{show, r};
+        session.OnDetected(found);
+    }
+    void ExpectTheShowAsItWas() {
+        EXPECT_EQ(session.Window(), show);
+        EXPECT_EQ(overlays.Tool(), InkMode::Pen);
+        EXPECT_EQ(session.Pages().localPage, 3);
+        EXPECT_EQ(overlays.canvas.Page(), 3);
+        EXPECT_EQ(overlays.pageBarLeft.Page(), 3);
+    }
+
+    HWND show = nullptr;
+    uint64_t now = 100000;
+};
+
+TEST_F(ShowAway, AWindowBackWithinTwoSecondsIsTheSameShow) {
+    ::ShowWindow(show, SW_HIDE);
+    Tick();
+    EXPECT_FALSE(overlays.Visible()) << "the overlays stayed over a hidden show";
+    now += 1990;
+    Tick();
+    ExpectTheShowAsItWas();
+    ::ShowWindow(show, SW_SHOWNOACTIVATE);
+    now += 300;
+    Tick();
+    EXPECT_TRUE(overlays.Visible());
+    ExpectTheShowAsItWas();
+    // The time away starts again with the next absence.
+    ::ShowWindow(show, SW_HIDE);
+    Tick();
+    now += 1990;
+    Tick();
+    EXPECT_EQ(session.Window(), show);
+}
+
+TEST_F(ShowAway, TwoSecondsAwayOrADestroyedWindowEndTheShow) {
+    ::ShowWindow(show, SW_HIDE);
+    Tick();
+    now += 2000;
+    Tick();
+    EXPECT_EQ(session.Window(), nullptr) << "away for 2 s is the end of the show";
+    EXPECT_FALSE(overlays.Visible());
+    ::ShowWindow(show, SW_SHOWNOACTIVATE);
+    Tick();
+    EXPECT_EQ(session.Window(), show);
+    EXPECT_EQ(overlays.Tool(), InkMode::None) << "taken up again as a new show";
+    EXPECT_EQ(overlays.canvas.Page(), 1);
+
+    ::DestroyWindow(show);
+    show = nullptr;
+    session.OnDetected(std::nullopt);
+    EXPECT_EQ(session.Window(), nullptr) << "a destroyed window is not waited for";
+}
+
+TEST_F(ShowAway, AReportOfAReadBegunBeforeThePageKeyMovesNothing) {
+    session.sendPageKey = [](HWND, bool, int) { return true; };
+    PositionReport early = Report(2, 12);
+    early.readBegan = now - 50;
+    session.TurnPage(+1);
+    ASSERT_EQ(overlays.canvas.Page(), 4);
+    now += 5000;  // long after the hold
+    session.OnPositionReport(early);
+    EXPECT_EQ(overlays.canvas.Page(), 4);
+    EXPECT_EQ(session.Pages().reportedPosition, 3);
 }
 
 TEST_F(AppBookkeeping, PageTurnWithoutAShowSendsNothingAndChangesNothing) {

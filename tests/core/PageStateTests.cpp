@@ -12,27 +12,34 @@ TEST(PageState, PreviousOnPageOneStaysOne) {
     EXPECT_EQ(s.positionHoldUntil, 1700u);
 }
 
-// After a page key from page 4 at t=10000, reports arrive at various times.
+// After a page key from page 4 at t=10000, reports of reads begun at various
+// times arrive at various times.
 struct ReportCase {
     int position, count;
-    uint64_t at;
+    uint64_t began, at;
     int localPage, displayed, slideCount;
 };
 
 TEST(PageState, HoldKeepsStaleReportsFromPullingThePageBack) {
     const ReportCase cases[] = {
-        {4, 20, 10000 + 699, 5, 4, 20},  // within the hold: ink page stays, bars show 4/20
-        {4, 20, 10000 + 700, 4, 4, 20},  // hold over: moves back
-        {5, 20, 10000 + 10, 5, 5, 20},   // the new position shows at any time
-        {0, 0, 10000 + 5000, 5, 5, 0},   // automation unavailable: the own count shows
+        {4, 20, 10000 + 1, 10000 + 699, 5, 4, 20},  // within the hold: ink page stays, bars 4/20
+        {4, 20, 10000 + 1, 10000 + 700, 4, 4, 20},  // hold over: moves back
+        {5, 20, 10000 + 1, 10000 + 10, 5, 5, 20},   // the new position shows at any time
+        {0, 0, 10000 + 1, 10000 + 5000, 5, 5, 0},   // automation unavailable: the own count shows
+        // A read that began before the key, however late it arrives, moves nothing.
+        {4, 20, 10000 - 300, 10000 + 900, 5, 5, 0},
+        {4, 20, 10000 - 300, 10000 + 5000, 5, 5, 0},
+        {4, 20, 10000, 10000 + 900, 5, 5, 0},  // the same tick as the key: may have begun before
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.position << "," << c.count << " at +" << c.at - 10000);
+        SCOPED_TRACE(testing::Message()
+                     << c.position << "," << c.count << " begun at "
+                     << static_cast<int64_t>(c.began) - 10000 << " at +" << c.at - 10000);
         PageState s;
         s.localPage = 4;
         s.Turn(+1, 10000);
         ASSERT_EQ(s.localPage, 5);
-        s.Report(c.position, c.count, c.at);
+        s.Report(c.position, c.count, c.began, c.at);
         EXPECT_EQ(s.localPage, c.localPage);
         EXPECT_EQ(s.DisplayedPage(), c.displayed);
         EXPECT_EQ(s.slideCount, c.slideCount);
@@ -42,7 +49,7 @@ TEST(PageState, HoldKeepsStaleReportsFromPullingThePageBack) {
 TEST(PageState, ResetGoesBackToPageOneWithNothingReported) {
     PageState s;
     s.Turn(+1, 5);
-    s.Report(7, 9, 10000);
+    s.Report(7, 9, 10000, 10000);
     s.Reset();
     EXPECT_EQ(s.localPage, 1);
     EXPECT_EQ(s.reportedPosition, 0);

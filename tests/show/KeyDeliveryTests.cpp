@@ -14,7 +14,9 @@ namespace {
 
 struct Played {
     BOOL postResult = TRUE;
+    bool activateResult = true;
     HWND foreground = nullptr;
+    int foregroundQueries = 0;
     UINT sendInputResult = 2;
     std::vector<UINT> posted;
     int activations = 0;
@@ -26,10 +28,12 @@ BOOL WINAPI PlayPost(HWND, UINT message, WPARAM, LPARAM) {
     g_played->posted.push_back(message);
     return g_played->postResult;
 }
-void PlayActivate(HWND) {
+bool PlayActivate(HWND) {
     ++g_played->activations;
+    return g_played->activateResult;
 }
 HWND WINAPI PlayForeground() {
+    ++g_played->foregroundQueries;
     return g_played->foreground;
 }
 UINT WINAPI PlaySendInput(UINT count, LPINPUT, int) {
@@ -42,7 +46,9 @@ class KeyDeliveryTest : public testing::Test {
     void SetUp() override {
         show = ::CreateWindowExW(0, L"STATIC", L"show", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                  ::GetModuleHandleW(nullptr), nullptr);
-        ASSERT_TRUE(show);
+        presenterView = ::CreateWindowExW(0, L"STATIC", L"presenter view", WS_POPUP, 0, 0, 10, 10,
+                                          nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+        ASSERT_TRUE(show && presenterView);
         g_played = &played;
         via.postMessage = PlayPost;
         via.activate = PlayActivate;
@@ -52,9 +58,11 @@ class KeyDeliveryTest : public testing::Test {
     void TearDown() override {
         g_played = nullptr;
         ::DestroyWindow(show);
+        ::DestroyWindow(presenterView);
     }
 
     HWND show = nullptr;
+    HWND presenterView = nullptr;  // another window of the show's thread
     Played played;
     KeyDelivery via;
 };
@@ -69,25 +77,40 @@ TEST_F(KeyDeliveryTest, PostedKeyCountsOnlyWhenThePressWasPosted) {
     EXPECT_EQ(played.inputs, 0);
 }
 
-TEST_F(KeyDeliveryTest, SynthesisedKeyGoesOutOnlyWithTheShowInFront) {
+TEST_F(KeyDeliveryTest, SynthesisedKeyGoesOutOnlyWithTheShowsProgramInFront) {
+    // The foreground is asked once before any activation; a change that was
+    // accepted is then waited for a moment (25 more looks), a refusal is not.
+    constexpr int kWaited = 1 + 26;
+    enum class Front { Show, PresenterView, Other };
     struct Case {
         const char* what;
-        bool showInFront;
+        Front front;
+        bool activateResult;
         UINT sendInputResult;
         bool delivered;
         int inputs;
+        int activations;
+        int foregroundQueries;
     } cases[] = {
-        {"foreground change refused", false, 2, false, 0},
-        {"show in front", true, 2, true, 2},
-        {"input blocked", true, 0, false, 2},
+        {"foreground change refused at once", Front::Other, false, 2, false, 0, 1, 1},
+        {"foreground change accepted but never arriving", Front::Other, true, 2, false, 0, 1,
+         kWaited},
+        {"show in front", Front::Show, true, 2, true, 2, 0, 1},
+        {"the program keeps another of its windows in front", Front::PresenterView, true, 2, true,
+         2, 0, 1},
+        {"input blocked", Front::Show, true, 0, false, 2, 0, 1},
     };
     for (const Case& c : cases) {
         played = Played{};
-        played.foreground = c.showInFront ? show : ::GetDesktopWindow();
+        played.foreground = c.front == Front::Show            ? show
+                            : c.front == Front::PresenterView ? presenterView
+                                                              : ::GetDesktopWindow();
+        played.activateResult = c.activateResult;
         played.sendInputResult = c.sendInputResult;
         EXPECT_EQ(SendPageKey(show, true, KeyModeSendInput, via), c.delivered) << c.what;
         EXPECT_EQ(played.inputs, c.inputs) << c.what << ": keys sent to another program";
-        EXPECT_EQ(played.activations, 1) << c.what;
+        EXPECT_EQ(played.activations, c.activations) << c.what;
+        EXPECT_EQ(played.foregroundQueries, c.foregroundQueries) << c.what;
         EXPECT_TRUE(played.posted.empty()) << c.what;
     }
 }

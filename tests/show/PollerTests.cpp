@@ -1,6 +1,7 @@
 // Automation reads against the fake presentation program's object model,
 // registered under the presentation programs' ProgIDs.
 
+#include "tool/show/PresentationAutomation.h"
 #include "tool/show/PresentationPoller.h"
 
 #include "support/FakeShow.h"
@@ -12,6 +13,8 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -118,7 +121,7 @@ TEST_F(PollerTest, PartialAnswersLeaveTheirFieldAtZero) {
         bool noShow, noSlides, positionI2;
         Position expected;
     } cases[] = {
-        {"running without a show: Item fails", true, false, false, {0, 0}},
+        {"running without a show: no show window", true, false, false, {0, 0}},
         {"no Slides member", false, true, false, {3, 0}},
         {"position as VT_I2", false, false, true, {0, 12}},
     };
@@ -132,9 +135,9 @@ TEST_F(PollerTest, PartialAnswersLeaveTheirFieldAtZero) {
         EXPECT_EQ(ReadSlidePosition(), c.expected) << c.what;
         ExpectNoRejectedCalls(*show);
         if (c.noShow) {
-            auto items = show->Reads("Item");
-            ASSERT_FALSE(items.empty());
-            EXPECT_EQ(items.back().note, "failed");
+            // The collection says it is empty; nothing of a show is asked for.
+            EXPECT_FALSE(show->Reads("Count").empty());
+            EXPECT_TRUE(show->Reads("Item").empty());
             EXPECT_TRUE(show->Reads("View").empty());
         }
         EXPECT_TRUE(show->End()) << c.what;
@@ -155,6 +158,153 @@ TEST_F(PollerTest, PowerPointIsAskedBeforeWpsPresentation) {
     EXPECT_TRUE(powerPoint->End());
     EXPECT_FALSE(test::ProgIdRegistered(L"PowerPoint.Application"));
     EXPECT_EQ(ReadSlidePosition(), Position(5, 20));
+}
+
+// Two presentation programs running: with the show window the overlays follow,
+// the program that shows it is read, however it can be reached.
+TEST_F(PollerTest, TheProgramShowingTheTrackedWindowGivesThePage) {
+    struct Case {
+        const char* what;
+        const wchar_t* image;
+        const wchar_t* progId;
+        bool inRunningObjectTable;
+        bool classObject;
+        bool trackTheShowWindow;  // else another window of its process
+    } cases[] = {
+        {"WPS by its ProgID", L"wps.exe", L"KWPP.Application", true, false, true},
+        {"only in the running-object table", L"wpp.exe", L"TptFakeOther.Application", true, false,
+         true},
+        {"a PowerPoint not yet in the table, by its class", L"powerpnt.exe",
+         L"PowerPoint.Application", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool secondPowerPoint = std::wstring(c.progId) == L"PowerPoint.Application";
+        // Another program that answers first and shows nothing.
+        auto idle = Options(secondPowerPoint ? L"KWPP.Application" : L"PowerPoint.Application");
+        idle.noShow = true;
+        auto editing = Start(idle);
+        auto options = Options(c.progId, 5, 20);
+        options.image = c.image;
+        options.noRunningObjectTable = !c.inRunningObjectTable;
+        options.classObject = c.classObject;
+        auto showing = Start(options);
+        ASSERT_TRUE(editing && showing);
+
+        const ShowReading reading = ReadShow(showing->Window());
+        EXPECT_EQ(reading.position, 5);
+        EXPECT_EQ(reading.count, 20);
+        EXPECT_EQ(reading.window, showing->Window());
+        EXPECT_EQ(reading.presentationName, L"Fake Deck.pptx");
+        ExpectNoRejectedCalls(*showing);
+        // Without a window to match, the first program that answers is read.
+        EXPECT_EQ(ReadSlidePosition(), Position(0, 0));
+        EXPECT_TRUE(showing->End());
+        EXPECT_TRUE(editing->End());
+    }
+}
+
+TEST_F(PollerTest, AWindowOfTheShowsProcessFindsItsProgram) {
+    auto options = Options(L"KWPP.Application", 7, 9);
+    options.image = L"wps.exe";
+    options.secondWindowAfterMs = 0;  // its presenter view, which automation does not name
+    auto show = Start(options);
+    ASSERT_TRUE(show);
+    HWND presenterView = nullptr;
+    ASSERT_TRUE(test::WaitUntil(
+        [&] {
+            presenterView = ::FindWindowW(test::kFakeShowSecondClass, nullptr);
+            return presenterView != nullptr;
+        },
+        10s));
+    const ShowReading reading = ReadShow(presenterView);
+    EXPECT_EQ(reading.position, 7);
+    EXPECT_EQ(reading.window, show->Window()) << "the audience's window is named";
+}
+
+TEST(AutomationWindow, MatchingPrefersTheWindowThenItsProcess) {
+    HWND tracked = reinterpret_cast<HWND>(0x1234);
+    HWND other = reinterpret_cast<HWND>(0x5678);
+    const std::vector<OfferedShowWindow> offered = {
+        {0, other, 11}, {1, nullptr, 0}, {2, other, 22}, {3, tracked, 22}};
+    EXPECT_EQ(MatchTrackedShow(offered, tracked, 22), std::optional<size_t>(3));
+    EXPECT_EQ(MatchTrackedShow(offered, other, 22), std::optional<size_t>(0));
+    EXPECT_EQ(MatchTrackedShow(offered, reinterpret_cast<HWND>(0x9), 22), std::optional<size_t>(2));
+    EXPECT_EQ(MatchTrackedShow(offered, reinterpret_cast<HWND>(0x9), 33), std::nullopt);
+    EXPECT_EQ(MatchTrackedShow(offered, nullptr, 22), std::nullopt);
+    // The handle as automation gives it: 32 bits, extended by sign.
+    EXPECT_EQ(WindowFromAutomation(0x0003004E), reinterpret_cast<HWND>(0x3004E));
+    EXPECT_EQ(WindowFromAutomation(-2), reinterpret_cast<HWND>(static_cast<intptr_t>(-2)));
+}
+
+// COM gives a thread that calls out a hidden window; a program that sends a
+// message to every window waits on it, so the thread must answer between reads.
+// Wine gives the poller thread no such window, so one made on the thread at its
+// start stands for it; any window Wine does give it is asked as well.
+TEST_F(PollerTest, ThePollerThreadAnswersMessagesSentToItsWindows) {
+    auto show = Start(Options(L"PowerPoint.Application"));
+    ASSERT_TRUE(show);
+    ReportLog log;
+    PresentationPoller poller;
+    poller.onReport = [&](const PositionReport& r) { log.Add(r); };
+    poller.onThreadStart = [] {
+        ::CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"stands for COM's window", WS_POPUP, 0, 0,
+                          0, 0, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    };
+    poller.SetEnabled(true);
+    poller.Start();
+    ASSERT_TRUE(test::WaitUntil([&] { return log.Size() >= 2; }, 15s));
+    // Between shows it makes no calls (which would answer what is waiting on
+    // the way); it must answer all the same.
+    poller.SetEnabled(false);
+    const size_t reads = show->Reads().size();
+    ASSERT_FALSE(test::WaitUntil([&] { return show->Reads().size() > reads; }, 900ms));
+    const DWORD thread = poller.ThreadId();
+    ASSERT_NE(thread, 0u);
+    std::vector<HWND> windows;
+    for (HWND parent : {static_cast<HWND>(nullptr), HWND_MESSAGE}) {
+        for (HWND w = ::FindWindowExW(parent, nullptr, nullptr, nullptr); w;
+             w = ::FindWindowExW(parent, w, nullptr, nullptr)) {
+            if (::GetWindowThreadProcessId(w, nullptr) == thread)
+                windows.push_back(w);
+        }
+    }
+    ASSERT_FALSE(windows.empty()) << "the poller thread has no window to answer with";
+    for (HWND w : windows) {
+        DWORD_PTR result = 0;
+        EXPECT_NE(::SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_NORMAL, 3000, &result), 0)
+            << "no answer within 3 s from a window of the poller thread";
+    }
+    poller.Stop();
+}
+
+TEST_F(PollerTest, AReportCarriesWhenItsReadBeganAndTheWindowItRead) {
+    auto show = Start(Options(L"PowerPoint.Application"));
+    ASSERT_TRUE(show);
+    std::mutex mutex;
+    std::vector<PositionReport> reports;
+    PresentationPoller poller;
+    poller.onReport = [&](const PositionReport& r) {
+        std::lock_guard lock(mutex);
+        reports.push_back(r);
+    };
+    poller.SetTrackedWindow(show->Window());
+    const uint64_t before = ::GetTickCount64();
+    poller.SetEnabled(true);
+    poller.Start();
+    ASSERT_TRUE(test::WaitUntil(
+        [&] {
+            std::lock_guard lock(mutex);
+            return !reports.empty();
+        },
+        15s));
+    poller.Stop();
+    const uint64_t after = ::GetTickCount64();
+    std::lock_guard lock(mutex);
+    EXPECT_GE(reports.front().readBegan, before);
+    EXPECT_LE(reports.front().readBegan, after);
+    EXPECT_EQ(reports.front().window, show->Window());
+    EXPECT_EQ(reports.front().position, 3);
 }
 
 TEST_F(PollerTest, ReportsEvery400MsOnlyWhileEnabled) {

@@ -47,6 +47,16 @@ std::vector<std::wstring> Arguments(const FakeShowOptions& o, const std::wstring
         a.insert(a.end(), {L"--block-ms", std::to_wstring(o.blockMs)});
     if (o.secondWindowAfterMs >= 0)
         a.insert(a.end(), {L"--second-window-ms", std::to_wstring(o.secondWindowAfterMs)});
+    if (o.secondMonitor >= 0)
+        a.insert(a.end(), {L"--second-monitor", std::to_wstring(o.secondMonitor)});
+    if (o.secondBelow)
+        a.push_back(L"--second-below");
+    if (!o.presentationName.empty())
+        a.insert(a.end(), {L"--name", o.presentationName});
+    if (o.noRunningObjectTable)
+        a.push_back(L"--no-rot");
+    if (o.classObject)
+        a.push_back(L"--class-object");
     a.insert(a.end(), o.extraArguments.begin(), o.extraArguments.end());
     return a;
 }
@@ -247,6 +257,10 @@ bool FakeShow::Raise(std::initializer_list<HWND> others, std::chrono::millisecon
             return false;
         },
         timeout);
+}
+
+void FakeShow::HideWindowFor(std::chrono::milliseconds duration) {
+    ::PostMessageW(window_, kFakeShowHideFor, static_cast<WPARAM>(duration.count()), 0);
 }
 
 bool FakeShow::End(std::chrono::milliseconds timeout) {

@@ -36,6 +36,7 @@ inline constexpr const wchar_t* kFakeShowImages[] = {L"powerpnt.exe",    L"wpp.e
 inline constexpr wchar_t kFakeShowClass[] = L"TptFakeShow";
 inline constexpr wchar_t kFakeShowSecondClass[] = L"TptFakeShowSecond";
 inline constexpr UINT kFakeShowRaise = WM_APP + 1;
+inline constexpr UINT kFakeShowHideFor = WM_APP + 2;
 
 struct FakeShowOptions {
     std::wstring image = L"powerpnt.exe";  // one of kFakeShowImages
@@ -59,6 +60,17 @@ struct FakeShowOptions {
     // of the same process (like PowerPoint's presenter view) opens over the
     // same rectangle, on top and in the foreground (SecondWindow()).
     int secondWindowAfterMs = -1;
+    // The second window covers this monitor instead of the show's rectangle
+    // (a presenter view on the laptop, the show on the projector); -1 the same.
+    int secondMonitor = -1;
+    // The show is raised above the second window once that is shown.
+    bool secondBelow = false;
+    std::wstring presentationName;  // Presentation.Name; empty: the fake's own
+    // The application object is not in the running-object table.
+    bool noRunningObjectTable = false;
+    // A class object of the fake hands out the running application to
+    // CoCreateInstance (a single-instance program).
+    bool classObject = false;
     std::vector<std::wstring> extraArguments;
 };
 
@@ -121,6 +133,8 @@ class FakeShow {
     // interest (others), or the timeout passes.
     bool Raise(std::initializer_list<HWND> others,
                std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Hides the show window for that long, then shows and raises it again.
+    void HideWindowFor(std::chrono::milliseconds duration);
     bool WaitForExit(std::chrono::milliseconds timeout) { return process_.WaitForExit(timeout); }
     bool Running() const { return process_.Running(); }
 

@@ -9,14 +9,17 @@ namespace {
 using namespace std::chrono_literals;
 
 INPUT MouseInput(POINT at, DWORD flags) {
-    // Absolute coordinates are normalised to 0..65535 over the primary screen.
-    const int cx = ::GetSystemMetrics(SM_CXSCREEN);
-    const int cy = ::GetSystemMetrics(SM_CYSCREEN);
+    // Absolute coordinates are normalised to 0..65535 over the whole virtual
+    // screen, so that a point on any monitor can be reached.
+    const int left = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const int top = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const int cx = ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    const int cy = ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
     INPUT in{};
     in.type = INPUT_MOUSE;
-    in.mi.dx = static_cast<LONG>((at.x * 65535LL + cx / 2) / (cx - 1));
-    in.mi.dy = static_cast<LONG>((at.y * 65535LL + cy / 2) / (cy - 1));
-    in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    in.mi.dx = static_cast<LONG>(((at.x - left) * 65535LL + cx / 2) / (cx - 1));
+    in.mi.dy = static_cast<LONG>(((at.y - top) * 65535LL + cy / 2) / (cy - 1));
+    in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
     return in;
 }
 

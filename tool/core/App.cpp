@@ -11,26 +11,6 @@
 
 namespace tpt {
 
-namespace {
-
-// A report crosses threads as position and generation in wParam, count in lParam.
-static_assert(sizeof(WPARAM) >= 8, "position and generation share wParam");
-
-WPARAM PackReport(const PositionReport& report) noexcept {
-    return static_cast<WPARAM>(static_cast<uint32_t>(report.position)) |
-           (static_cast<WPARAM>(report.generation) << 32);
-}
-
-PositionReport UnpackReport(WPARAM wParam, LPARAM lParam) noexcept {
-    PositionReport report;
-    report.position = static_cast<int>(static_cast<uint32_t>(wParam & 0xFFFFFFFFu));
-    report.generation = static_cast<uint32_t>(wParam >> 32);
-    report.count = static_cast<int>(lParam);
-    return report;
-}
-
-}  // namespace
-
 void LoadSettingsForStart(Settings& settings) {
     LoadSettings(settings);
     ApplyFirstRunAutostart();
@@ -77,11 +57,12 @@ bool App::Start(bool force) {
 
     ::SetTimer(controlWindow.get(), kDetectTimerId, kDetectPeriodMs, nullptr);
 
-    // Reports are carried to this thread by a posted message and applied there.
+    // A report waits in the mailbox; a posted message tells this thread to
+    // take it. A poller thread left behind at shutdown keeps the mailbox alive.
     HWND target = controlWindow.get();
-    poller.onReport = [target](const PositionReport& report) {
-        ::PostMessageW(target, WM_POSITION_REPORT, PackReport(report),
-                       static_cast<LPARAM>(report.count));
+    poller.onReport = [target, mailbox = reports](const PositionReport& report) {
+        mailbox->Put(report);
+        ::PostMessageW(target, WM_POSITION_REPORT, 0, 0);
     };
     poller.Start();
 
@@ -149,8 +130,12 @@ LRESULT App::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) n
                 updaterGate.OnUpdateReady(session.Window() != nullptr);
             return 0;
         case WM_POSITION_REPORT:
-            session.OnPositionReport(UnpackReport(wParam, lParam));
+            if (auto report = reports->Take())
+                session.OnPositionReport(*report);
             return 0;
+        case WM_DISPLAYCHANGE:
+            session.OnDisplayChange();
+            break;
         case WM_DESTROY:
             ::PostQuitMessage(0);
             return 0;
@@ -208,7 +193,7 @@ void App::OnEraserClear() {
 
 void App::OpenSettings() {
     SettingsResult result = RunSettingsWindow(nullptr, settings);
-    overlays.Refresh(FindOverlayTarget());
+    overlays.Refresh(session.Target());
     if (result.themeChanged) {
         UniqueIcon icon(MakeTrayIcon(32));
         tray.SetIcon(icon.get());

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "common/Settings.h"
 #include "common/WinHandles.h"
 #include "tool/core/OverlaySet.h"
+#include "tool/core/ReportMailbox.h"
 #include "tool/core/ShowSession.h"
 #include "tool/core/TrayIcon.h"
 #include "tool/show/PresentationPoller.h"
@@ -54,6 +56,7 @@ class App {
     Settings& CurrentSettings() noexcept { return settings; }
     OverlaySet& Overlays() noexcept { return overlays; }
     ShowSession& Session() noexcept { return session; }
+    ReportMailbox& Reports() noexcept { return *reports; }
     void OnToolbarCommand(ToolbarCommand command);
     void OnPenWidthChosen(size_t index);
     void OnPenColorChosen(size_t index);
@@ -68,6 +71,7 @@ class App {
     UniqueWindow controlWindow;
     Settings settings;
     OverlaySet overlays{settings};
+    std::shared_ptr<ReportMailbox> reports = std::make_shared<ReportMailbox>();
     PresentationPoller poller;
     ShowSession session{overlays, poller, settings};
     TrayIcon tray;

@@ -1,7 +1,8 @@
 #pragma once
 // Page bookkeeping of the App: the page it counts itself, the last position
-// and count automation reported, and the hold that keeps a stale report from
-// pulling the page back right after a page key.
+// and count automation reported, and what keeps a stale report from pulling
+// the page back after a page key: a read that began before the key moves
+// nothing, and for a while after the key the program may not have turned yet.
 
 #include <cstdint>
 
@@ -14,6 +15,7 @@ struct PageState {
     int32_t reportedPosition = 0;
     int32_t slideCount = 0;
     uint64_t positionHoldUntil = 0;
+    uint64_t lastTurnAt = 0;  // when the last page key went out, 0 before any
 
     // What the page bars show: the reported position when there is one.
     int32_t DisplayedPage() const noexcept {
@@ -25,13 +27,19 @@ struct PageState {
         int32_t next = localPage + delta;
         localPage = next < 1 ? 1 : next;
         positionHoldUntil = now + kPositionHoldMs;
+        lastTurnAt = now;
     }
-    // An automation report taken at time now.
-    void Report(int32_t position, int32_t count, uint64_t now) noexcept {
+    // An automation report of a read that began at readBegan, taken at time
+    // now. False when it moved nothing: its read began before the last page
+    // key (a tick of the clock is too coarse to tell which came first).
+    bool Report(int32_t position, int32_t count, uint64_t readBegan, uint64_t now) noexcept {
+        if (lastTurnAt != 0 && readBegan <= lastTurnAt)
+            return false;
         reportedPosition = position;
         slideCount = count;
         if (position > 0 && now >= positionHoldUntil)
             localPage = position;
+        return true;
     }
 };
 

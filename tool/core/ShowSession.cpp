@@ -44,62 +44,123 @@ DWORD ProcessOf(HWND window) {
     return id;
 }
 
-}  // namespace
-
-bool IsNewShow(const TrackedWindowFacts& tracked, HWND found, DWORD foundProcessId) noexcept {
-    if (found == tracked.window)
-        return false;
-    if (!tracked.window || !tracked.stillSlideShow)
-        return true;
-    return tracked.processId == 0 || tracked.processId != foundProcessId;
+bool SameRect(const RECT& a, const RECT& b) noexcept {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-OverlayTarget FindOverlayTarget() {
-    const std::vector<MonitorEntry> monitors = EnumMonitors();
-    if (auto show = FindSlideShowWindow())
-        return OverlayTarget{show->rect, MonitorForRect(show->rect, monitors).dpi};
-    const MonitorEntry primary = PrimaryTarget(monitors);
-    return OverlayTarget{primary.rect, primary.dpi};
+}  // namespace
+
+TickFacts ShowSession::FactsFor(const std::optional<SlideShowWindow>& show) const {
+    TickFacts facts;
+    facts.now = clock();
+    facts.awaySince = awaySince;
+    facts.tracking = showWindow != nullptr;
+    if (facts.tracking) {
+        facts.trackedAlive = ::IsWindow(showWindow) && ProcessOf(showWindow) == showProcess;
+        facts.trackedShows = facts.trackedAlive && StillShowsSlides(showWindow);
+    }
+    if (!show)
+        facts.found = FoundShow::None;
+    else if (show->window == showWindow)
+        facts.found = FoundShow::Tracked;
+    else if (facts.tracking && showProcess != 0 && ProcessOf(show->window) == showProcess)
+        facts.found = FoundShow::SameProgram;
+    else
+        facts.found = FoundShow::OtherProgram;
+    return facts;
 }
 
 void ShowSession::OnDetected(const std::optional<SlideShowWindow>& show) {
-    if (!show) {
-        showWindow = nullptr;
-        coveringWindow = nullptr;
-        if (overlays.Visible() && !forced)
-            HideOverlays();
-        return;
-    }
-    if (show->window != showWindow) {
-        const TrackedWindowFacts tracked{showWindow, ProcessOf(showWindow),
-                                         StillShowsSlides(showWindow)};
-        if (!IsNewShow(tracked, show->window, ProcessOf(show->window))) {
-            // The followed program put another full-screen window on top
-            // (its presenter view): the show goes on, the overlays stay above.
-            if (show->window != coveringWindow) {
-                coveringWindow = show->window;
-                overlays.Raise();
+    const TickFacts facts = FactsFor(show);
+    switch (DecideTick(facts)) {
+        case TickDecision::Idle:
+            StopTracking();
+            return;
+        case TickDecision::TakeUp:
+            TakeUp(show->window);
+            ShowOverlays();
+            return;
+        case TickDecision::Away:
+            // Hidden meanwhile; the reads go on, their reports wait for the return.
+            if (!awaySince) {
+                awaySince = facts.now;
+                if (overlays.Visible() && !forced)
+                    overlays.Hide();
             }
-        } else {
-            coveringWindow = nullptr;
-            showWindow = show->window;
-            overlays.canvas.ClearAll();
-            overlays.canvas.SetPage(1);
-            pages.Reset();
-            overlays.ShowPageOnBars(0, 0);
-            overlays.SetTool(InkMode::None);
-            NextGeneration();
-            poller.SetEnabled(true);
+            return;
+        case TickDecision::Showing:
+            break;
+    }
+    awaySince.reset();
+    if (facts.found == FoundShow::SameProgram) {
+        // The followed program put another full-screen window on top (its
+        // presenter view): the show goes on, the overlays stay above.
+        if (show->window != coveringWindow) {
+            coveringWindow = show->window;
+            overlays.Raise();
         }
     } else {
         coveringWindow = nullptr;
     }
-    if (!overlays.Visible())
+    RECT now{};
+    ::GetWindowRect(showWindow, &now);
+    // Shown again (after a moment away or the end-show button), or the window
+    // moved to another monitor or size: laid out where it is now.
+    if (!overlays.Visible() || !SameRect(now, laidOutOn))
         ShowOverlays();
 }
 
+void ShowSession::OnDisplayChange() {
+    OnDetected(FindSlideShowWindow());
+    if (overlays.Visible())
+        ShowOverlays();
+}
+
+void ShowSession::TakeUp(HWND window) {
+    coveringWindow = nullptr;
+    awaySince.reset();
+    showWindow = window;
+    showProcess = ProcessOf(window);
+    poller.SetTrackedWindow(window);
+    overlays.canvas.ClearAll();
+    overlays.canvas.SetPage(1);
+    pages.Reset();
+    presentationName.clear();
+    overlays.ShowPageOnBars(0, 0);
+    overlays.SetTool(InkMode::None);
+    NextGeneration();
+    poller.SetEnabled(true);
+}
+
+void ShowSession::StopTracking() {
+    const bool wasTracking = showWindow != nullptr;
+    showWindow = nullptr;
+    showProcess = 0;
+    coveringWindow = nullptr;
+    awaySince.reset();
+    poller.SetTrackedWindow(nullptr);
+    if (forced)
+        return;
+    // A show that went away while its overlays waited hidden ends here too.
+    if (overlays.Visible() || wasTracking)
+        HideOverlays();
+}
+
+OverlayTarget ShowSession::Target() const {
+    const std::vector<MonitorEntry> monitors = EnumMonitors();
+    RECT rect{};
+    if (showWindow && ::IsWindow(showWindow) && StillShowsSlides(showWindow) &&
+        ::GetWindowRect(showWindow, &rect)) {
+        return OverlayTarget{rect, MonitorForRect(rect, monitors).dpi};
+    }
+    const MonitorEntry primary = PrimaryTarget(monitors);
+    return OverlayTarget{primary.rect, primary.dpi};
+}
+
 void ShowSession::ShowOverlays() {
-    overlays.Show(FindOverlayTarget());
+    const OverlayTarget target = Target();
+    laidOutOn = target.rect;
+    overlays.Show(target);
 }
 
 void ShowSession::HideOverlays() {
@@ -133,11 +194,13 @@ void ShowSession::TurnPage(int delta) {
         if (!show)
             return;
         showWindow = show->window;
+        showProcess = ProcessOf(showWindow);
+        poller.SetTrackedWindow(showWindow);
     }
     // A key that did not reach the show turned nothing: nothing moves.
     if (!sendPageKey(showWindow, delta > 0, settings.keyMode))
         return;
-    pages.Turn(delta, ::GetTickCount64());
+    pages.Turn(delta, clock());
     overlays.canvas.SetPage(pages.localPage);
     overlays.ShowPageOnBars(pages.DisplayedPage(), pages.slideCount);
     overlays.Raise();
@@ -150,11 +213,32 @@ void ShowSession::EndShow() {
 }
 
 void ShowSession::OnPositionReport(const PositionReport& report) {
-    if (!overlays.Visible() || report.generation != generation)
+    if (report.generation != generation)
         return;
-    pages.Report(report.position, report.count, ::GetTickCount64());
+    FollowNamedWindow(report.window);
+    if (!overlays.Visible())
+        return;
+    if (!report.presentationName.empty())
+        presentationName = report.presentationName;
+    if (!pages.Report(report.position, report.count, report.readBegan, clock()))
+        return;
     overlays.ShowPageOnBars(pages.DisplayedPage(), pages.slideCount);
     overlays.canvas.SetPage(pages.localPage);
+}
+
+void ShowSession::FollowNamedWindow(HWND named) {
+    if (!named || !showWindow || named == showWindow)
+        return;
+    // Only a window of the followed program that shows slides itself: the
+    // audience's window while the presenter view was taken first.
+    if (!::IsWindow(named) || ProcessOf(named) != showProcess || !StillShowsSlides(named))
+        return;
+    showWindow = named;
+    coveringWindow = nullptr;
+    awaySince.reset();
+    poller.SetTrackedWindow(named);
+    if (overlays.Visible())
+        ShowOverlays();
 }
 
 void ShowSession::CorrectPageNumber() {

@@ -9,28 +9,18 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "common/Settings.h"
 #include "tool/core/OverlaySet.h"
 #include "tool/core/PageState.h"
+#include "tool/core/ShowTracking.h"
 #include "tool/overlay/PageBar.h"
 #include "tool/show/KeyInjection.h"
 #include "tool/show/PresentationPoller.h"
 #include "tool/show/SlideShowDetection.h"
 
 namespace tpt {
-
-// What the tick knows of the tracked window when it finds a show window.
-struct TrackedWindowFacts {
-    HWND window = nullptr;
-    DWORD processId = 0;
-    bool stillSlideShow = false;  // visible, covering a monitor, no caption
-};
-
-// Whether the found show window is a new show. Another full-screen window of
-// the program being followed (PowerPoint's presenter view) is not, as long as
-// the tracked window still shows slides.
-bool IsNewShow(const TrackedWindowFacts& tracked, HWND found, DWORD foundProcessId) noexcept;
 
 class ShowSession {
   public:
@@ -44,11 +34,18 @@ class ShowSession {
     bool Forced() const noexcept { return forced; }
 
     // One detection result. A new show window starts afresh: no ink, page 1,
-    // the pointer. With none the overlays go (unless forced).
+    // the pointer. With none the overlays go (unless forced). A tracked window
+    // that is away for a moment keeps the show: the overlays wait hidden.
     void OnDetected(const std::optional<SlideShowWindow>& show);
-    // Shows the overlays on the show's monitor or, without a show, the primary one.
+    // The monitors changed: the show is looked for and laid out again at once.
+    void OnDisplayChange();
+    // Shows the overlays on the tracked window's monitor or, without one, the
+    // primary one.
     void ShowOverlays();
     void HideOverlays();
+    // Where the overlays go now: the tracked window's rectangle and monitor
+    // while it shows slides, else the primary monitor.
+    OverlayTarget Target() const;
 
     void OnPageCommand(PageBarCommand command);
     // Sends the page key to the show and counts the page.
@@ -56,7 +53,10 @@ class ShowSession {
     // Sends Escape to the show and hides the overlays.
     void EndShow();
     // A position read by the poller, applied on this thread; a read begun
-    // for an earlier show, or before the overlays were last hidden, is dropped.
+    // for an earlier show, or before the overlays were last hidden, is
+    // dropped. When the read names another window of the followed program as
+    // the show (the audience's window, not the presenter view), the overlays
+    // follow that window.
     void OnPositionReport(const PositionReport& report);
     // The generation the poller's reads are tagged with now.
     uint32_t Generation() const noexcept { return generation; }
@@ -66,10 +66,19 @@ class ShowSession {
         return SendPageKey(w, f, m);
     };
 
+    // The clock the away time is measured with; tests set their own.
+    std::function<uint64_t()> clock = [] { return ::GetTickCount64(); };
+
     HWND Window() const noexcept { return showWindow; }
     const PageState& Pages() const noexcept { return pages; }
+    // The name of the presentation last read, empty when none could be.
+    const std::wstring& PresentationName() const noexcept { return presentationName; }
 
   private:
+    TickFacts FactsFor(const std::optional<SlideShowWindow>& show) const;
+    void TakeUp(HWND window);
+    void StopTracking();
+    void FollowNamedWindow(HWND named);
     void CorrectPageNumber();
     void NextGeneration() noexcept;
 
@@ -77,14 +86,14 @@ class ShowSession {
     PresentationPoller& poller;
     const Settings& settings;
     HWND showWindow = nullptr;
+    DWORD showProcess = 0;
     HWND coveringWindow = nullptr;  // another window of the show's program on top
+    std::optional<uint64_t> awaySince;
+    RECT laidOutOn{0, 0, 0, 0};  // the rectangle the overlays were last laid out on
     PageState pages;
+    std::wstring presentationName;
     uint32_t generation = 0;
     bool forced = false;
 };
-
-// Where the overlays go: over the show window when there is one, else on
-// the primary monitor.
-OverlayTarget FindOverlayTarget();
 
 }  // namespace tpt

@@ -21,14 +21,25 @@ bool PostKey(HWND window, WORD vk, const KeyDelivery& via) {
     return true;
 }
 
+DWORD ThreadOf(HWND window) {
+    return window ? ::GetWindowThreadProcessId(window, nullptr) : 0;
+}
+
 bool InjectKey(HWND window, WORD vk, bool extended, const KeyDelivery& via) {
-    (via.activate ? via.activate : ActivateWindow)(window);
-    // The change may take a moment to arrive from the other process; one that
-    // was refused would send the key to another program.
-    for (int wait = 0; via.foregroundWindow() != window; ++wait) {
-        if (wait == kForegroundWaits)
+    const DWORD showThread = ThreadOf(window);
+    if (showThread == 0)
+        return false;
+    if (ThreadOf(via.foregroundWindow()) != showThread) {
+        // A refusal known at once is not waited for.
+        if (!(via.activate ? via.activate : ActivateWindow)(window))
             return false;
-        ::Sleep(kForegroundWaitMs);
+        // The change may take a moment to arrive from the other process; keys
+        // sent before it would go to another program.
+        for (int wait = 0; ThreadOf(via.foregroundWindow()) != showThread; ++wait) {
+            if (wait == kForegroundWaits)
+                return false;
+            ::Sleep(kForegroundWaitMs);
+        }
     }
     DWORD flags = extended ? KEYEVENTF_EXTENDEDKEY : 0;
     std::array<INPUT, 2> inputs{};
@@ -59,13 +70,15 @@ bool SendEscapeKey(HWND window, int keyMode, const KeyDelivery& via) {
     return SendKey(window, VK_ESCAPE, false, keyMode, via);
 }
 
-void ActivateWindow(HWND window) {
-    if (!window || !::IsWindow(window) || ::GetForegroundWindow() == window)
-        return;
-    DWORD self = ::GetCurrentThreadId();
+bool ActivateWindow(HWND window) {
+    if (!window || !::IsWindow(window))
+        return false;
+    const DWORD targetThread = ::GetWindowThreadProcessId(window, nullptr);
     HWND foreground = ::GetForegroundWindow();
+    if (foreground && ::GetWindowThreadProcessId(foreground, nullptr) == targetThread)
+        return true;
+    DWORD self = ::GetCurrentThreadId();
     DWORD foregroundThread = foreground ? ::GetWindowThreadProcessId(foreground, nullptr) : 0;
-    DWORD targetThread = ::GetWindowThreadProcessId(window, nullptr);
     // Sharing the input state lets the foreground change pass the lock.
     std::array<DWORD, 2> attached{};
     size_t attachedCount = 0;
@@ -75,9 +88,10 @@ void ActivateWindow(HWND window) {
             attached[attachedCount++] = thread;
         }
     }
-    ::SetForegroundWindow(window);
+    const bool changed = ::SetForegroundWindow(window) != FALSE;
     for (size_t i = 0; i < attachedCount; ++i)
         ::AttachThreadInput(self, attached[i], FALSE);
+    return changed;
 }
 
 }  // namespace tpt

@@ -11,17 +11,20 @@ namespace tpt {
 // refusals the platform here does not produce.
 struct KeyDelivery {
     BOOL(WINAPI* postMessage)(HWND, UINT, WPARAM, LPARAM) = ::PostMessageW;
-    void (*activate)(HWND) = nullptr;  // null: ActivateWindow
+    bool (*activate)(HWND) = nullptr;  // null: ActivateWindow
     HWND(WINAPI* foregroundWindow)() = ::GetForegroundWindow;
     UINT(WINAPI* sendInput)(UINT, LPINPUT, int) = ::SendInput;
 };
 
 // Page Down when forward, else Page Up. True only when the key went to the
-// show: both messages were posted to it, or it was the foreground window
-// when the synthesised key went out. Nothing for a null or dead window.
+// show: both messages were posted to it, or the foreground window belonged to
+// the show window's thread when the synthesised key went out (a program may
+// keep the activation on another of its windows, its presenter view or its
+// frame). Nothing for a null or dead window.
 bool SendPageKey(HWND window, bool forward, int keyMode, const KeyDelivery& via = {});
 bool SendEscapeKey(HWND window, int keyMode, const KeyDelivery& via = {});
-// Brings a window of another process to the foreground.
-void ActivateWindow(HWND window);
+// Brings a window of another process to the foreground unless a window of
+// its thread is there already. False when the system refused at once.
+bool ActivateWindow(HWND window);
 
 }  // namespace tpt

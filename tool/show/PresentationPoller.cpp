@@ -1,125 +1,35 @@
 #include "tool/show/PresentationPoller.h"
 
-#include <array>
 #include <system_error>
-#include <tuple>
 
 namespace tpt {
 namespace {
 
-constexpr std::array<const wchar_t*, 4> kProgIds = {L"PowerPoint.Application", L"KWPP.Application",
-                                                    L"WPP.Application", L"wpp.Application"};
-constexpr int kWaitSlices = 40;
-constexpr DWORD kSliceMs = 10;
+constexpr DWORD kReadPeriodMs = 400;
 
-DISPID LookUpMember(IDispatch* object, const wchar_t* name, bool& ok) {
-    DISPID id = DISPID_UNKNOWN;
-    auto* names = const_cast<LPOLESTR>(name);
-    ok = SUCCEEDED(object->GetIDsOfNames(IID_NULL, &names, 1, LOCALE_USER_DEFAULT, &id));
-    return id;
-}
-
-// The first running presentation application, in ProgID order.
-ComPtr<IDispatch> ActiveApplication() {
-    for (const wchar_t* progId : kProgIds) {
-        CLSID clsid{};
-        if (FAILED(::CLSIDFromProgID(progId, &clsid)))
-            continue;
-        ComPtr<IUnknown> object;
-        if (FAILED(::GetActiveObject(clsid, nullptr, object.put())) || !object)
-            continue;
-        ComPtr<IDispatch> application;
-        object->QueryInterface(IID_IDispatch, application.put_void());
-        if (application)
-            return application;
+// Waits up to the period, handling every message that arrives meanwhile;
+// false when stop was signalled.
+bool WaitAnswering(HANDLE stop, DWORD periodMs) noexcept {
+    const uint64_t until = ::GetTickCount64() + periodMs;
+    for (;;) {
+        const uint64_t now = ::GetTickCount64();
+        const DWORD left = now >= until ? 0 : static_cast<DWORD>(until - now);
+        const DWORD woke = ::MsgWaitForMultipleObjects(1, &stop, FALSE, left, QS_ALLINPUT);
+        if (woke == WAIT_OBJECT_0)
+            return false;
+        if (woke != WAIT_OBJECT_0 + 1)
+            return true;  // the period is over (or the wait failed: read again)
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT)
+                continue;  // nothing here ends by a quit message
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
     }
-    return {};
-}
-
-// windows.Item(1) as an object.
-ComPtr<IDispatch> FirstShowWindow(IDispatch* windows) {
-    bool ok = false;
-    DISPID item = LookUpMember(windows, L"Item", ok);
-    if (!ok)
-        return {};
-    VARIANTARG argument;
-    ::VariantInit(&argument);
-    argument.vt = VT_I4;
-    argument.lVal = 1;
-    DISPPARAMS parameters{&argument, nullptr, 1, 0};
-    ScopedVariant result;
-    HRESULT hr =
-        windows->Invoke(item, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
-                        &parameters, result.get(), nullptr, nullptr);
-    if (FAILED(hr) || result.value().vt != VT_DISPATCH || !result.value().pdispVal)
-        return {};
-    return ComPtr<IDispatch>::Copy(result.value().pdispVal);
-}
-
-// A VT_I4 property, 0 for anything else.
-int ReadInt(IDispatch* object, const wchar_t* name) {
-    ScopedVariant value;
-    if (GetDispatchValue(object, name, value.get()) && value.value().vt == VT_I4) {
-        return static_cast<int>(value.value().lVal);
-    }
-    return 0;
 }
 
 }  // namespace
-
-ComPtr<IDispatch> GetDispatchProperty(IDispatch* object, const wchar_t* name) {
-    if (!object)
-        return {};
-    bool ok = false;
-    DISPID id = LookUpMember(object, name, ok);
-    if (!ok)
-        return {};
-    DISPPARAMS none{nullptr, nullptr, 0, 0};
-    ScopedVariant result;
-    HRESULT hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none,
-                                result.get(), nullptr, nullptr);
-    if (FAILED(hr) || result.value().vt != VT_DISPATCH || !result.value().pdispVal)
-        return {};
-    return ComPtr<IDispatch>::Copy(result.value().pdispVal);
-}
-
-bool GetDispatchValue(IDispatch* object, const wchar_t* name, VARIANT* value) {
-    if (!object || !value)
-        return false;
-    bool ok = false;
-    DISPID id = LookUpMember(object, name, ok);
-    if (!ok)
-        return false;
-    ::VariantInit(value);
-    DISPPARAMS none{nullptr, nullptr, 0, 0};
-    return SUCCEEDED(object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none,
-                                    value, nullptr, nullptr));
-}
-
-std::pair<int, int> ReadSlidePosition() {
-    int position = 0;
-    int count = 0;
-    // Everything is acquired afresh and released before returning, so the
-    // presentation program can quit between two reads.
-    ComPtr<IDispatch> application = ActiveApplication();
-    if (!application)
-        return {0, 0};
-    ComPtr<IDispatch> windows = GetDispatchProperty(application.get(), L"SlideShowWindows");
-    if (windows) {
-        if (ComPtr<IDispatch> window = FirstShowWindow(windows.get())) {
-            if (ComPtr<IDispatch> view = GetDispatchProperty(window.get(), L"View")) {
-                position = ReadInt(view.get(), L"CurrentShowPosition");
-            }
-            if (ComPtr<IDispatch> presentation =
-                    GetDispatchProperty(window.get(), L"Presentation")) {
-                if (ComPtr<IDispatch> slides = GetDispatchProperty(presentation.get(), L"Slides")) {
-                    count = ReadInt(slides.get(), L"Count");
-                }
-            }
-        }
-    }
-    return {position, count};
-}
 
 // What the thread uses. It holds its own reference, so a thread left behind
 // by Stop keeps all it touches alive after the poller is gone.
@@ -127,7 +37,11 @@ struct PresentationPoller::Shared {
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> enabled{false};
     std::atomic<uint32_t> generation{0};
+    std::atomic<HWND> trackedWindow{nullptr};
+    std::atomic<DWORD> threadId{0};
     std::function<void(const PositionReport&)> onReport;
+    std::function<void()> onThreadStart;
+    UniqueHandle stop;      // set by Stop: the wait between reads ends at once
     UniqueHandle finished;  // set as the thread body returns
 };
 
@@ -151,6 +65,14 @@ void PresentationPoller::SetGeneration(uint32_t generation) noexcept {
     shared_->generation.store(generation);
 }
 
+void PresentationPoller::SetTrackedWindow(HWND window) noexcept {
+    shared_->trackedWindow.store(window);
+}
+
+DWORD PresentationPoller::ThreadId() const noexcept {
+    return thread_.joinable() ? shared_->threadId.load() : 0;
+}
+
 void PresentationPoller::Start() {
     if (thread_.joinable())
         return;
@@ -158,9 +80,12 @@ void PresentationPoller::Start() {
     auto shared = MakeShared();
     shared->enabled.store(shared_->enabled.load());
     shared->generation.store(shared_->generation.load());
+    shared->trackedWindow.store(shared_->trackedWindow.load());
     shared->onReport = onReport;
+    shared->onThreadStart = onThreadStart;
+    shared->stop.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     shared->finished.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!shared->finished)
+    if (!shared->stop || !shared->finished)
         return;  // no thread: no reads, as when no presentation program answers
     shared_ = shared;
     try {
@@ -172,6 +97,8 @@ void PresentationPoller::Start() {
 
 bool PresentationPoller::Stop(std::chrono::milliseconds wait) {
     shared_->stopRequested.store(true);
+    if (shared_->stop)
+        ::SetEvent(shared_->stop.get());
     if (!thread_.joinable())
         return true;
     // Joining itself would deadlock; the thread ends after the current report.
@@ -188,22 +115,33 @@ bool PresentationPoller::Stop(std::chrono::milliseconds wait) {
 }
 
 void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
+    shared->threadId.store(::GetCurrentThreadId());
     {
         ScopedCoInit apartment(COINIT_APARTMENTTHREADED);
+        try {
+            if (shared->onThreadStart)
+                shared->onThreadStart();
+        } catch (...) {
+        }
         while (!shared->stopRequested) {
             if (shared->enabled) {
                 try {
                     PositionReport report;
                     report.generation = shared->generation.load();
-                    std::tie(report.position, report.count) = ReadSlidePosition();
+                    report.readBegan = ::GetTickCount64();
+                    ShowReading reading = ReadShow(shared->trackedWindow.load());
+                    report.position = reading.position;
+                    report.count = reading.count;
+                    report.window = reading.window;
+                    report.presentationName = std::move(reading.presentationName);
                     if (shared->onReport)
                         shared->onReport(report);
                 } catch (...) {
                     // A failing receiver must not end the reads.
                 }
             }
-            for (int slice = 0; slice < kWaitSlices && !shared->stopRequested; ++slice)
-                ::Sleep(kSliceMs);
+            if (shared->stopRequested || !WaitAnswering(shared->stop.get(), kReadPeriodMs))
+                break;
         }
     }
     ::SetEvent(shared->finished.get());

@@ -1,26 +1,33 @@
 #pragma once
 // Background reads of the running presentation program's slide position and
 // slide count through its COM automation interface, about every 400 ms while
-// enabled.
+// enabled. The thread keeps answering messages sent to its windows between
+// reads (COM gives a thread that calls out a hidden window of its own).
 
 #include "common/WinHandles.h"
+#include "tool/show/PresentationAutomation.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
-#include <utility>
 
 namespace tpt {
 
-// One read: position and count (each 0 when not available), and the
-// generation that was current when the read began.
+// One read: position and count (each 0 when not available), the generation
+// that was current and the time (GetTickCount64) when the read began, the
+// window the automation named as the show it read (null when none) and the
+// presentation's name.
 struct PositionReport {
     int position = 0;
     int count = 0;
     uint32_t generation = 0;
+    uint64_t readBegan = 0;
+    HWND window = nullptr;
+    std::wstring presentationName;
 };
 
 class PresentationPoller {
@@ -48,10 +55,19 @@ class PresentationPoller {
     bool Enabled() const noexcept;
     // Tags the reports of reads that begin from now on.
     void SetGeneration(uint32_t generation) noexcept;
+    // The show window the overlays follow: reads from now on ask every running
+    // presentation program for the one that shows it.
+    void SetTrackedWindow(HWND window) noexcept;
+    // The poller thread's id, 0 while it does not run.
+    DWORD ThreadId() const noexcept;
 
     // After every read, on the poller thread; set before Start. It must not
     // reach anything that may be gone when the thread is left behind.
     std::function<void(const PositionReport&)> onReport;
+    // Once on the poller thread, after its apartment is set up and before the
+    // first read; set before Start. Tests make a window there to stand for the
+    // one COM gives the thread on Windows.
+    std::function<void()> onThreadStart;
 
   private:
     struct Shared;
@@ -62,14 +78,5 @@ class PresentationPoller {
 
     static std::shared_ptr<Shared> MakeShared();
 };
-
-// (position, count), each 0 when not available. Needs an initialised COM
-// apartment on the calling thread.
-std::pair<int, int> ReadSlidePosition();
-
-// Property get of a member that yields an object; empty on any failure.
-ComPtr<IDispatch> GetDispatchProperty(IDispatch* object, const wchar_t* name);
-// Property get into value (initialised here, cleared by the caller).
-bool GetDispatchValue(IDispatch* object, const wchar_t* name, VARIANT* value);
 
 }  // namespace tpt

@@ -1,0 +1,58 @@
+#pragma once
+// Reading the slide show from the presentation program's COM automation: the
+// running applications (by ProgID, then whatever else in the running-object
+// table offers slide-show windows), which of their slide-show windows is the
+// show the overlays follow, and that show's position, slide count and
+// presentation name.
+
+#include "common/WinHandles.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tpt {
+
+// What one read found; numbers are 0 when not available.
+struct ShowReading {
+    int position = 0;
+    int count = 0;
+    // The window the automation names as the show that was read (its HWND
+    // member), null when it names none.
+    HWND window = nullptr;
+    std::wstring presentationName;
+};
+
+// One slide-show window an application offered, for choosing among them.
+struct OfferedShowWindow {
+    size_t application = 0;  // order in which the application was found
+    HWND window = nullptr;   // null when it does not say
+    DWORD processId = 0;     // of that window, 0 when unknown
+};
+
+// Which offered window gives the page: the tracked window itself, else the
+// first window of the tracked window's process; nothing when none matches
+// (the caller then takes the first application's first window).
+std::optional<size_t> MatchTrackedShow(const std::vector<OfferedShowWindow>& offered, HWND tracked,
+                                       DWORD trackedProcessId) noexcept;
+
+// A window handle from the 32-bit integer automation gives it as.
+HWND WindowFromAutomation(int32_t value) noexcept;
+
+// Reads the show. With a tracked window, every running application is asked
+// and the one showing that window (or another window of its process) is read;
+// without one, or when none matches, the first application that answers.
+// Needs an initialised COM apartment on the calling thread.
+ShowReading ReadShow(HWND tracked);
+
+// (position, count) of the first application that answers.
+std::pair<int, int> ReadSlidePosition();
+
+// Property get of a member that yields an object; empty on any failure.
+ComPtr<IDispatch> GetDispatchProperty(IDispatch* object, const wchar_t* name);
+// Property get into value (initialised here, cleared by the caller).
+bool GetDispatchValue(IDispatch* object, const wchar_t* name, VARIANT* value);
+
+}  // namespace tpt
