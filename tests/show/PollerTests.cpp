@@ -113,6 +113,9 @@ INSTANTIATE_TEST_SUITE_P(ProgIds, ProgIdTest, testing::ValuesIn(kProgIds));
 
 TEST_F(PollerTest, NoPresentationProgramReadsNothing) {
     EXPECT_EQ(ReadSlidePosition(), Position(0, 0));
+    const AutomationFailure failure = ReadShow(nullptr).failure;
+    EXPECT_EQ(failure.step, AutomationStep::Application);
+    EXPECT_TRUE(FAILED(failure.result)) << std::hex << failure.result;
 }
 
 TEST_F(PollerTest, PartialAnswersLeaveTheirFieldAtZero) {
@@ -120,10 +123,26 @@ TEST_F(PollerTest, PartialAnswersLeaveTheirFieldAtZero) {
         const char* what;
         bool noShow, noSlides, positionI2;
         Position expected;
+        AutomationFailure failure;  // the first step that failed and why
     } cases[] = {
-        {"running without a show: no show window", true, false, false, {0, 0}},
-        {"no Slides member", false, true, false, {3, 0}},
-        {"position as VT_I2", false, false, true, {0, 12}},
+        {"running without a show: no show window",
+         true,
+         false,
+         false,
+         {0, 0},
+         {AutomationStep::ShowWindow, S_FALSE}},
+        {"no Slides member",
+         false,
+         true,
+         false,
+         {3, 0},
+         {AutomationStep::Count, DISP_E_UNKNOWNNAME}},
+        {"position as VT_I2",
+         false,
+         false,
+         true,
+         {0, 12},
+         {AutomationStep::Position, DISP_E_TYPEMISMATCH}},
     };
     for (const auto& c : cases) {
         auto options = Options(L"PowerPoint.Application");
@@ -133,6 +152,9 @@ TEST_F(PollerTest, PartialAnswersLeaveTheirFieldAtZero) {
         auto show = Start(options);
         ASSERT_TRUE(show) << c.what;
         EXPECT_EQ(ReadSlidePosition(), c.expected) << c.what;
+        const AutomationFailure failure = ReadShow(nullptr).failure;
+        EXPECT_EQ(failure.step, c.failure.step) << c.what;
+        EXPECT_EQ(failure.result, c.failure.result) << c.what << std::hex << failure.result;
         ExpectNoRejectedCalls(*show);
         if (c.noShow) {
             // The collection says it is empty; nothing of a show is asked for.
@@ -235,6 +257,58 @@ TEST(AutomationWindow, MatchingPrefersTheWindowThenItsProcess) {
     // The handle as automation gives it: 32 bits, extended by sign.
     EXPECT_EQ(WindowFromAutomation(0x0003004E), reinterpret_cast<HWND>(0x3004E));
     EXPECT_EQ(WindowFromAutomation(-2), reinterpret_cast<HWND>(static_cast<intptr_t>(-2)));
+}
+
+// An object of another kind in the running-object table: it counts how often
+// it is asked for a member.
+class OtherObject : public IDispatch {
+  public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) noexcept override {
+        if (riid == IID_IUnknown || riid == IID_IDispatch) {
+            *object = static_cast<IDispatch*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() noexcept override { return ++references; }
+    ULONG STDMETHODCALLTYPE Release() noexcept override { return --references; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) noexcept override {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) noexcept override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID,
+                                            DISPID*) noexcept override {
+        ++askedForNames;
+        return DISP_E_UNKNOWNNAME;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                     UINT*) noexcept override {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    ULONG references = 1;
+    int askedForNames = 0;
+};
+
+TEST_F(PollerTest, AnEntryOfAnotherKindInTheRunningObjectTableIsAskedOnce) {
+    auto show = Start(Options(L"KWPP.Application", 2, 5));
+    ASSERT_TRUE(show);
+    OtherObject other;
+    const CLSID someClass = {
+        0x5d1c3a4e, 0x2b1f, 0x4c8e, {0x9a, 0x61, 0x0d, 0x7e, 0x42, 0x13, 0x88, 0x2f}};
+    DWORD cookie = 0;
+    ASSERT_HRESULT_SUCCEEDED(::RegisterActiveObject(&other, someClass, ACTIVEOBJECT_WEAK, &cookie));
+    AutomationMemory memory;
+    for (int read = 0; read < 3; ++read) {
+        const ShowReading reading = ReadShow(show->Window(), &memory);
+        EXPECT_EQ(reading.position, 2);
+    }
+    ::RevokeActiveObject(cookie, nullptr);
+    EXPECT_EQ(other.askedForNames, 1) << "asked again at every read";
 }
 
 // COM gives a thread that calls out a hidden window; a program that sends a

@@ -45,13 +45,13 @@ IUnknown* IdentityOf(IDispatch* object, ComPtr<IUnknown>& holder) {
 // offer slide-show windows. Without all, only the first that answers.
 class Applications {
   public:
-    explicit Applications(bool all) {
+    Applications(bool all, AutomationMemory* memory) : memory_(memory) {
         for (const wchar_t* progId : kProgIds) {
             CLSID clsid{};
-            if (FAILED(::CLSIDFromProgID(progId, &clsid)))
+            if (FAILED(lastResult_ = ::CLSIDFromProgID(progId, &clsid)))
                 continue;
             ComPtr<IUnknown> object;
-            if (FAILED(::GetActiveObject(clsid, nullptr, object.put())) || !object)
+            if (FAILED(lastResult_ = ::GetActiveObject(clsid, nullptr, object.put())) || !object)
                 continue;
             Add(AsDispatch(object.get()));
             if (!all && !list_.empty())
@@ -77,6 +77,8 @@ class Applications {
     }
 
     const std::vector<ComPtr<IDispatch>>& List() const noexcept { return list_; }
+    // Why the last ProgID did not answer.
+    HRESULT LastResult() const noexcept { return lastResult_; }
 
   private:
     void AddFromRunningObjectTable() {
@@ -86,58 +88,115 @@ class Applications {
         ComPtr<IEnumMoniker> entries;
         if (FAILED(table->EnumRunning(entries.put())) || !entries)
             return;
+        ComPtr<IBindCtx> binding;
+        if (memory_ && FAILED(::CreateBindCtx(0, binding.put())))
+            binding.reset();
         for (;;) {
             ComPtr<IMoniker> moniker;
             if (entries->Next(1, moniker.put(), nullptr) != S_OK)
                 break;
+            const std::wstring name = DisplayName(moniker.get(), binding.get());
+            if (!name.empty() && memory_->Skips(name))
+                continue;
             ComPtr<IUnknown> object;
             if (FAILED(table->GetObject(moniker.get(), object.put())) || !object)
                 continue;
             ComPtr<IDispatch> application = AsDispatch(object.get());
             if (application && HasMember(application.get(), L"SlideShowWindows"))
                 Add(std::move(application));
+            else if (!name.empty())
+                memory_->Skip(name);  // an open document, another program's object
         }
     }
 
+    static std::wstring DisplayName(IMoniker* moniker, IBindCtx* binding) {
+        if (!binding)
+            return {};
+        LPOLESTR text = nullptr;
+        if (FAILED(moniker->GetDisplayName(binding, nullptr, &text)) || !text)
+            return {};
+        std::wstring name(text);
+        ::CoTaskMemFree(text);
+        return name;
+    }
+
+    AutomationMemory* memory_;
+    HRESULT lastResult_ = REGDB_E_CLASSNOTREG;
     std::vector<ComPtr<IDispatch>> list_;
     std::vector<ComPtr<IUnknown>> identities_;
 };
 
+// A property get into value (initialised here, cleared by the caller).
+HRESULT PropertyGet(IDispatch* object, const wchar_t* name, VARIANT* value) {
+    DISPID id = DISPID_UNKNOWN;
+    auto* names = const_cast<LPOLESTR>(name);
+    HRESULT hr = object->GetIDsOfNames(IID_NULL, &names, 1, LOCALE_USER_DEFAULT, &id);
+    if (FAILED(hr))
+        return hr;
+    ::VariantInit(value);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, value,
+                          nullptr, nullptr);
+}
+
+// The object a result holds; a value of another type is a type mismatch.
+ComPtr<IDispatch> ObjectOf(const VARIANT& value, HRESULT& hr) {
+    if (FAILED(hr))
+        return {};
+    if (value.vt != VT_DISPATCH || !value.pdispVal) {
+        hr = DISP_E_TYPEMISMATCH;
+        return {};
+    }
+    return ComPtr<IDispatch>::Copy(value.pdispVal);
+}
+
+ComPtr<IDispatch> ObjectProperty(IDispatch* object, const wchar_t* name, HRESULT& hr) {
+    ScopedVariant result;
+    hr = object ? PropertyGet(object, name, result.get()) : E_POINTER;
+    return ObjectOf(result.value(), hr);
+}
+
 // windows.Item(index) as an object.
-ComPtr<IDispatch> ShowWindowAt(IDispatch* windows, int index) {
+ComPtr<IDispatch> ShowWindowAt(IDispatch* windows, int index, HRESULT& hr) {
     bool ok = false;
     DISPID item = LookUpMember(windows, L"Item", ok);
-    if (!ok)
+    if (!ok) {
+        hr = DISP_E_UNKNOWNNAME;
         return {};
+    }
     VARIANTARG argument;
     ::VariantInit(&argument);
     argument.vt = VT_I4;
     argument.lVal = index;
     DISPPARAMS parameters{&argument, nullptr, 1, 0};
     ScopedVariant result;
-    HRESULT hr =
+    hr =
         windows->Invoke(item, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
                         &parameters, result.get(), nullptr, nullptr);
-    if (FAILED(hr) || result.value().vt != VT_DISPATCH || !result.value().pdispVal)
-        return {};
-    return ComPtr<IDispatch>::Copy(result.value().pdispVal);
+    return ObjectOf(result.value(), hr);
 }
 
-// A VT_I4 property; nothing for any other type or a failure.
-std::optional<int> ReadOptionalInt(IDispatch* object, const wchar_t* name) {
+// A VT_I4 property; nothing for any other type (a type mismatch) or a failure.
+std::optional<int> IntProperty(IDispatch* object, const wchar_t* name, HRESULT& hr) {
     ScopedVariant value;
-    if (GetDispatchValue(object, name, value.get()) && value.value().vt == VT_I4)
-        return static_cast<int>(value.value().lVal);
-    return std::nullopt;
+    hr = object ? PropertyGet(object, name, value.get()) : E_POINTER;
+    if (FAILED(hr))
+        return std::nullopt;
+    if (value.value().vt != VT_I4) {
+        hr = DISP_E_TYPEMISMATCH;
+        return std::nullopt;
+    }
+    return static_cast<int>(value.value().lVal);
 }
 
 int ReadInt(IDispatch* object, const wchar_t* name) {
-    return ReadOptionalInt(object, name).value_or(0);
+    HRESULT ignored = S_OK;
+    return IntProperty(object, name, ignored).value_or(0);
 }
 
 std::wstring ReadText(IDispatch* object, const wchar_t* name) {
     ScopedVariant value;
-    if (GetDispatchValue(object, name, value.get()) && value.value().vt == VT_BSTR &&
+    if (SUCCEEDED(PropertyGet(object, name, value.get())) && value.value().vt == VT_BSTR &&
         value.value().bstrVal) {
         return std::wstring(value.value().bstrVal, ::SysStringLen(value.value().bstrVal));
     }
@@ -172,19 +231,25 @@ ComPtr<IDispatch> RunningPowerPoint() {
 }
 
 // The slide-show windows one application offers, appended to offered and
-// windows alike.
+// windows alike. Why it offered none goes to why (S_FALSE: it has none).
 void CollectShowWindows(IDispatch* application, size_t applicationIndex,
                         std::vector<OfferedShowWindow>& offered,
-                        std::vector<ComPtr<IDispatch>>& windows) {
-    ComPtr<IDispatch> collection = GetDispatchProperty(application, L"SlideShowWindows");
-    if (!collection)
+                        std::vector<ComPtr<IDispatch>>& windows, HRESULT& why) {
+    HRESULT hr = S_OK;
+    ComPtr<IDispatch> collection = ObjectProperty(application, L"SlideShowWindows", hr);
+    if (!collection) {
+        why = hr;
         return;
+    }
     // A program that does not say how many has at most the first one.
-    const int count = ReadOptionalInt(collection.get(), L"Count").value_or(1);
+    const int count = IntProperty(collection.get(), L"Count", hr).value_or(1);
+    why = S_FALSE;
     for (int index = 1; index <= count && index <= kMostShowWindows; ++index) {
-        ComPtr<IDispatch> window = ShowWindowAt(collection.get(), index);
-        if (!window)
+        ComPtr<IDispatch> window = ShowWindowAt(collection.get(), index, hr);
+        if (!window) {
+            why = hr;
             continue;
+        }
         OfferedShowWindow entry;
         entry.application = applicationIndex;
         entry.window = WindowFromAutomation(ReadInt(window.get(), L"HWND"));
@@ -198,13 +263,24 @@ void CollectShowWindows(IDispatch* application, size_t applicationIndex,
 ShowReading ReadFrom(IDispatch* window, HWND named) {
     ShowReading reading;
     reading.window = named;
-    if (ComPtr<IDispatch> view = GetDispatchProperty(window, L"View"))
-        reading.position = ReadInt(view.get(), L"CurrentShowPosition");
-    if (ComPtr<IDispatch> presentation = GetDispatchProperty(window, L"Presentation")) {
-        if (ComPtr<IDispatch> slides = GetDispatchProperty(presentation.get(), L"Slides"))
-            reading.count = ReadInt(slides.get(), L"Count");
+    HRESULT hr = S_OK;
+    std::optional<int> position;
+    if (ComPtr<IDispatch> view = ObjectProperty(window, L"View", hr))
+        position = IntProperty(view.get(), L"CurrentShowPosition", hr);
+    if (position)
+        reading.position = *position;
+    else
+        reading.failure = {AutomationStep::Position, hr};
+    std::optional<int> count;
+    if (ComPtr<IDispatch> presentation = ObjectProperty(window, L"Presentation", hr)) {
+        if (ComPtr<IDispatch> slides = ObjectProperty(presentation.get(), L"Slides", hr))
+            count = IntProperty(slides.get(), L"Count", hr);
         reading.presentationName = ReadText(presentation.get(), L"Name");
     }
+    if (count)
+        reading.count = *count;
+    else if (reading.failure.step == AutomationStep::None)
+        reading.failure = {AutomationStep::Count, hr};
     return reading;
 }
 
@@ -231,53 +307,42 @@ HWND WindowFromAutomation(int32_t value) noexcept {
 }
 
 ComPtr<IDispatch> GetDispatchProperty(IDispatch* object, const wchar_t* name) {
-    if (!object)
-        return {};
-    bool ok = false;
-    DISPID id = LookUpMember(object, name, ok);
-    if (!ok)
-        return {};
-    DISPPARAMS none{nullptr, nullptr, 0, 0};
-    ScopedVariant result;
-    HRESULT hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none,
-                                result.get(), nullptr, nullptr);
-    if (FAILED(hr) || result.value().vt != VT_DISPATCH || !result.value().pdispVal)
-        return {};
-    return ComPtr<IDispatch>::Copy(result.value().pdispVal);
+    HRESULT hr = S_OK;
+    return ObjectProperty(object, name, hr);
 }
 
 bool GetDispatchValue(IDispatch* object, const wchar_t* name, VARIANT* value) {
     if (!object || !value)
         return false;
-    bool ok = false;
-    DISPID id = LookUpMember(object, name, ok);
-    if (!ok)
-        return false;
-    ::VariantInit(value);
-    DISPPARAMS none{nullptr, nullptr, 0, 0};
-    return SUCCEEDED(object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none,
-                                    value, nullptr, nullptr));
+    return SUCCEEDED(PropertyGet(object, name, value));
 }
 
-ShowReading ReadShow(HWND tracked) {
+ShowReading ReadShow(HWND tracked, AutomationMemory* memory) {
     // Everything is acquired afresh and released before returning, so the
     // presentation program can quit between two reads.
-    Applications applications(tracked != nullptr);
-    if (applications.List().empty() && !tracked)
-        return {};
+    Applications applications(tracked != nullptr, memory);
     DWORD trackedProcess = 0;
     if (tracked)
         ::GetWindowThreadProcessId(tracked, &trackedProcess);
 
     std::vector<OfferedShowWindow> offered;
     std::vector<ComPtr<IDispatch>> windows;
-    for (size_t i = 0; i < applications.List().size(); ++i)
-        CollectShowWindows(applications.List()[i].get(), i, offered, windows);
+    // Why the first application offered no show window.
+    HRESULT firstWhy = S_OK;
+    for (size_t i = 0; i < applications.List().size(); ++i) {
+        HRESULT why = S_OK;
+        CollectShowWindows(applications.List()[i].get(), i, offered, windows, why);
+        if (i == 0)
+            firstWhy = why;
+    }
     std::optional<size_t> match = MatchTrackedShow(offered, tracked, trackedProcess);
     if (!match && trackedProcess != 0 && ImageNameOf(trackedProcess) == kPowerPointImage) {
         const size_t index = applications.List().size();
         if (applications.Add(RunningPowerPoint())) {
-            CollectShowWindows(applications.List()[index].get(), index, offered, windows);
+            HRESULT why = S_OK;
+            CollectShowWindows(applications.List()[index].get(), index, offered, windows, why);
+            if (index == 0)
+                firstWhy = why;
             match = MatchTrackedShow(offered, tracked, trackedProcess);
         }
     }
@@ -286,7 +351,11 @@ ShowReading ReadShow(HWND tracked) {
     // Nothing to match: the first application that answers, its first show window.
     if (!offered.empty() && offered.front().application == 0)
         return ReadFrom(windows.front().get(), offered.front().window);
-    return {};
+    ShowReading none;
+    none.failure = applications.List().empty()
+                       ? AutomationFailure{AutomationStep::Application, applications.LastResult()}
+                       : AutomationFailure{AutomationStep::ShowWindow, firstWhy};
+    return none;
 }
 
 std::pair<int, int> ReadSlidePosition() {

@@ -9,11 +9,26 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace tpt {
+
+// The step of a read that failed first, and the system's reason.
+enum class AutomationStep {
+    None,         // nothing failed
+    Application,  // no presentation program answered
+    ShowWindow,   // the program offered no slide-show window
+    Position,     // the show's position could not be read
+    Count,        // the slide count could not be read
+};
+
+struct AutomationFailure {
+    AutomationStep step = AutomationStep::None;
+    HRESULT result = S_OK;  // S_FALSE: the program answered that there is none
+};
 
 // What one read found; numbers are 0 when not available.
 struct ShowReading {
@@ -23,6 +38,7 @@ struct ShowReading {
     // member), null when it names none.
     HWND window = nullptr;
     std::wstring presentationName;
+    AutomationFailure failure;
 };
 
 // One slide-show window an application offered, for choosing among them.
@@ -41,11 +57,23 @@ std::optional<size_t> MatchTrackedShow(const std::vector<OfferedShowWindow>& off
 // A window handle from the 32-bit integer automation gives it as.
 HWND WindowFromAutomation(int32_t value) noexcept;
 
+// What reads remember from one to the next: the entries of the
+// running-object table that are not presentation programs (they did not
+// answer for slide-show windows), so that each costs one read at most.
+class AutomationMemory {
+  public:
+    bool Skips(const std::wstring& entry) const { return skipped_.count(entry) != 0; }
+    void Skip(std::wstring entry) { skipped_.insert(std::move(entry)); }
+
+  private:
+    std::set<std::wstring> skipped_;
+};
+
 // Reads the show. With a tracked window, every running application is asked
 // and the one showing that window (or another window of its process) is read;
 // without one, or when none matches, the first application that answers.
 // Needs an initialised COM apartment on the calling thread.
-ShowReading ReadShow(HWND tracked);
+ShowReading ReadShow(HWND tracked, AutomationMemory* memory = nullptr);
 
 // (position, count) of the first application that answers.
 std::pair<int, int> ReadSlidePosition();

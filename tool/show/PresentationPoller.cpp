@@ -123,13 +123,14 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
                 shared->onThreadStart();
         } catch (...) {
         }
+        AutomationMemory memory;
         while (!shared->stopRequested) {
             if (shared->enabled) {
                 try {
                     PositionReport report;
                     report.generation = shared->generation.load();
                     report.readBegan = ::GetTickCount64();
-                    ShowReading reading = ReadShow(shared->trackedWindow.load());
+                    ShowReading reading = ReadShow(shared->trackedWindow.load(), &memory);
                     report.position = reading.position;
                     report.count = reading.count;
                     report.window = reading.window;
