@@ -23,4 +23,6 @@ function(tpt_add_tool_build suffix url)
   add_executable(TamberPptTool${suffix} WIN32 ${CMAKE_SOURCE_DIR}/tool/core/Main.cpp ${TPT_APP_ICON_RC})
   target_link_libraries(TamberPptTool${suffix} PRIVATE tpt_core${suffix})
   target_link_options(TamberPptTool${suffix} PRIVATE -municode)
+  tpt_add_program_resources(TamberPptTool${suffix} FILE_NAME TamberPptTool.exe
+    DESCRIPTION "Tamber PPT tool: slide-show pen and page bars" MANIFEST TamberPptTool.manifest)
 endfunction()

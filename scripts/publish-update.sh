@@ -5,9 +5,14 @@
 # repository).
 #
 #   publish-update.sh --key KEY.pem --version 1.4.2 --program TamberPptTool.exe [--out DIR]
+#                     [--sign-cert CERT.pem --sign-key SIGNKEY.pem]
 #       writes DIR/v.txt and copies the program to DIR/TamberPptTool.exe
 #       (DIR defaults to the program's folder; then only v.txt is written).
-#       Upload both files of DIR to the folder UpdateBaseUrl points at.
+#       With --sign-cert and --sign-key (PEM, as osslsigncode takes them) the
+#       copy in DIR gets an Authenticode signature first (in the program's own
+#       folder the program itself is signed), and v.txt records the digest and
+#       size of the signed file. Upload both files of DIR to the folder
+#       UpdateBaseUrl points at.
 #   publish-update.sh --public-key KEY.pem
 #       prints the key's public half as the build setting UpdatePublicKey
 #       (128 hex digits, X then Y).
@@ -36,7 +41,7 @@ pad32() {
     printf '%064s' "$v" | tr ' ' '0'
 }
 
-key="" version="" program="" out="" mode=publish
+key="" version="" program="" out="" mode=publish sign_cert="" sign_key=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --key) key=$2; shift 2 ;;
@@ -45,7 +50,9 @@ while [ $# -gt 0 ]; do
         --out) out=$2; shift 2 ;;
         --public-key) mode=public; key=$2; shift 2 ;;
         --new-key) mode=new; key=$2; shift 2 ;;
-        -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+        --sign-cert) sign_cert=$2; shift 2 ;;
+        --sign-key) sign_key=$2; shift 2 ;;
+        -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
         *) die "unknown argument $1 (see --help)" ;;
     esac
 done
@@ -69,12 +76,23 @@ check_key "$key"
 [[ "$version" =~ ^[vV]?[0-9]+(\.[0-9]+){0,3}$ ]] || die "version must look like 1.4.2: $version"
 [ "$(head -c 2 "$program")" = "MZ" ] || die "$program is not a Windows executable"
 [ -n "$out" ] || out=$(dirname "$program")
+if { [ -n "$sign_cert" ] && [ -z "$sign_key" ]; } || { [ -z "$sign_cert" ] && [ -n "$sign_key" ]; }; then
+    die "--sign-cert and --sign-key go together"
+fi
 mkdir -p "$out"
-
-size=$(wc -c < "$program" | tr -d ' ')
-digest=$(openssl dgst -sha256 -r "$program" | cut -c1-64 | tr 'A-F' 'a-f')
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# The file the site will serve: signed first, so that v.txt describes it.
+published=$program
+if [ -n "$sign_cert" ]; then
+    "$(dirname "$0")/sign-program.sh" --cert "$sign_cert" --key "$sign_key" \
+        --in "$program" --out "$work/TamberPptTool.exe"
+    published=$work/TamberPptTool.exe
+fi
+
+size=$(wc -c < "$published" | tr -d ' ')
+digest=$(openssl dgst -sha256 -r "$published" | cut -c1-64 | tr 'A-F' 'a-f')
 # The exact bytes the updater rebuilds and verifies.
 printf 'TamberPptTool-update-v1\nversion=%s\nsha256=%s\nsize=%s\n' "$version" "$digest" "$size" > "$work/message"
 openssl dgst -sha256 -sign "$key" -out "$work/sig.der" "$work/message"
@@ -86,8 +104,9 @@ openssl ec -in "$key" -pubout -out "$work/pub.pem" 2>/dev/null
 openssl dgst -sha256 -verify "$work/pub.pem" -signature "$work/sig.der" "$work/message" >/dev/null ||
     die "signature does not verify"
 
-if [ "$(cd "$(dirname "$program")" && pwd)/$(basename "$program")" != "$(cd "$out" && pwd)/TamberPptTool.exe" ]; then
-    cp "$program" "$out/TamberPptTool.exe.tmp" && mv -f "$out/TamberPptTool.exe.tmp" "$out/TamberPptTool.exe"
+if [ "$published" != "$program" ] ||
+   [ "$(cd "$(dirname "$program")" && pwd)/$(basename "$program")" != "$(cd "$out" && pwd)/TamberPptTool.exe" ]; then
+    cp "$published" "$out/TamberPptTool.exe.tmp" && mv -f "$out/TamberPptTool.exe.tmp" "$out/TamberPptTool.exe"
 fi
 printf '%s\nsha256 %s\nsize %s\nsig %s\n' "$version" "$digest" "$size" "$sig" > "$out/v.txt.tmp"
 mv -f "$out/v.txt.tmp" "$out/v.txt"

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "common/HttpFetch.h"
+#include "common/Log.h"
 #include "common/ProgramNames.h"
 #include "common/Version.h"
 #include "common/WinHandles.h"
@@ -60,7 +61,12 @@ bool RestoreProgram(const std::wstring& appPath) {
     if (FileExists(appPath) || !FileExists(old))
         return true;
     DWORD code = 0;
-    return MoveFileRetrying(old, appPath, code);
+    const bool restored = MoveFileRetrying(old, appPath, code);
+    Log::Write(restored ? L"restored: the program was only in " + FileNameOf(old) +
+                              L" and has its name back"
+                        : L"not restored: the program is only in " + FileNameOf(old) +
+                              L" and could not get its name back (error " + Code(code) + L")");
+    return restored;
 }
 
 void CleanLeftovers(const std::wstring& appPath) {
@@ -70,12 +76,15 @@ void CleanLeftovers(const std::wstring& appPath) {
     // ".old" file: it goes back first. Until it is back, neither copy is touched.
     if (!RestoreProgram(appPath))
         return;
-    ::DeleteFileW(JoinPath(folder, name + L".old").c_str());
-    ::DeleteFileW(JoinPath(folder, name + L".new").c_str());
-    // A partial download of a run that was cut off; a running download holds
-    // it open without sharing, so this cannot pull it from under another updater.
-    ::DeleteFileW(JoinPath(folder, name + L".new.part").c_str());
-    ::DeleteFileW(JoinPath(folder, std::wstring(kVersionFileName) + L".tmp").c_str());
+    // A partial download of a run that was cut off (".new.part"); a running
+    // download holds it open without sharing, so this cannot pull it from
+    // under another updater.
+    const std::wstring leftovers[] = {name + L".old", name + L".new", name + L".new.part",
+                                      std::wstring(kVersionFileName) + L".tmp"};
+    for (const std::wstring& leftover : leftovers) {
+        if (::DeleteFileW(JoinPath(folder, leftover).c_str()))
+            Log::Write(L"removed " + leftover + L" of an earlier run");
+    }
 }
 
 bool DownloadToFile(const std::wstring& url, const std::wstring& dest, const BodyLimits& limits,
@@ -186,7 +195,13 @@ bool ReplaceProgram(const std::wstring& appPath, const std::wstring& newPath, st
         return true;
     }
     const DWORD placeCode = code;
-    if (movedOld && !MoveFileRetrying(old, appPath, code)) {
+    const bool movedBack = movedOld && MoveFileRetrying(old, appPath, code);
+    if (movedOld) {
+        Log::Write(movedBack ? L"restored: the old program has its name back"
+                             : L"not restored: the old program stays " + FileNameOf(old) +
+                                   L" (error " + Code(code) + L")");
+    }
+    if (movedOld && !movedBack) {
         // Both files stay: the next start puts the program back from ".old".
         error = L"旧版本没能改回原名，程序现在是 " + FileNameOf(old) +
                 L"（新版本落位失败，错误码 " + Code(placeCode) + L"）";

@@ -1,6 +1,9 @@
 #include "updater/UpdateSteps.h"
 
 #include <atomic>
+#include <string>
+
+#include "common/Log.h"
 
 namespace tpt {
 
@@ -37,6 +40,7 @@ void SetUpdateStepHook(UpdateStepHook hook) noexcept {
 }
 
 void PassStep(UpdateStep step) noexcept {
+    Log::Write(std::wstring(L"step: ") + UpdateStepName(step));
     if (UpdateStepHook hook = stepHook.load())
         hook(step);
 }

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include "common/HttpFetch.h"
+#include "common/Log.h"
 #include "common/ProgramNames.h"
 #include "common/UpdateRecord.h"
 #include "common/Version.h"
@@ -120,9 +121,13 @@ void RunWorker(HWND window, const UpdaterOptions& options) {
         SetStatus(window, UpdatePhase::Working, L"需要管理员权限，正在重新启动…");
         std::wstring self = options.selfPath.empty() ? OwnExecutablePath() : options.selfPath;
         if (RelaunchElevated(self, options.baseUrl, appPath)) {
+            Log::Write(L"elevated copy started; this one closes");
             ::PostMessageW(window, WM_CLOSE, 0, 0);
             return;
         }
+        const DWORD code = ::GetLastError();
+        Log::Write(L"elevated copy not started (error " + std::to_wstring(code) +
+                   L"); going on without");
     }
 
     std::wstring newPath = appPath + L".new";
@@ -172,7 +177,11 @@ void RunWorker(HWND window, const UpdaterOptions& options) {
 
     busy.Commit();
     SetStatus(window, UpdatePhase::Working, L"正在替换…");
-    bool wasRunning = CloseRunningInstance();
+    std::wstring closeNote;
+    bool wasRunning = CloseRunningInstance(&closeNote);
+    Log::Write(wasRunning ? L"running program closed"
+                          : L"no running program closed" +
+                                (closeNote.empty() ? std::wstring() : L": " + closeNote));
     PassStep(UpdateStep::InstanceClosed);
     if (!ReplaceProgram(appPath, newPath, error)) {
         const bool programInPlace = FileExists(appPath);
@@ -282,11 +291,17 @@ void LaunchApp(const std::wstring& appPath) {
         std::wstring quoted = L"\"" + appPath + L"\"";
         auto result = reinterpret_cast<INT_PTR>(::ShellExecuteW(
             nullptr, L"open", L"explorer.exe", quoted.c_str(), nullptr, SW_SHOWNORMAL));
-        if (result > 32)
+        if (result > 32) {
+            Log::Write(L"program started through the shell");
             return;
+        }
     }
     std::wstring folder = DirectoryOf(appPath);
-    ::ShellExecuteW(nullptr, L"open", appPath.c_str(), nullptr, folder.c_str(), SW_SHOWNORMAL);
+    auto result = reinterpret_cast<INT_PTR>(
+        ::ShellExecuteW(nullptr, L"open", appPath.c_str(), nullptr, folder.c_str(), SW_SHOWNORMAL));
+    Log::Write(result > 32 ? L"program started"
+                           : L"program not started: ShellExecute gave " +
+                                 std::to_wstring(static_cast<long long>(result)));
 }
 
 }  // namespace tpt

@@ -2,8 +2,10 @@
 
 #include <thread>
 
+#include "common/Log.h"
 #include "common/Paint.h"
 #include "common/ProgramNames.h"
+#include "common/ReleaseVersion.h"
 #include "common/Settings.h"
 #include "common/Version.h"
 #include "updater/CommandLine.h"
@@ -17,13 +19,8 @@ namespace {
 // How long the end of the process waits for a download to remove its partial
 // file or for a replacement under way to finish.
 constexpr std::chrono::milliseconds kWindDownLimit{15000};
-}  // namespace
 
-int RunUpdater(HINSTANCE instance, const UpdaterBuild& build) {
-    UpdaterArguments args;
-    args.baseUrl = build.baseUrl;
-    args.appPath = JoinPath(ProgramFolder(), kProgramFileName);
-    ApplyCommandLine(::GetCommandLineW(), args);
+int RunUpdaterWith(HINSTANCE instance, const UpdaterBuild& build, const UpdaterArguments& args) {
     if (args.assumeYes)
         Shared().assumeYes = true;
 
@@ -59,6 +56,24 @@ int RunUpdater(HINSTANCE instance, const UpdaterBuild& build) {
     worker.detach();
     WaitUntilIdle(kWindDownLimit);
     return 0;
+}
+
+}  // namespace
+
+int RunUpdater(HINSTANCE instance, const UpdaterBuild& build) {
+    UpdaterArguments args;
+    args.baseUrl = build.baseUrl;
+    args.appPath = JoinPath(ProgramFolder(), kProgramFileName);
+    ApplyCommandLine(::GetCommandLineW(), args);
+    Log::Open(kUpdaterLogName);
+    Log::Write(std::wstring(L"start: version ") + ReleaseVersionText() + L", process " +
+               std::to_wstring(::GetCurrentProcessId()) +
+               (IsProcessElevated() ? L", elevated" : L", not elevated") +
+               (args.assumeYes ? L", --yes" : L"") + L", site " + args.baseUrl + L", program " +
+               args.appPath);
+    const int exitCode = RunUpdaterWith(instance, build, args);
+    Log::Write(L"exit: code " + std::to_wstring(exitCode));
+    return exitCode;
 }
 
 }  // namespace tpt

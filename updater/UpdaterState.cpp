@@ -1,6 +1,33 @@
 #include "updater/UpdaterState.h"
 
+#include "common/Log.h"
+
 namespace tpt {
+
+namespace {
+
+// The phase as the log names it.
+const wchar_t* PhaseName(UpdatePhase phase) noexcept {
+    switch (phase) {
+        case UpdatePhase::Checking:
+            return L"checking";
+        case UpdatePhase::UpToDate:
+            return L"up to date";
+        case UpdatePhase::Asking:
+            return L"asking";
+        case UpdatePhase::Downloading:
+            return L"downloading";
+        case UpdatePhase::Working:
+            return L"working";
+        case UpdatePhase::Finished:
+            return L"finished";
+        case UpdatePhase::Failed:
+            return L"failed";
+    }
+    return L"?";
+}
+
+}  // namespace
 
 const wchar_t kCheckingText[] = L"正在检查更新…";
 
@@ -17,6 +44,7 @@ UpdateStatus SnapshotStatus() {
 }
 
 void SetStatus(HWND window, UpdatePhase phase, const std::wstring& message) {
+    Log::Write(std::wstring(L"status ") + PhaseName(phase) + L": " + message);
     UpdaterShared& s = Shared();
     {
         std::lock_guard<std::mutex> lock(s.statusLock);
@@ -27,6 +55,9 @@ void SetStatus(HWND window, UpdatePhase phase, const std::wstring& message) {
 }
 
 void ChooseDecision(int32_t decision) {
+    Log::Write(decision == DecisionUpdate ? L"user: update"
+               : decision == DecisionSkip ? L"user: skip"
+                                          : L"user: no decision");
     UpdaterShared& s = Shared();
     {
         std::lock_guard<std::mutex> lock(s.decisionLock);

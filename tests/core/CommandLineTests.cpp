@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tool/core/CommandLine.h"
 
@@ -59,6 +60,24 @@ TEST(DecideStart, KeyModeValuesAreCaseSensitive) {
 
 // The whole text, line by line as the presenter reads it: the columns are
 // aligned by spaces, lines are separated by one line feed, none at the end.
+TEST(SwitchesForLog, NamesKnownSwitchesAndOnlyCountsTheRest) {
+    struct Case {
+        std::vector<std::wstring> args;
+        std::wstring logged;
+    };
+    const Case cases[] = {
+        {{}, L"none"},
+        {{L"--FORCE", L"--settings"}, L"--FORCE --settings"},
+        {{L"--keymode", L"postmessage"}, L"--keymode postmessage"},
+        // A value that is not one of the words may be anything a user typed.
+        {{L"--keymode", L"C:\\Users\\me\\talk.pptx"}, L"--keymode (+1 other argument)"},
+        {{L"foo", L"/help", L"-h"}, L"-h (+2 other arguments)"},
+        {{L"sendinput"}, L"(+1 other argument)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SwitchesForLog(c.args), c.logged);
+}
+
 TEST(UsageText, IsExactlyTheUsageLines) {
     const std::wstring expected =
         L"Tamber PPT tool\n"

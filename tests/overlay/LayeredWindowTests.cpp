@@ -316,6 +316,24 @@ TEST_F(LayeredWindowTest, MoveToKeepsTheSize) {
     EXPECT_EQ(none.Y(), 6);
 }
 
+// On Windows a per-monitor aware window that meets another monitor's DPI is
+// offered a rectangle scaled for it; Wine gives every monitor one DPI and
+// never sends the message, so the test sends it as the system would.
+TEST_F(LayeredWindowTest, SuggestedRectangleOfADpiChangeIsNotApplied) {
+    ProbeWindow w;
+    CreateShown(w);
+    RECT suggested{300, 300, 450, 450};  // 100 x 100 at 96 DPI grown for 144
+    ::SendMessageW(w.Hwnd(), WM_DPICHANGED, MAKEWPARAM(144, 144),
+                   reinterpret_cast<LPARAM>(&suggested));
+    RECT r{};
+    ::GetWindowRect(w.Hwnd(), &r);
+    EXPECT_EQ(r, (RECT{200, 200, 300, 300}));
+    EXPECT_EQ(w.Width(), 100);
+    EXPECT_EQ(w.paints.size(), 1u);
+    // The base answers it for every overlay: no bar sees it to act on it.
+    EXPECT_EQ(std::count(w.messages.begin(), w.messages.end(), UINT{WM_DPICHANGED}), 0);
+}
+
 TEST_F(LayeredWindowTest, ClickThroughTogglesTransparentStyle) {
     ProbeWindow w;
     w.SetClickThrough(true);  // no window yet: not remembered

@@ -20,6 +20,7 @@
 #include "common/Settings.h"
 #include "common/WinHandles.h"
 #include "support/AppData.h"
+#include "support/DpiAwareness.h"
 #include "support/RunValue.h"
 #include "support/Screenshot.h"
 #include "support/Wait.h"
@@ -184,6 +185,23 @@ TEST_F(SettingsWindowTest, OpensCentredTopMostBorderlessAndPainted) {
     EXPECT_FALSE(result.themeChanged);
     EXPECT_FALSE(result.autostartChanged);
     EXPECT_FALSE(appData.ConfigExists());
+}
+
+// The program is per-monitor DPI aware; this window's layout is in 96-DPI
+// pixels, so it is made DPI-unaware and the system scales it.
+TEST_F(SettingsWindowTest, IsMadeDpiUnawareInAPerMonitorAwareProgram) {
+    test::PerMonitorAwareThread perMonitor;
+    if (!perMonitor.Ok())
+        GTEST_SKIP() << "this system has no per-thread DPI awareness";
+    Run({
+        [](HWND w) {
+            if (!w)
+                return false;
+            EXPECT_TRUE(test::IsDpiUnawareWindow(w));
+            PressKey(w, VK_ESCAPE);
+            return true;
+        },
+    });
 }
 
 TEST_F(SettingsWindowTest, TitleBandDragsExceptOnTheCrossAndItemsShowTheHand) {

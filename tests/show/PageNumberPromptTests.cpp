@@ -3,6 +3,7 @@
 
 #include "tool/show/PageNumberPrompt.h"
 
+#include "support/DpiAwareness.h"
 #include "support/PagePrompt.h"
 #include "support/TestWindows.h"
 
@@ -175,6 +176,22 @@ TEST(PageNumberPromptTest, OpensFocusedWithTheTextSelectedAndReturnsTheConfirmed
          SetText(L"12"), Click(&PromptControls::ok)});
     EXPECT_TRUE(accepted);
     EXPECT_STREQ(buffer, L"12");
+}
+
+// The program is per-monitor DPI aware; the prompt's layout is in 96-DPI
+// pixels, so the prompt and its controls are made DPI-unaware.
+TEST(PageNumberPromptTest, IsMadeDpiUnawareInAPerMonitorAwareProgram) {
+    test::PerMonitorAwareThread perMonitor;
+    if (!perMonitor.Ok())
+        GTEST_SKIP() << "this system has no per-thread DPI awareness";
+    wchar_t buffer[16] = L"3";
+    bool accepted = RunPrompt(buffer, 16,
+                              {[](const PromptControls& c) {
+                                   for (HWND w : {c.window, c.label, c.edit, c.ok, c.cancel})
+                                       EXPECT_TRUE(test::IsDpiUnawareWindow(w));
+                               },
+                               Click(&PromptControls::cancel)});
+    EXPECT_FALSE(accepted);
 }
 
 TEST(PageNumberPromptTest, TypedDigitReplacesTheSelectionAndLettersAreRefused) {

@@ -112,6 +112,32 @@ class UpdaterProcessTest : public ::testing::Test {
             return 0;
         return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     }
+    // Lines of the updaters' log in this test's APPDATA, without their time stamps.
+    std::vector<std::string> UpdateLog() const {
+        std::string text = ReadText(*appData / L"TamberPptTool\\update-log.txt");
+        std::vector<std::string> lines;
+        size_t start = 0;
+        for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+            lines.push_back(
+                text.substr(start, end - start).substr(std::min<size_t>(24, end - start)));
+        return lines;
+    }
+    // Whether the lines hold each part in this order (other lines between).
+    bool LogHasInOrder(const std::vector<std::string>& parts) const {
+        const std::vector<std::string> lines = UpdateLog();
+        size_t next = 0;
+        for (const std::string& line : lines) {
+            if (next < parts.size() && line.find(parts[next]) != std::string::npos)
+                ++next;
+        }
+        return next == parts.size();
+    }
+    std::string LogText() const {
+        std::string all;
+        for (const std::string& line : UpdateLog())
+            all += line + "\n";
+        return all;
+    }
     static DWORD ExitCode(const ChildProcess& child) {
         DWORD code = 259;
         ::GetExitCodeProcess(child.handle(), &code);
@@ -148,6 +174,13 @@ TEST_F(UpdaterProcessTest, YesRunsThroughOverHttpsAndStaysOpen) {
     ::PostMessageW(window, WM_CLOSE, 0, 0);
     ASSERT_TRUE(updater->WaitExit(std::chrono::seconds(20)));
     EXPECT_EQ(ExitCode(*updater), 0u);
+    // The log a user can send: start, every step, the outcome, the exit.
+    EXPECT_TRUE(LogHasInOrder({"start: version ", "status downloading: ", "step: download-begun",
+                               "step: downloaded", "step: verified", "no running program closed",
+                               "step: instance-closed", "step: new-placed", "step: old-removed",
+                               "step: version-staged", "step: version-written",
+                               "status finished: 更新完成（程序原本没在运行）", "exit: code 0"}))
+        << LogText();
 }
 
 // Escape and the close box in the middle of a download: the process ends and
@@ -309,6 +342,9 @@ TEST_F(UpdaterProcessTest, FolderWithOnlyTheOldFileGetsItsProgramBack) {
     ASSERT_NO_FATAL_FAILURE(RunOnceMore("0"));
     EXPECT_EQ(FilesIn(folder->path()), Names{kProgramFileName});
     EXPECT_TRUE(ReadBytes(appPath) == oldProgram);
+    EXPECT_TRUE(LogHasInOrder({"start: ", "restored: the program was only in TamberPptTool.exe.old",
+                               "status up to date: ", "exit: code 0"}))
+        << LogText();
 }
 
 // Held open without sharing while the updater swaps, the program file is
@@ -374,6 +410,10 @@ TEST_F(UpdaterProcessTest, FailedReplacementStartsTheOldProgramAgain) {
         Status(UpdatePhase::Failed,
                L"替换失败：旧版本改名失败（错误码 32）（已保留旧版本并重新启动）"),
         L"updater-process-replacement-failed", 30s));
+    EXPECT_TRUE(
+        LogHasInOrder({"step: verified", "running program closed", "step: instance-closed",
+                       "program started", "status failed: 替换失败：旧版本改名失败（错误码 32）"}))
+        << LogText();
     lock.reset();
     EXPECT_EQ(FilesIn(folder->path()), (Names{kProgramFileName, L"v.txt"}));
     EXPECT_TRUE(ReadBytes(appPath) == oldProgram);

@@ -68,6 +68,36 @@ StartDecision DecideStart(const std::vector<std::wstring>& args) {
     return decision;
 }
 
+std::wstring SwitchesForLog(const std::vector<std::wstring>& args) {
+    static const wchar_t* const kSwitches[] = {L"--help",         L"-h",        L"--autostart",
+                                               L"--no-autostart", L"--keymode", L"--force",
+                                               L"--settings"};
+    std::wstring text;
+    size_t others = 0;
+    auto add = [&text](const std::wstring& part) {
+        if (!text.empty())
+            text += L' ';
+        text += part;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        bool known = false;
+        for (const wchar_t* name : kSwitches)
+            known = known || SameSwitch(args[i], name);
+        if (known) {
+            add(args[i]);
+        } else if (i > 0 && SameSwitch(args[i - 1], L"--keymode") &&
+                   KeyModeFromSwitchValue(args[i]) >= 0) {
+            add(args[i]);
+        } else {
+            ++others;
+        }
+    }
+    if (others > 0)
+        add(L"(+" + std::to_wstring(others) +
+            (others == 1 ? L" other argument)" : L" other arguments)"));
+    return text.empty() ? L"none" : text;
+}
+
 int KeyModeFromSwitchValue(const std::wstring& value) {
     if (value == L"postmessage")
         return 1;

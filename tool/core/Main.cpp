@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "common/Autostart.h"
+#include "common/Log.h"
 #include "common/Paint.h"
+#include "common/ReleaseVersion.h"
 #include "common/Settings.h"
 #include "common/WinHandles.h"
 #include "tool/core/App.h"
@@ -76,6 +78,7 @@ int RunResident(HINSTANCE instance, bool force) {
     {
         auto app = std::make_unique<tpt::App>(instance);
         if (!app->Start(force)) {
+            tpt::Log::Write(L"start failed: " + app->FailureText());
             Message(app->FailureText(), MB_ICONERROR);
             app->Shutdown();
             return 1;
@@ -91,10 +94,7 @@ int RunResident(HINSTANCE instance, bool force) {
     return exitCode;
 }
 
-}  // namespace
-
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-    const tpt::StartDecision decision = tpt::DecideStart(CommandArguments());
+int RunProgram(HINSTANCE instance, const tpt::StartDecision& decision) {
     if (decision.action != tpt::StartAction::Resident)
         return RunOneShot(decision);
 
@@ -102,12 +102,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     ::SetLastError(0);
     HANDLE mutex = ::CreateMutexW(nullptr, TRUE, tpt::kSingleInstanceMutex);
     if (mutex && ::GetLastError() == ERROR_ALREADY_EXISTS) {
+        HWND resident = nullptr;
         if (decision.settings) {
-            if (HWND resident = ::FindWindowW(tpt::kControlWindowClass, nullptr)) {
+            resident = ::FindWindowW(tpt::kControlWindowClass, nullptr);
+            if (resident) {
                 ::PostMessageW(resident, tpt::WM_OPEN_SETTINGS, 0, 0);
                 ::Sleep(120);
             }
         }
+        tpt::Log::Write(resident ? L"another instance is resident: settings asked of it"
+                                 : L"another instance is resident");
         return 0;
     }
 
@@ -115,6 +119,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     {
         tpt::GdiplusSession gdiplus;
         if (!gdiplus.ok()) {
+            tpt::Log::Write(L"GDI+ did not start");
             Message(L"GDI+ 初始化失败", MB_ICONERROR);
             return 1;
         }
@@ -126,5 +131,18 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         }
         exitCode = RunResident(instance, decision.force);
     }  // GDI+ shuts down after every GDI+ object is gone
+    return exitCode;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    const std::vector<std::wstring> args = CommandArguments();
+    tpt::Log::Open(tpt::kToolLogName);
+    tpt::Log::Write(std::wstring(L"start: version ") + tpt::ReleaseVersionText() + L", process " +
+                    std::to_wstring(::GetCurrentProcessId()) + L", switches " +
+                    tpt::SwitchesForLog(args));
+    const int exitCode = RunProgram(instance, tpt::DecideStart(args));
+    tpt::Log::Write(L"exit: code " + std::to_wstring(exitCode));
     return exitCode;
 }

@@ -37,6 +37,11 @@ bool RegisterOverlayClass(HINSTANCE instance, const wchar_t* className) {
 }
 
 LRESULT LayeredWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    // An overlay is placed and sized from the show's window and its monitor's
+    // DPI by the layout; the rectangle the system suggests for a window that
+    // met another DPI would scale it a second time.
+    if (message == WM_DPICHANGED)
+        return 0;
     if (message != WM_NCDESTROY) {
         try {
             LRESULT result = 0;

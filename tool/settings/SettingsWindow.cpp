@@ -4,6 +4,7 @@
 #include <windowsx.h>
 
 #include "common/Autostart.h"
+#include "common/DpiUnawareScope.h"
 #include "common/ModalLoop.h"
 #include "common/WindowThunk.h"
 #include "tool/settings/SettingsDialogState.h"
@@ -176,18 +177,22 @@ SettingsResult RunSettingsWindow(HWND owner, Settings& settings) {
     SettingsWindow window(settings, IsAutostartRegistered());
     SetThemeColor(settings.themeColor);
 
-    RECT work{};
-    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    const int x = work.left + (work.right - work.left - kSettingsWidth) / 2;
-    const int y = work.top + (work.bottom - work.top - kSettingsHeight) / 2;
-    const HWND hwnd =
-        ::CreateWindowExW(WS_EX_TOPMOST, kSettingsWindowClass, kSettingsWindowTitle, WS_POPUP, x, y,
-                          kSettingsWidth, kSettingsHeight, owner, nullptr, instance, &window);
-    if (!hwnd)
-        return SettingsResult{};
-
-    ::ShowWindow(hwnd, SW_SHOW);
-    ::SetForegroundWindow(hwnd);
+    HWND hwnd = nullptr;
+    {
+        // A fixed 96-DPI layout: the system scales it on a scaled display.
+        DpiUnawareScope unaware;
+        RECT work{};
+        ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        const int x = work.left + (work.right - work.left - kSettingsWidth) / 2;
+        const int y = work.top + (work.bottom - work.top - kSettingsHeight) / 2;
+        hwnd = ::CreateWindowExW(WS_EX_TOPMOST, kSettingsWindowClass, kSettingsWindowTitle,
+                                 WS_POPUP, x, y, kSettingsWidth, kSettingsHeight, owner, nullptr,
+                                 instance, &window);
+        if (!hwnd)
+            return SettingsResult{};
+        ::ShowWindow(hwnd, SW_SHOW);
+        ::SetForegroundWindow(hwnd);
+    }
 
     // The state forgets its window at WM_NCDESTROY, so this also ends when
     // someone else destroys the window.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/DpiUnawareScope.h"
 #include "common/ModalLoop.h"
 #include "common/WinHandles.h"
 #include "common/WindowThunk.h"
@@ -127,25 +128,30 @@ bool PromptPageNumber(const wchar_t* prompt, wchar_t* buffer, int capacity) {
         return false;
     PromptState state(prompt, buffer, capacity);
 
-    // 356 x 140 outside, grown where the frame and caption of this system
-    // would otherwise cut the bottom of the buttons off.
-    RECT frame{0, 0, kClientWidth, kClientHeight};
-    int width = kWidth, height = kHeight;
-    if (::AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle)) {
-        width = std::max(width, static_cast<int>(frame.right - frame.left));
-        height = std::max(height, static_cast<int>(frame.bottom - frame.top));
+    UniqueWindow window;
+    {
+        // A fixed 96-DPI layout: the system scales it on a scaled display.
+        DpiUnawareScope unaware;
+        // 356 x 140 outside, grown where the frame and caption of this system
+        // would otherwise cut the bottom of the buttons off.
+        RECT frame{0, 0, kClientWidth, kClientHeight};
+        int width = kWidth, height = kHeight;
+        if (::AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle)) {
+            width = std::max(width, static_cast<int>(frame.right - frame.left));
+            height = std::max(height, static_cast<int>(frame.bottom - frame.top));
+        }
+        RECT work{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+        ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        int x = work.left + (work.right - work.left - width) / 2;
+        int y = work.top + (work.bottom - work.top - height) / 2;
+        window.reset(::CreateWindowExW(kExStyle, kClassName, L"校正页码", kStyle, x, y, width,
+                                       height, nullptr, nullptr, ::GetModuleHandleW(nullptr),
+                                       &state));
+        if (!window)
+            return false;
+        ::ShowWindow(window.get(), SW_SHOW);
+        ::SetForegroundWindow(window.get());
     }
-    RECT work{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
-    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    int x = work.left + (work.right - work.left - width) / 2;
-    int y = work.top + (work.bottom - work.top - height) / 2;
-    UniqueWindow window(::CreateWindowExW(kExStyle, kClassName, L"校正页码", kStyle, x, y, width,
-                                          height, nullptr, nullptr, ::GetModuleHandleW(nullptr),
-                                          &state));
-    if (!window)
-        return false;
-    ::ShowWindow(window.get(), SW_SHOW);
-    ::SetForegroundWindow(window.get());
 
     // Every message of this thread is dispatched, so the rest of the program
     // keeps running while the prompt is open.

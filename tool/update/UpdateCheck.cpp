@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include "common/HttpFetch.h"
+#include "common/Log.h"
 #include "common/UpdateRecord.h"
 #include "common/Version.h"
 #include "tool/update/PendingUpdate.h"
@@ -39,19 +40,30 @@ void RunUpdateCheckAt(HWND controlWindow, const std::wstring& baseUrl,
         std::wstring error;
         if (!HttpGetText(baseUrl + kVersionFileName, body, error, kCheckTimeoutMs,
                          kVersionTextLimit)) {
+            Log::Write(L"update check: " + baseUrl + kVersionFileName + L" not read: " + error);
             return;
         }
         VersionRecord remote = ParseVersion(body);
-        if (!remote.valid)
+        if (!remote.valid) {
+            Log::Write(L"update check: the site's v.txt holds no version");
             return;
+        }
         VersionRecord local;
-        ReadLocalVersion(local);
-        if (CompareVersions(remote, local) <= 0)
+        const bool recorded = ReadLocalVersion(local);
+        const std::wstring versions = L"site " + VersionToText(remote) + L", here " +
+                                      (recorded ? VersionToText(local) : L"none recorded");
+        if (CompareVersions(remote, local) <= 0) {
+            Log::Write(L"update check: up to date (" + versions + L")");
             return;
+        }
         // The updater would refuse a record it cannot verify: no window for it.
         UpdateRecord record;
-        if (!AcceptUpdateRecord(body, publicKey, record))
+        if (!AcceptUpdateRecord(body, publicKey, record)) {
+            Log::Write(L"update check: newer version refused, its check record does not verify (" +
+                       versions + L")");
             return;
+        }
+        Log::Write(L"update check: newer version (" + versions + L")");
         PendingUpdate::Instance().Set(VersionToText(remote));
         ::PostMessageW(controlWindow, WM_UPDATE_READY, 0, 0);
     } catch (...) {
@@ -63,9 +75,15 @@ void LaunchUpdater() noexcept {
     try {
         std::wstring folder = ProgramFolder();
         std::wstring file = JoinPath(folder, kUpdaterFileName);
-        if (!FileExists(file))
+        if (!FileExists(file)) {
+            Log::Write(L"updater not started: no " + file);
             return;
-        ::ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, folder.c_str(), SW_SHOWNORMAL);
+        }
+        auto result = reinterpret_cast<INT_PTR>(::ShellExecuteW(
+            nullptr, L"open", file.c_str(), nullptr, folder.c_str(), SW_SHOWNORMAL));
+        Log::Write(result > 32 ? L"updater started"
+                               : L"updater not started: ShellExecute gave " +
+                                     std::to_wstring(static_cast<long long>(result)));
     } catch (...) {
     }
 }
@@ -78,6 +96,8 @@ UpdaterLaunchGate::UpdaterLaunchGate(void (*launch)() noexcept) noexcept : launc
 
 void UpdaterLaunchGate::OnUpdateReady(bool showTracked) noexcept {
     if (showTracked) {
+        if (!waiting_)
+            Log::Write(L"updater held back until the slide show ends");
         waiting_ = true;
         return;
     }

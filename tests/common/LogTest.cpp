@@ -1,0 +1,203 @@
+// The log: line format, appending, the size limit with one old file, write
+// failures that leave the program running, and the process-wide entry point.
+
+#include "common/Log.h"
+#include "common/LogFile.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/Version.h"
+#include "common/WinHandles.h"
+#include "support/AppData.h"
+#include "support/TestPaths.h"
+
+namespace tpt {
+namespace {
+
+using test::ReadFileLines;
+using test::ReadFileText;
+using test::TempFolder;
+
+SYSTEMTIME Time(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second, WORD ms) {
+    SYSTEMTIME t{};
+    t.wYear = year;
+    t.wMonth = month;
+    t.wDay = day;
+    t.wHour = hour;
+    t.wMinute = minute;
+    t.wSecond = second;
+    t.wMilliseconds = ms;
+    return t;
+}
+
+TEST(LogLine, StampsLocalTimeAndKeepsOneEventOnOneLine) {
+    struct Case {
+        SYSTEMTIME time;
+        std::wstring text;
+        std::string line;
+    };
+    const Case cases[] = {
+        {Time(2026, 3, 5, 14, 7, 9, 42), L"start", "2026-03-05 14:07:09.042 start\r\n"},
+        {Time(2027, 12, 31, 0, 0, 0, 0), L"", "2027-12-31 00:00:00.000 \r\n"},
+        {Time(2026, 1, 1, 23, 59, 59, 999), L"a\r\nb\tc\nd",
+         "2026-01-01 23:59:59.999 a  b c d\r\n"},
+        // UTF-8 without a byte-order mark: the updater's Chinese status texts.
+        {Time(2026, 6, 1, 8, 0, 0, 5), L"更新完成",
+         "2026-06-01 08:00:00.005 \xE6\x9B\xB4\xE6\x96\xB0\xE5\xAE\x8C\xE6\x88\x90\r\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatLogLine(c.time, c.text), c.line) << test::Narrow(c.text);
+}
+
+TEST(LogFile, AppendsWholeLinesAndMakesTheFileWhenMissing) {
+    TempFolder folder;
+    LogFile log(folder.Child(L"log.txt"));
+    EXPECT_TRUE(log.Append(Time(2026, 3, 5, 14, 7, 9, 42), L"first"));
+    EXPECT_TRUE(log.Append(L"second"));
+    const std::vector<std::string> lines = ReadFileLines(log.Path());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "2026-03-05 14:07:09.042 first");
+    // The stamp of "now" is this machine's local date.
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    char today[16];
+    std::snprintf(today, sizeof(today), "%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
+    EXPECT_TRUE(
+        std::regex_match(lines[1], std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} second)")))
+        << lines[1];
+    EXPECT_EQ(lines[1].substr(0, 10), today) << "a run across midnight may see yesterday";
+    EXPECT_FALSE(ReadFileText(log.Path()).starts_with("\xEF\xBB\xBF"));
+}
+
+TEST(LogFile, FullFileBecomesTheOneOldFileAndANewOneBegins) {
+    TempFolder folder;
+    const SYSTEMTIME t = Time(2026, 3, 5, 14, 7, 9, 42);
+    const std::string line = FormatLogLine(t, L"event");  // 31 bytes
+    LogFile log(folder.Child(L"log.txt"), 100);
+    // Three lines fit (93 bytes); the fourth would make 124.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(log.Append(t, L"event"));
+    EXPECT_EQ(ReadFileText(log.Path()).size(), 3 * line.size());
+    EXPECT_TRUE(log.Append(t, L"fourth"));
+    EXPECT_EQ(ReadFileText(log.OldPath()), line + line + line);
+    EXPECT_EQ(ReadFileText(log.Path()), FormatLogLine(t, L"fourth"));
+
+    // The next time it fills, the older file is replaced: one old file kept.
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(log.Append(t, L"event"));
+    EXPECT_TRUE(log.Append(t, L"seventh"));
+    EXPECT_EQ(ReadFileText(log.OldPath()), FormatLogLine(t, L"fourth") + line + line);
+    EXPECT_EQ(ReadFileText(log.Path()), FormatLogLine(t, L"seventh"));
+    EXPECT_FALSE(FileExists(log.OldPath() + L".1"));
+}
+
+TEST(LogFile, TheRealLimitIs512KiB) {
+    TempFolder folder;
+    const SYSTEMTIME t = Time(2026, 3, 5, 14, 7, 9, 42);
+    const std::string line = FormatLogLine(t, L"event");
+    // A file that is one line short of the limit takes one more line.
+    const std::string filler(kLogLimitBytes - 2 * line.size(), 'x');
+    const std::wstring path = folder.WriteFile(L"log.txt", filler);
+    LogFile log(path);
+    EXPECT_TRUE(log.Append(t, L"event"));
+    EXPECT_FALSE(FileExists(log.OldPath()));
+    EXPECT_TRUE(log.Append(t, L"event"));
+    EXPECT_EQ(ReadFileText(path).size(), kLogLimitBytes);
+    EXPECT_TRUE(log.Append(t, L"event"));
+    EXPECT_EQ(ReadFileText(log.OldPath()).size(), kLogLimitBytes);
+    EXPECT_EQ(ReadFileText(path), line);
+}
+
+TEST(LogFile, AFileThatCannotBeWrittenOnlyLosesTheLine) {
+    TempFolder folder;
+    // No such folder.
+    LogFile missing(folder.Child(L"absent\\log.txt"));
+    EXPECT_FALSE(missing.Append(L"lost"));
+    // A folder in the file's place.
+    ASSERT_TRUE(::CreateDirectoryW(folder.Child(L"dir").c_str(), nullptr));
+    LogFile folderInTheWay(folder.Child(L"dir"));
+    EXPECT_FALSE(folderInTheWay.Append(L"lost"));
+
+    // Held open without sharing by another program: lost while held, written after.
+    LogFile held(folder.Child(L"held.txt"));
+    ASSERT_TRUE(held.Append(L"before"));
+    {
+        UniqueFile lock(::CreateFileW(held.Path().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(lock);
+        EXPECT_FALSE(held.Append(L"while held"));
+    }
+    EXPECT_TRUE(held.Append(L"after"));
+    const std::vector<std::string> lines = ReadFileLines(held.Path());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].ends_with(" before"));
+    EXPECT_TRUE(lines[1].ends_with(" after"));
+
+    // Full, and the old file cannot be replaced: the line is dropped, the size kept.
+    LogFile full(folder.Child(L"full.txt"), 40);
+    ASSERT_TRUE(full.Append(L"one"));
+    UniqueFile oldLock(::CreateFileW(full.OldPath().c_str(), GENERIC_WRITE, 0, nullptr,
+                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(oldLock);
+    EXPECT_FALSE(full.Append(L"two"));
+    EXPECT_EQ(ReadFileLines(full.Path()).size(), 1u);
+}
+
+TEST(ProcessLog, WritesNothingBeforeItIsOpened) {
+    Log::OpenAt(L"", 0);
+    EXPECT_FALSE(Log::Write(L"nowhere"));
+    EXPECT_TRUE(Log::Path().empty());
+}
+
+TEST(ProcessLog, OpensInTheSettingsFolderOfAppData) {
+    test::TempAppData appData;
+    Log::Open(kToolLogName);
+    const std::wstring expected = appData.Folder() + L"\\TamberPptTool\\log.txt";
+    EXPECT_EQ(Log::Path(), expected);
+    EXPECT_TRUE(Log::Write(L"start version 1.0.0"));
+    Log::Open(kUpdaterLogName);
+    EXPECT_TRUE(Log::Write(L"start version 1.0.0"));
+    Log::OpenAt(L"", 0);
+    EXPECT_EQ(ReadFileLines(expected).size(), 1u);
+    EXPECT_EQ(ReadFileLines(appData.Folder() + L"\\TamberPptTool\\update-log.txt").size(), 1u);
+}
+
+TEST(ProcessLog, LinesOfSeveralThreadsStayWhole) {
+    TempFolder folder;
+    const std::wstring path = folder.Child(L"log.txt");
+    Log::OpenAt(path, kLogLimitBytes);
+    constexpr int kThreads = 4;
+    constexpr int kLines = 100;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < kLines; ++i)
+                Log::Write(L"thread " + std::to_wstring(t) + L" line " + std::to_wstring(i) + L" " +
+                           std::wstring(40, L'a' + static_cast<wchar_t>(t)));
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    Log::OpenAt(L"", 0);
+    const std::vector<std::string> lines = ReadFileLines(path);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kLines));
+    const std::regex whole(R"(.{23} thread (\d) line \d+ ([a-d])\2{39})");
+    for (const std::string& line : lines)
+        EXPECT_TRUE(std::regex_match(line, whole)) << line;
+}
+
+TEST(ProcessLog, FormatsCodesAndRectangles) {
+    EXPECT_EQ(Log::Hex(0x80004005u), L"0x80004005");
+    EXPECT_EQ(Log::Hex(5), L"0x00000005");
+    EXPECT_EQ(Log::Rect(RECT{-1920, 0, 0, 1080}), L"-1920,0 1920x1080");
+}
+
+}  // namespace
+}  // namespace tpt
