@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "common/ProgramNames.h"
+#include "common/Log.h"
 #include "support/AppData.h"
+#include "support/TestPaths.h"
 #include "tool/core/App.h"
 #include "tool/core/OverlayPlacement.h"
 
@@ -219,6 +221,46 @@ TEST_F(ShowAway, TwoSecondsAwayOrADestroyedWindowEndTheShow) {
     show = nullptr;
     session.OnDetected(std::nullopt);
     EXPECT_EQ(session.Window(), nullptr) << "a destroyed window is not waited for";
+}
+
+TEST_F(ShowAway, TheLogTellsEachEventOnceNotEachTickOrRead) {
+    test::TempFolder folder(L"tpt-show-log");
+    const std::wstring logFile = folder.Child(L"log.txt");
+    Log::OpenAt(logFile, 512 * 1024);
+    PositionReport failing = Report(0, 0);
+    failing.failure = {AutomationStep::Position, DISP_E_TYPEMISMATCH};
+    for (int read = 0; read < 3; ++read)
+        session.OnPositionReport(failing);
+    session.OnPositionReport(Report(4, 12));
+    session.OnPositionReport(Report(5, 12));
+    ::ShowWindow(show, SW_HIDE);
+    for (int tick = 0; tick < 3; ++tick) {
+        Tick();
+        now += 300;
+    }
+    ::ShowWindow(show, SW_SHOWNOACTIVATE);
+    Tick();
+    Tick();
+    ::DestroyWindow(show);
+    show = nullptr;
+    session.OnDetected(std::nullopt);
+    Log::OpenAt(L"", 0);
+
+    std::vector<std::string> events;
+    for (std::string line : test::ReadFileLines(logFile)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        events.push_back(line.substr(line.find(' ', line.find(' ') + 1) + 1));  // no time
+    }
+    const std::vector<std::string> expected = {
+        "automation: CurrentShowPosition: 0x80020005",
+        "page number: counted by the tool, automation gives none",
+        "page number: from automation",
+        "show window away (hidden, moved or resized): the overlays wait",
+        "show window back after 900 ms",
+        "show ended: its window is gone",
+    };
+    EXPECT_EQ(events, expected);
 }
 
 TEST_F(ShowAway, AReportOfAReadBegunBeforeThePageKeyMovesNothing) {

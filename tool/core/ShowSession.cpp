@@ -44,6 +44,14 @@ DWORD ProcessOf(HWND window) {
     return id;
 }
 
+const wchar_t* EndReason(const TickFacts& facts) noexcept {
+    if (!facts.trackedAlive)
+        return L"its window is gone";
+    if (!facts.trackedShows && facts.found != FoundShow::OtherProgram)
+        return L"its window was away for 2 s";
+    return L"another program's show was found";
+}
+
 bool SameRect(const RECT& a, const RECT& b) noexcept {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
@@ -74,9 +82,11 @@ void ShowSession::OnDetected(const std::optional<SlideShowWindow>& show) {
     const TickFacts facts = FactsFor(show);
     switch (DecideTick(facts)) {
         case TickDecision::Idle:
-            StopTracking();
+            StopTracking(EndReason(facts));
             return;
         case TickDecision::TakeUp:
+            if (showWindow)
+                diary.Ended(EndReason(facts));
             TakeUp(show->window);
             ShowOverlays();
             return;
@@ -84,6 +94,7 @@ void ShowSession::OnDetected(const std::optional<SlideShowWindow>& show) {
             // Hidden meanwhile; the reads go on, their reports wait for the return.
             if (!awaySince) {
                 awaySince = facts.now;
+                diary.Away();
                 if (overlays.Visible() && !forced)
                     overlays.Hide();
             }
@@ -91,6 +102,8 @@ void ShowSession::OnDetected(const std::optional<SlideShowWindow>& show) {
         case TickDecision::Showing:
             break;
     }
+    if (awaySince)
+        diary.Back(facts.now - *awaySince);
     awaySince.reset();
     if (facts.found == FoundShow::SameProgram) {
         // The followed program put another full-screen window on top (its
@@ -122,6 +135,7 @@ void ShowSession::TakeUp(HWND window) {
     showWindow = window;
     showProcess = ProcessOf(window);
     poller.SetTrackedWindow(window);
+    diary.TakenUp(window);
     overlays.canvas.ClearAll();
     overlays.canvas.SetPage(1);
     pages.Reset();
@@ -132,8 +146,10 @@ void ShowSession::TakeUp(HWND window) {
     poller.SetEnabled(true);
 }
 
-void ShowSession::StopTracking() {
+void ShowSession::StopTracking(const wchar_t* why) {
     const bool wasTracking = showWindow != nullptr;
+    if (wasTracking)
+        diary.Ended(why);
     showWindow = nullptr;
     showProcess = 0;
     coveringWindow = nullptr;
@@ -198,8 +214,10 @@ void ShowSession::TurnPage(int delta) {
         poller.SetTrackedWindow(showWindow);
     }
     // A key that did not reach the show turned nothing: nothing moves.
-    if (!sendPageKey(showWindow, delta > 0, settings.keyMode))
+    if (!sendPageKey(showWindow, delta > 0, settings.keyMode)) {
+        diary.KeyNotDelivered(delta > 0, settings.keyMode);
         return;
+    }
     pages.Turn(delta, clock());
     overlays.canvas.SetPage(pages.localPage);
     overlays.ShowPageOnBars(pages.DisplayedPage(), pages.slideCount);
@@ -222,6 +240,7 @@ void ShowSession::OnPositionReport(const PositionReport& report) {
         presentationName = report.presentationName;
     if (!pages.Report(report.position, report.count, report.readBegan, clock()))
         return;
+    diary.Read(report.position, report.failure);
     overlays.ShowPageOnBars(pages.DisplayedPage(), pages.slideCount);
     overlays.canvas.SetPage(pages.localPage);
 }
@@ -237,6 +256,7 @@ void ShowSession::FollowNamedWindow(HWND named) {
     coveringWindow = nullptr;
     awaySince.reset();
     poller.SetTrackedWindow(named);
+    diary.MovedTo(named);
     if (overlays.Visible())
         ShowOverlays();
 }
@@ -250,6 +270,7 @@ void ShowSession::CorrectPageNumber() {
     if (n <= 0)
         return;
     pages.localPage = n;
+    diary.PageTyped(n);
     overlays.ShowPageOnBars(n, 0);
     overlays.canvas.SetPage(n);
 }

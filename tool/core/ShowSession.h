@@ -14,6 +14,7 @@
 #include "common/Settings.h"
 #include "tool/core/OverlaySet.h"
 #include "tool/core/PageState.h"
+#include "tool/core/ShowDiary.h"
 #include "tool/core/ShowTracking.h"
 #include "tool/overlay/PageBar.h"
 #include "tool/show/KeyInjection.h"
@@ -77,7 +78,7 @@ class ShowSession {
   private:
     TickFacts FactsFor(const std::optional<SlideShowWindow>& show) const;
     void TakeUp(HWND window);
-    void StopTracking();
+    void StopTracking(const wchar_t* why);
     void FollowNamedWindow(HWND named);
     void CorrectPageNumber();
     void NextGeneration() noexcept;
@@ -91,6 +92,7 @@ class ShowSession {
     std::optional<uint64_t> awaySince;
     RECT laidOutOn{0, 0, 0, 0};  // the rectangle the overlays were last laid out on
     PageState pages;
+    ShowDiary diary;
     std::wstring presentationName;
     uint32_t generation = 0;
     bool forced = false;

@@ -135,6 +135,7 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
                     report.count = reading.count;
                     report.window = reading.window;
                     report.presentationName = std::move(reading.presentationName);
+                    report.failure = reading.failure;
                     if (shared->onReport)
                         shared->onReport(report);
                 } catch (...) {

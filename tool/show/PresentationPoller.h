@@ -28,6 +28,7 @@ struct PositionReport {
     uint64_t readBegan = 0;
     HWND window = nullptr;
     std::wstring presentationName;
+    AutomationFailure failure;  // the step of the read that failed first
 };
 
 class PresentationPoller {
