@@ -1,0 +1,199 @@
+#include "tool/annotations/AnnotationWriter.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <variant>
+
+#include "common/WinHandles.h"
+#include "tool/annotations/AnnotationFiles.h"
+#include "tool/annotations/AnnotationNames.h"
+#include "tool/annotations/SlideCapture.h"
+
+namespace tpt {
+
+namespace {
+
+struct TakeJob {
+    HWND window = nullptr;
+    int page = 0;
+    uint32_t epoch = 0;
+    bool beforeTurn = false;
+};
+struct WriteJob {
+    std::wstring folderName;
+    std::vector<PageInk> pages;
+};
+struct ForgetJob {};
+using Job = std::variant<TakeJob, WriteJob, ForgetJob>;
+
+}  // namespace
+
+// Shared with the thread, which may outlive the writer when a show hangs it.
+struct AnnotationWriter::State {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<Job> jobs;
+    bool busy = false;
+    bool stopping = false;
+    bool done = false;
+    std::atomic<uint32_t> epoch{0};
+    std::function<void()> onWriteFailed;
+    WriteFailure failure;
+    // Thread only: the PNG of each page's slide.
+    std::map<int, std::vector<uint8_t>> slides;
+
+    void Run() noexcept;
+    void RunJobs();
+    void Do(TakeJob& job);
+    void Do(WriteJob& job);
+    void Do(ForgetJob&) { slides.clear(); }
+};
+
+void AnnotationWriter::State::Do(TakeJob& job) {
+    std::optional<Pixels> slide = SlideCapture::Take(job.window);
+    if (!slide)
+        return;
+    // The show may have turned while the picture was taken: it could be either slide.
+    if (!job.beforeTurn && epoch.load() != job.epoch)
+        return;
+    std::vector<uint8_t> png = EncodePng(*slide);
+    if (!png.empty())
+        slides[job.page] = std::move(png);
+}
+
+void AnnotationWriter::State::Do(WriteJob& job) {
+    WriteFailure failed;
+    std::wstring root, folder;
+    DWORD error = AnnotationsFolder(root);
+    if (!error)
+        error = MakeSubfolder(root, job.folderName, folder);
+    for (PageInk& ink : job.pages) {
+        if (!error) {
+            std::optional<Pixels> slide;
+            if (auto it = slides.find(ink.page); it != slides.end())
+                slide = DecodePng(it->second);
+            const Pixels picture = ComposeAnnotatedSlide(slide ? &*slide : nullptr, ink);
+            const std::vector<uint8_t> png = EncodePng(picture);
+            const DWORD pageError =
+                png.empty() ? static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY)
+                            : WriteWholeFile(folder + L"\\" + PageFileName(ink.page), png);
+            if (!pageError)
+                continue;
+            if (!failed.error)
+                failed.error = pageError;
+        } else if (!failed.error) {
+            failed.error = error;
+        }
+        failed.pages.push_back(ink.page);
+    }
+    if (failed.pages.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!failure.error)
+            failure.error = failed.error;
+        failure.pages.insert(failure.pages.end(), failed.pages.begin(), failed.pages.end());
+    }
+    if (onWriteFailed)
+        onWriteFailed();
+}
+
+void AnnotationWriter::State::RunJobs() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            busy = false;
+            changed.notify_all();
+            changed.wait(guard, [this] { return stopping || !jobs.empty(); });
+            if (jobs.empty())
+                return;
+            job = std::move(jobs.front());
+            jobs.pop_front();
+            busy = true;
+        }
+        try {
+            std::visit([this](auto& j) { Do(j); }, job);
+        } catch (...) {
+            // A job that ran out of memory is lost; the next one may fare better.
+        }
+    }
+}
+
+void AnnotationWriter::State::Run() noexcept {
+    {
+        // The shell's folder lookup and GDI+'s encoders want COM on this thread.
+        ScopedCoInit com;
+        RunJobs();
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    done = true;
+    changed.notify_all();
+}
+
+AnnotationWriter::AnnotationWriter() : state(std::make_shared<State>()) {}
+
+AnnotationWriter::~AnnotationWriter() {
+    Stop();
+}
+
+void AnnotationWriter::Start() {
+    state->onWriteFailed = onWriteFailed;
+    std::shared_ptr<State> shared = state;
+    std::thread([shared] { shared->Run(); }).detach();
+}
+
+void AnnotationWriter::Stop(DWORD timeoutMs) {
+    std::unique_lock<std::mutex> guard(state->lock);
+    if (state->stopping)
+        return;
+    state->stopping = true;
+    state->changed.notify_all();
+    state->changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                            [this] { return state->done; });
+}
+
+void AnnotationWriter::TakeSlide(HWND window, int page, bool beforeTurn) {
+    std::lock_guard<std::mutex> guard(state->lock);
+    if (state->stopping)
+        return;
+    state->jobs.push_back(TakeJob{window, page, state->epoch.load(), beforeTurn});
+    state->changed.notify_all();
+}
+
+void AnnotationWriter::PageTurned() noexcept {
+    ++state->epoch;
+}
+
+void AnnotationWriter::Write(std::wstring folderName, std::vector<PageInk> pages) {
+    std::lock_guard<std::mutex> guard(state->lock);
+    if (state->stopping)
+        return;
+    state->jobs.push_back(WriteJob{std::move(folderName), std::move(pages)});
+    state->changed.notify_all();
+}
+
+void AnnotationWriter::ForgetSlides() {
+    std::lock_guard<std::mutex> guard(state->lock);
+    if (state->stopping)
+        return;
+    state->jobs.push_back(ForgetJob{});
+    state->changed.notify_all();
+}
+
+WriteFailure AnnotationWriter::TakeFailure() {
+    std::lock_guard<std::mutex> guard(state->lock);
+    return std::exchange(state->failure, WriteFailure{});
+}
+
+bool AnnotationWriter::Idle() const {
+    std::lock_guard<std::mutex> guard(state->lock);
+    return state->jobs.empty() && !state->busy;
+}
+
+}  // namespace tpt
