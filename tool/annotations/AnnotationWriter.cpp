@@ -39,6 +39,7 @@ struct AnnotationWriter::State {
     std::condition_variable changed;
     std::deque<Job> jobs;
     bool busy = false;
+    bool started = false;
     bool stopping = false;
     bool done = false;
     std::atomic<uint32_t> epoch{0};
@@ -143,6 +144,12 @@ AnnotationWriter::~AnnotationWriter() {
 }
 
 void AnnotationWriter::Start() {
+    {
+        std::lock_guard<std::mutex> guard(state->lock);
+        if (state->started || state->stopping)
+            return;
+        state->started = true;
+    }
     state->onWriteFailed = onWriteFailed;
     std::shared_ptr<State> shared = state;
     std::thread([shared] { shared->Run(); }).detach();
@@ -153,6 +160,8 @@ void AnnotationWriter::Stop(DWORD timeoutMs) {
     if (state->stopping)
         return;
     state->stopping = true;
+    if (!state->started)
+        return;
     state->changed.notify_all();
     state->changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
                             [this] { return state->done; });

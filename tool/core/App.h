@@ -13,6 +13,8 @@
 #include "common/ProgramNames.h"
 #include "common/Settings.h"
 #include "common/WinHandles.h"
+#include "tool/annotations/AnnotationKeeper.h"
+#include "tool/annotations/AnnotationWriter.h"
 #include "tool/core/OverlaySet.h"
 #include "tool/core/ShowSession.h"
 #include "tool/core/TrayIcon.h"
@@ -25,6 +27,8 @@ constexpr UINT_PTR kDetectTimerId = 10;
 constexpr UINT kDetectPeriodMs = 300;
 constexpr UINT_PTR kPanelCloseTimerId = 99;
 constexpr UINT kPanelCloseDelayMs = 420;
+// From the annotation writer's thread: a picture could not be written.
+constexpr UINT WM_ANNOTATION_WRITE_FAILED = WM_APP + 0x1A;
 
 // Loads the settings for a resident start or --keymode. The first start
 // switches autostart on and records that it did; the theme colour the
@@ -62,6 +66,7 @@ class App {
     void WireEvents();
     void OnEraserClear();
     void OpenSettings();
+    void OpenAnnotationsFolder();
 
     // Fields in the order of destruction the shutdown relies on (reverse).
     HINSTANCE instance;
@@ -70,6 +75,8 @@ class App {
     OverlaySet overlays{settings};
     PresentationPoller poller;
     ShowSession session{overlays, poller, settings};
+    AnnotationWriter annotationWriter;
+    AnnotationKeeper annotations{overlays.canvas, annotationWriter};
     TrayIcon tray;
     UniqueIcon trayIcon;
     std::thread updateThread;

@@ -1,8 +1,10 @@
 #include "tool/core/ShowSession.h"
 
 #include <cwchar>
+#include <utility>
 #include <vector>
 
+#include "tool/annotations/AnnotationKeeper.h"
 #include "tool/core/OverlayPlacement.h"
 #include "tool/show/KeyInjection.h"
 #include "tool/show/PageNumberPrompt.h"
@@ -83,6 +85,8 @@ void ShowSession::OnDetected(const std::optional<SlideShowWindow>& show) {
         } else {
             coveringWindow = nullptr;
             showWindow = show->window;
+            if (annotations)
+                annotations->ShowStarting();  // the last show's ink is written first
             overlays.canvas.ClearAll();
             overlays.canvas.SetPage(1);
             pages.Reset();
@@ -103,6 +107,8 @@ void ShowSession::ShowOverlays() {
 }
 
 void ShowSession::HideOverlays() {
+    if (annotations)
+        annotations->ShowEnded();
     overlays.Hide();
     NextGeneration();
     poller.SetEnabled(false);
@@ -134,6 +140,8 @@ void ShowSession::TurnPage(int delta) {
             return;
         showWindow = show->window;
     }
+    if (annotations)
+        annotations->BeforePageTurn(showWindow);  // while this slide is still shown
     // A key that did not reach the show turned nothing: nothing moves.
     if (!sendPageKey(showWindow, delta > 0, settings.keyMode))
         return;
@@ -155,6 +163,11 @@ void ShowSession::OnPositionReport(const PositionReport& report) {
     pages.Report(report.position, report.count, ::GetTickCount64());
     overlays.ShowPageOnBars(pages.DisplayedPage(), pages.slideCount);
     overlays.canvas.SetPage(pages.localPage);
+}
+
+void ShowSession::OnPresentationName(std::wstring name) {
+    if (annotations)
+        annotations->SetPresentationName(std::move(name));
 }
 
 void ShowSession::CorrectPageNumber() {

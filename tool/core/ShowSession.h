@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "common/Settings.h"
 #include "tool/core/OverlaySet.h"
@@ -19,6 +20,8 @@
 #include "tool/show/SlideShowDetection.h"
 
 namespace tpt {
+
+class AnnotationKeeper;
 
 // What the tick knows of the tracked window when it finds a show window.
 struct TrackedWindowFacts {
@@ -60,6 +63,10 @@ class ShowSession {
     void OnPositionReport(const PositionReport& report);
     // The generation the poller's reads are tagged with now.
     uint32_t Generation() const noexcept { return generation; }
+    // Keeps the inked slides as pictures when the show ends or turns; none: nothing kept.
+    void SetAnnotations(AnnotationKeeper* keeper) noexcept { annotations = keeper; }
+    // The presentation's name as the automation reports it.
+    void OnPresentationName(std::wstring name);
 
     // How page keys go out; tests put a refusing one in.
     std::function<bool(HWND, bool forward, int keyMode)> sendPageKey = [](HWND w, bool f, int m) {
@@ -81,6 +88,7 @@ class ShowSession {
     PageState pages;
     uint32_t generation = 0;
     bool forced = false;
+    AnnotationKeeper* annotations = nullptr;
 };
 
 // Where the overlays go: over the show window when there is one, else on
