@@ -28,6 +28,21 @@ PicturesFolderOverride::PicturesFolderOverride(const std::wstring& folder) {
     SetValue(folder);
 }
 
+TestPictures::TestPictures()
+    : root_(L"tpt-pictures"), path_(root_.Child(L"Pictures")), override_(path_) {
+    ::CreateDirectoryW(path_.c_str(), nullptr);
+}
+
+std::shared_ptr<TestPictures> TestPictures::Acquire() {
+    static std::weak_ptr<TestPictures> current;
+    std::shared_ptr<TestPictures> held = current.lock();
+    if (!held) {
+        held.reset(new TestPictures());
+        current = held;
+    }
+    return held;
+}
+
 PicturesFolderOverride::~PicturesFolderOverride() {
     if (previous_)
         SetValue(*previous_);

@@ -5,8 +5,11 @@
 // call, in this process and in any program started in the same prefix. The
 // old value is put back at scope end.
 
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "support/TestPaths.h"
 
 namespace tpt::test {
 
@@ -20,6 +23,23 @@ class PicturesFolderOverride {
 
   private:
     std::optional<std::wstring> previous_;
+};
+
+// A Pictures folder of the tests' own (an empty folder under %TEMP%) for as
+// long as anyone holds it: programs started meanwhile write there instead of
+// the prefix's Pictures (which Wine links to the Unix home). Holders at the
+// same time share one; the last to go puts the old location back and removes
+// the folder with what was written into it.
+class TestPictures {
+  public:
+    static std::shared_ptr<TestPictures> Acquire();
+    const std::wstring& Path() const noexcept { return path_; }
+
+  private:
+    TestPictures();
+    TempFolder root_;
+    std::wstring path_;
+    PicturesFolderOverride override_;
 };
 
 }  // namespace tpt::test

@@ -152,6 +152,8 @@ void ShowSession::TurnPage(int delta) {
 }
 
 void ShowSession::EndShow() {
+    if (annotations)
+        annotations->BeforePageTurn(showWindow);  // the last slide, while it is still shown
     if (showWindow && ::IsWindow(showWindow))
         SendEscapeKey(showWindow, settings.keyMode);
     HideOverlays();
