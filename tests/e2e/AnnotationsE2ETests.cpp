@@ -14,6 +14,7 @@
 
 #include "ToolHarness.h"
 #include "common/Paint.h"
+#include "support/AppData.h"
 #include "support/FakeShow.h"
 #include "support/Screenshot.h"
 #include "support/TestPaths.h"
@@ -245,6 +246,36 @@ TEST_F(AnnotationsE2E, InkedSlidesAreKeptAsPicturesWhenTheShowEnds) {
         look.pixels = p->argb;
         SavePng(look, ScreenshotPath(L"annotations-page-2"));
     }
+}
+
+// saveInk=0 in config.ini: the same show leaves no pictures.
+TEST(AnnotationsOffE2E, SaveInkZeroKeepsNoPictures) {
+    TempFolder appData(L"tpt-e2e-appdata");
+    ASSERT_TRUE(WriteConfigValue(appData.Path(), L"pen", L"saveInk", L"0"));
+    std::wstring error;
+    auto show = FakeShow::Start({}, &error);
+    ASSERT_TRUE(show) << Narrow(error);
+    auto tool = ToolRun::Start({}, appData.Path());
+    ASSERT_TRUE(tool);
+    ASSERT_TRUE(tool->WaitForOverlays(true, 10s));
+    const std::vector<HWND> shown = tool->VisibleBars();
+    ASSERT_EQ(shown.size(), 3u);
+    const ToolbarLayout layout =
+        ComputeToolbarLayout(WindowRectOf(shown[1]).bottom - WindowRectOf(shown[1]).top);
+    tool->Click(CentreOf(shown[1], &FindToolbarButton(layout, ToolbarCommand::Pen)->rect));
+    ASSERT_TRUE(WaitUntil([&] { return !tool->CanvasClickThrough(); }, 15s));
+    const auto path = LinePath(600);
+    ASSERT_TRUE(tool->Drag(path));
+    ASSERT_TRUE(WaitUntil([&] { return CoveredFraction(path, kRed) > 0.8; }, 15s));
+
+    EXPECT_TRUE(show->End());
+    ASSERT_TRUE(tool->WaitForOverlays(false, 15s)) << "the end of the show was not seen";
+    ASSERT_TRUE(tool->WaitForIdle());
+    // The program's end would write what a running show left: it writes nothing either.
+    EXPECT_TRUE(tool->CloseByControlWindow());
+    EXPECT_TRUE(Entries(tool->Pictures(), L"*", true).empty())
+        << "something was written into Pictures";
+    EXPECT_EQ(tool->Ini(L"pen", L"saveInk"), std::wstring(L"0"));
 }
 
 }  // namespace
