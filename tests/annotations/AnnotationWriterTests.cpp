@@ -18,6 +18,7 @@
 #include "tool/annotations/AnnotationFiles.h"
 #include "tool/annotations/AnnotationNames.h"
 #include "tool/annotations/AnnotationWriter.h"
+#include "tool/annotations/SlideCapture.h"
 
 namespace tpt {
 namespace {
@@ -118,10 +119,10 @@ TEST(AnnotationWriter, TheSlideUnderTheInk) {
     ASSERT_TRUE(WaitIdle(writer));
     // Asked for, then turned before it was taken: that picture could be either slide.
     writer.TakeSlide(show->Window(), 2, false);
-    writer.PageTurned();
+    writer.PageTurned(false);
     // Asked for just before the tool turns the page: taken all the same.
     writer.TakeSlide(show->Window(), 3, true);
-    writer.PageTurned();
+    writer.PageTurned(false);
     writer.Write(L"show", {BlockInk(1, width, height), BlockInk(2, width, height),
                            BlockInk(3, width, height)});
     ASSERT_TRUE(WaitIdle(writer));
@@ -148,6 +149,85 @@ TEST(AnnotationWriter, TheSlideUnderTheInk) {
     std::optional<Pixels> next = ReadPicture(profile.PicturePath(L"next", 1));
     ASSERT_TRUE(next);
     EXPECT_EQ(At(*next, 20, 20), 0u);
+    writer.Stop();
+    show->End();
+}
+
+// White pixels in the middle of a picture, where the fake draws the slide's
+// number: "1" has far fewer than "2".
+int NumberPixels(const Pixels& p) {
+    int white = 0;
+    for (int y = p.height / 2 - 200; y < p.height / 2 + 200; y += 2) {
+        for (int x = p.width / 2 - 200; x < p.width / 2 + 200; x += 2)
+            white += test::ColorDistance(At(p, x, y), 0xFFFFFFFF) < 60 ? 1 : 0;
+    }
+    return white;
+}
+
+// The presenter's own turn (a clicker) is learnt late: a picture taken just
+// before the program learnt of it may show the next slide, so the page keeps
+// the one it had before.
+TEST(AnnotationWriter, ATurnLearntLateDropsThePicturesJustTaken) {
+    TestProfile profile(true);
+    std::wstring error;
+    auto show = test::FakeShow::Start({}, &error);
+    ASSERT_TRUE(show) << test::Narrow(error);
+    RECT rect{};
+    ASSERT_TRUE(::GetWindowRect(show->Window(), &rect));
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    const RECT middle{rect.left + width / 2 - 200, rect.top + height / 2 - 200,
+                      rect.left + width / 2 + 200, rect.top + height / 2 + 200};
+    auto numberShown = [&](int slide) {
+        return test::WaitUntil(
+            [&] {
+                const test::ScreenImage screen = test::CaptureScreen(&middle);
+                int white = 0;
+                for (uint32_t p : screen.pixels)
+                    white += test::ColorDistance(p, 0xFFFFFFFF) < 60 ? 1 : 0;
+                return show->Slide() == slide && white > 0;
+            },
+            10s);
+    };
+    ASSERT_TRUE(numberShown(1));
+
+    std::atomic<uint64_t> now{10000};
+    AnnotationWriter writer;
+    writer.SetClock([&now] { return now.load(); });
+    writer.Start();
+    // Page 1 taken while slide 1 shows; long after, taken again, but the
+    // presenter has turned to slide 2 and the program does not know yet.
+    writer.TakeSlide(show->Window(), 1, false);
+    ASSERT_TRUE(WaitIdle(writer));
+    now = 20000;
+    ::PostMessageW(show->Window(), WM_KEYDOWN, VK_NEXT, 0);
+    ASSERT_TRUE(numberShown(2));
+    writer.TakeSlide(show->Window(), 1, false);
+    ASSERT_TRUE(WaitIdle(writer));
+    now = 20000 + AnnotationWriter::kLateTurnMs - 100;
+    writer.PageTurned(true);
+    // Page 2 taken now is safe from that turn; one learnt later again drops it.
+    writer.TakeSlide(show->Window(), 2, false);
+    ASSERT_TRUE(WaitIdle(writer));
+    now = now + 100;
+    writer.PageTurned(true);
+    writer.Write(L"late", {BlockInk(1, width, height), BlockInk(2, width, height)});
+    ASSERT_TRUE(WaitIdle(writer));
+
+    std::optional<Pixels> first = ReadPicture(profile.PicturePath(L"late", 1));
+    ASSERT_TRUE(first);
+    std::optional<Pixels> second = ReadPicture(profile.PicturePath(L"late", 2));
+    ASSERT_TRUE(second);
+    EXPECT_LT(test::ColorDistance(At(*first, 20, 20), kSlideBackground), 12);
+    EXPECT_EQ(At(*second, 20, 20), 0u) << "no picture of page 2 from before the late turn";
+    // Taken alone, each slide's number for comparison.
+    std::optional<Pixels> two = SlideCapture::Take(show->Window());
+    ASSERT_TRUE(two);
+    ::PostMessageW(show->Window(), WM_KEYDOWN, VK_PRIOR, 0);
+    ASSERT_TRUE(numberShown(1));
+    std::optional<Pixels> one = SlideCapture::Take(show->Window());
+    ASSERT_TRUE(one);
+    ASSERT_NE(NumberPixels(*one), NumberPixels(*two));
+    EXPECT_EQ(NumberPixels(*first), NumberPixels(*one)) << "page 1 shows slide 1, not slide 2";
     writer.Stop();
     show->End();
 }

@@ -35,8 +35,10 @@ InkSignature AnnotationKeeper::Signature(int page) const {
 void AnnotationKeeper::NoticePageChange() {
     if (canvas.Page() != lastPage) {
         lastPage = canvas.Page();
-        writer.PageTurned();
+        // A turn the tool did not make itself was made before anyone here knew.
+        writer.PageTurned(!toolTurned);
     }
+    toolTurned = false;
 }
 
 void AnnotationKeeper::Check(HWND showWindow) {
@@ -55,7 +57,8 @@ void AnnotationKeeper::BeforePageTurn(HWND showWindow) {
     // draw the next slide, and the writer's thread is waiting for work.
     if (plan.BeforeTurn(lastPage, Signature(lastPage)))
         writer.TakeSlide(showWindow, lastPage, true);
-    writer.PageTurned();
+    writer.PageTurned(false);
+    toolTurned = true;  // the page change the next check sees is this one
 }
 
 std::optional<PageInk> AnnotationKeeper::RenderInk(int page) {

@@ -65,6 +65,7 @@ class AnnotationKeeper {
     std::wstring presentationName;
     std::optional<ShowMinute> started;
     int lastPage = 0;
+    bool toolTurned = false;
     bool failureNoticed = false;
 };
 

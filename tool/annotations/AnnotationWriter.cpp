@@ -29,7 +29,17 @@ struct WriteJob {
     std::vector<PageInk> pages;
 };
 struct ForgetJob {};
-using Job = std::variant<TakeJob, WriteJob, ForgetJob>;
+struct DropRecentJob {
+    uint64_t tick = 0;
+};
+using Job = std::variant<TakeJob, WriteJob, ForgetJob, DropRecentJob>;
+
+// A page's slide picture and when it was taken.
+struct TakenSlide {
+    std::vector<uint8_t> png;
+    uint64_t tick = 0;
+    bool beforeTurn = false;
+};
 
 }  // namespace
 
@@ -45,14 +55,22 @@ struct AnnotationWriter::State {
     std::atomic<uint32_t> epoch{0};
     std::function<void()> onWriteFailed;
     WriteFailure failure;
-    // Thread only: the PNG of each page's slide.
-    std::map<int, std::vector<uint8_t>> slides;
+    std::function<uint64_t()> clock;
+    // Thread only: each page's latest slide, and the one it replaced.
+    std::map<int, TakenSlide> slides;
+    std::map<int, TakenSlide> earlier;
+
+    uint64_t Now() const { return clock ? clock() : ::GetTickCount64(); }
 
     void Run() noexcept;
     void RunJobs();
     void Do(TakeJob& job);
     void Do(WriteJob& job);
-    void Do(ForgetJob&) { slides.clear(); }
+    void Do(ForgetJob&) {
+        slides.clear();
+        earlier.clear();
+    }
+    void Do(DropRecentJob& job);
 };
 
 void AnnotationWriter::State::Do(TakeJob& job) {
@@ -62,9 +80,32 @@ void AnnotationWriter::State::Do(TakeJob& job) {
     // The show may have turned while the picture was taken: it could be either slide.
     if (!job.beforeTurn && epoch.load() != job.epoch)
         return;
-    std::vector<uint8_t> png = EncodePng(*slide);
-    if (!png.empty())
-        slides[job.page] = std::move(png);
+    TakenSlide taken{EncodePng(*slide), Now(), job.beforeTurn};
+    if (taken.png.empty())
+        return;
+    if (auto it = slides.find(job.page); it != slides.end())
+        earlier[job.page] = std::move(it->second);
+    slides[job.page] = std::move(taken);
+}
+
+void AnnotationWriter::State::Do(DropRecentJob& job) {
+    for (auto it = slides.begin(); it != slides.end();) {
+        const bool recent = job.tick - it->second.tick < kLateTurnMs;
+        if (it->second.beforeTurn || !recent) {
+            ++it;
+            continue;
+        }
+        auto before = earlier.find(it->first);
+        if (before != earlier.end() && job.tick - before->second.tick >= kLateTurnMs) {
+            it->second = std::move(before->second);
+            earlier.erase(before);
+            ++it;
+        } else {
+            if (before != earlier.end())
+                earlier.erase(before);
+            it = slides.erase(it);
+        }
+    }
 }
 
 void AnnotationWriter::State::Do(WriteJob& job) {
@@ -77,7 +118,7 @@ void AnnotationWriter::State::Do(WriteJob& job) {
         if (!error) {
             std::optional<Pixels> slide;
             if (auto it = slides.find(ink.page); it != slides.end())
-                slide = DecodePng(it->second);
+                slide = DecodePng(it->second.png);
             const Pixels picture = ComposeAnnotatedSlide(slide ? &*slide : nullptr, ink);
             const std::vector<uint8_t> png = EncodePng(picture);
             const DWORD pageError =
@@ -175,8 +216,23 @@ void AnnotationWriter::TakeSlide(HWND window, int page, bool beforeTurn) {
     state->changed.notify_all();
 }
 
-void AnnotationWriter::PageTurned() noexcept {
+void AnnotationWriter::SetClock(std::function<uint64_t()> now) {
+    state->clock = std::move(now);
+}
+
+void AnnotationWriter::PageTurned(bool noticedLate) noexcept {
     ++state->epoch;
+    if (!noticedLate)
+        return;
+    try {
+        std::lock_guard<std::mutex> guard(state->lock);
+        if (state->stopping)
+            return;
+        state->jobs.push_back(DropRecentJob{state->Now()});
+        state->changed.notify_all();
+    } catch (...) {
+        // Without memory the pictures taken stay as they are.
+    }
 }
 
 void AnnotationWriter::Write(std::wstring folderName, std::vector<PageInk> pages) {

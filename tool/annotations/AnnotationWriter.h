@@ -38,12 +38,22 @@ class AnnotationWriter {
     // the timeout (a show that does not answer) is left to end by itself.
     void Stop(DWORD timeoutMs = 10000);
 
+    // How long after a turn the program may learn of it: the presenter's own
+    // turns (a clicker, the keyboard) are read by the poller.
+    static constexpr uint64_t kLateTurnMs = 1200;
+
+    // Milliseconds of a monotonic clock, GetTickCount64 unless set (before Start).
+    void SetClock(std::function<uint64_t()> now);
+
     // Takes the show window's picture as the slide of page. A picture begun
     // before a later PageTurned is dropped, unless it was asked for just
     // before the tool turns the page itself (beforeTurn).
     void TakeSlide(HWND window, int page, bool beforeTurn);
-    // The show may show another slide from now on.
-    void PageTurned() noexcept;
+    // The show may show another slide from now on. noticedLate: the turn was
+    // learnt after the fact, so pictures taken in the last kLateTurnMs may
+    // show the next slide already: they are dropped, and a page keeps the
+    // picture it had before them.
+    void PageTurned(bool noticedLate) noexcept;
     // One picture per page into Pictures\Tamber PPT tool\<folderName>.
     void Write(std::wstring folderName, std::vector<PageInk> pages);
     // The slides taken so far belong to a show that is over.
