@@ -6,26 +6,42 @@ namespace tpt::test {
 
 namespace {
 
-constexpr wchar_t kKey[] =
+constexpr wchar_t kUserKey[] =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+// The old programs' copy of the resolved paths, which the shell rewrites.
+constexpr wchar_t kCacheKey[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 constexpr wchar_t kValue[] = L"My Pictures";
 
-void SetValue(const std::wstring& data) {
-    ::RegSetKeyValueW(HKEY_CURRENT_USER, kKey, kValue, REG_EXPAND_SZ, data.c_str(),
-                      static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+std::optional<std::wstring> ReadValue(const wchar_t* key) {
+    wchar_t buffer[1024];
+    DWORD size = sizeof(buffer);
+    if (::RegGetValueW(HKEY_CURRENT_USER, key, kValue,
+                       RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, buffer,
+                       &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    return std::wstring(buffer);
+}
+
+void PutValue(const wchar_t* key, DWORD type, const std::optional<std::wstring>& data) {
+    if (!data) {
+        ::RegDeleteKeyValueW(HKEY_CURRENT_USER, key, kValue);
+        return;
+    }
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, key, kValue, type, data->c_str(),
+                      static_cast<DWORD>((data->size() + 1) * sizeof(wchar_t)));
 }
 
 }  // namespace
 
-PicturesFolderOverride::PicturesFolderOverride(const std::wstring& folder) {
-    wchar_t buffer[1024];
-    DWORD size = sizeof(buffer);
-    if (::RegGetValueW(HKEY_CURRENT_USER, kKey, kValue,
-                       RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, buffer,
-                       &size) == ERROR_SUCCESS) {
-        previous_ = buffer;
-    }
-    SetValue(folder);
+PicturesFolderOverride::PicturesFolderOverride(const std::wstring& folder)
+    : previous_(ReadValue(kUserKey)), previousCache_(ReadValue(kCacheKey)) {
+    PutValue(kUserKey, REG_EXPAND_SZ, folder);
+}
+
+PicturesFolderOverride::~PicturesFolderOverride() {
+    PutValue(kUserKey, REG_EXPAND_SZ, previous_);
+    PutValue(kCacheKey, REG_SZ, previousCache_);
 }
 
 TestPictures::TestPictures()
@@ -41,13 +57,6 @@ std::shared_ptr<TestPictures> TestPictures::Acquire() {
         current = held;
     }
     return held;
-}
-
-PicturesFolderOverride::~PicturesFolderOverride() {
-    if (previous_)
-        SetValue(*previous_);
-    else
-        ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, kValue);
 }
 
 }  // namespace tpt::test

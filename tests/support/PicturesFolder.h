@@ -3,7 +3,8 @@
 // (the folder's Location tab): the "My Pictures" value under the user's
 // "User Shell Folders" key. The shell's known-folder lookup reads it on every
 // call, in this process and in any program started in the same prefix. The
-// old value is put back at scope end.
+// old value, and the shell's cached copy under "Shell Folders", are put back
+// at scope end.
 
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@ class PicturesFolderOverride {
 
   private:
     std::optional<std::wstring> previous_;
+    std::optional<std::wstring> previousCache_;
 };
 
 // A Pictures folder of the tests' own (an empty folder under %TEMP%) for as
