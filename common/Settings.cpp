@@ -109,6 +109,12 @@ void LoadSettings(Settings& settings) {
 
     settings.keyMode =
         static_cast<int32_t>(::GetPrivateProfileIntW(L"page", L"keymode", 0, file.c_str()));
+    // Only 0 switches the pictures off; an absent or other value leaves them on.
+    const std::wstring saveInk = ReadString(file, L"pen", L"saveInk", kValueBufferSize);
+    const size_t first = saveInk.find_first_not_of(L" \t");
+    const size_t last = saveInk.find_last_not_of(L" \t");
+    settings.saveInk =
+        first == std::wstring::npos || saveInk.substr(first, last - first + 1) != L"0";
 }
 
 void ApplyFirstRunAutostart() {
@@ -125,6 +131,7 @@ void SaveSettings(const Settings& settings) {
     WriteString(file, L"pen", L"ratio", FormatW(L"%.4f", static_cast<double>(settings.penRatio)));
     WriteString(file, L"ui", L"theme", FormatW(L"%08X", settings.themeColor));
     WriteString(file, L"page", L"keymode", FormatW(L"%d", settings.keyMode));
+    WriteString(file, L"pen", L"saveInk", settings.saveInk ? L"1" : L"0");
 }
 
 bool SetAutostartAndRecord(bool on) {

@@ -20,6 +20,8 @@ struct Settings {
     uint32_t themeColor = kDefaultThemeColor;
     float penRatio = kDefaultPenRatio;
     int32_t keyMode = KeyModeSendInput;
+    // The annotated slides of a show are kept as pictures ("saveInk" of "pen"; 0 is off).
+    bool saveInk = true;
 };
 
 // %APPDATA%\TamberPptTool (".\TamberPptTool" when APPDATA is unset or empty); the last

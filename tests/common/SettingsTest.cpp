@@ -221,6 +221,39 @@ TEST_F(SettingsStoreTest, SaveWritesEveryKeyInItsFormatAndKeepsAnyKeyMode) {
     EXPECT_EQ(reloaded.penRatio, 0.008f);
 }
 
+TEST_F(SettingsStoreTest, SaveInkIsOnUnlessZero) {
+    struct Case {
+        const char* file;
+        bool saveInk;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"[pen]\r\nsaveInk=\r\n", true},
+        {"[pen]\r\nsaveInk=1\r\n", true},
+        {"[pen]\r\nsaveInk=0\r\n", false},
+        {"[pen]\r\nsaveink= 0 \r\n", false},
+        {"[pen]\r\nsaveInk=2\r\n", true},
+        {"[pen]\r\nsaveInk=off\r\n", true},
+        {"[ui]\r\nsaveInk=0\r\n", true},  // another section
+    };
+    for (const Case& c : cases) {
+        WriteIni(c.file);
+        Settings settings;
+        settings.saveInk = !c.saveInk;
+        LoadSettings(settings);
+        EXPECT_EQ(settings.saveInk, c.saveInk) << c.file;
+    }
+    Settings off;
+    off.saveInk = false;
+    SaveSettings(off);
+    EXPECT_EQ(ReadIni(IniPath(), L"pen", L"saveInk"), std::wstring(L"0"));
+    Settings reloaded;
+    LoadSettings(reloaded);
+    EXPECT_FALSE(reloaded.saveInk);
+    SaveSettings(Settings{});
+    EXPECT_EQ(ReadIni(IniPath(), L"pen", L"saveInk"), std::wstring(L"1"));
+}
+
 TEST_F(SettingsStoreTest, AutostartChoiceIsRecordedOnlyWhenItWorked) {
     EXPECT_TRUE(SetAutostartAndRecord(true));
     EXPECT_EQ(ReadRunValue(HKEY_CURRENT_USER), QuotedExecutablePath());

@@ -123,7 +123,7 @@ bool ChooseFromTrayMenu(ToolRun& tool, bool exit, const wchar_t* shot = nullptr)
         return false;
     if (shot)
         SavePng(CaptureScreen(), ScreenshotPath(shot));
-    // Two items and a separator: a fifth of the height from either edge is
+    // Three items and a separator: a fifth of the height from either edge is
     // well inside the first or the last item.
     const RECT r = WindowRectOf(menu);
     const int h = r.bottom - r.top;

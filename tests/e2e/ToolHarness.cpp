@@ -39,6 +39,7 @@ std::unique_ptr<ToolRun> ToolRun::Start(const std::vector<std::wstring>& args,
         appData = run->ownAppData_->Path();
     }
     run->appData_ = appData;
+    run->pictures_ = TestPictures::Acquire();
     LaunchOptions options;
     options.arguments = args;
     options.environment[L"APPDATA"] = run->appData_;

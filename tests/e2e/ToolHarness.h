@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/FakeShow.h"
+#include "support/PicturesFolder.h"
 #include "support/Input.h"
 #include "support/RunValue.h"
 #include "support/TestPaths.h"
@@ -40,6 +41,8 @@ class ToolRun {
     TestProcess& Process() noexcept { return process_; }
     DWORD Id() const noexcept { return process_.Id(); }
     const std::wstring& AppData() const noexcept { return appData_; }
+    // The user's Pictures folder while the tool runs: one of the tests' own.
+    const std::wstring& Pictures() const noexcept { return pictures_->Path(); }
     // Value of a key of config.ini; empty optional when absent.
     std::optional<std::wstring> Ini(const wchar_t* section, const wchar_t* key) const;
 
@@ -89,6 +92,7 @@ class ToolRun {
     TestProcess process_;
     std::optional<TempFolder> ownAppData_;
     std::wstring appData_;
+    std::shared_ptr<TestPictures> pictures_;
     HWND control_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 
 #include "common/Autostart.h"
 #include "common/WindowThunk.h"
+#include "tool/annotations/AnnotationFiles.h"
 #include "tool/icon/TrayIconImage.h"
 #include "tool/settings/SettingsWindow.h"
 #include "tool/show/SlideShowDetection.h"
@@ -52,6 +53,14 @@ bool App::Start(bool force) {
     }
     WireEvents();
 
+    // Pictures of the annotated slides are made and written on a thread of their own.
+    annotations.SetEnabled(settings.saveInk);
+    annotationWriter.onWriteFailed = [target = controlWindow.get()] {
+        ::PostMessageW(target, WM_ANNOTATION_WRITE_FAILED, 0, 0);
+    };
+    annotationWriter.Start();
+    session.SetAnnotations(&annotations);
+
     trayIcon.reset(MakeTrayIcon(32));
     tray.Add(controlWindow.get(), WM_TRAY_CALLBACK, trayIcon.get());
 
@@ -84,6 +93,8 @@ void App::WireEvents() {
     overlays.canvas.onPointerDown = [this] { overlays.ClosePanels(); };
     tray.onExit = [] { ::PostQuitMessage(0); };
     tray.onSettings = [this] { OpenSettings(); };
+    tray.onOpenAnnotations = [this] { OpenAnnotationsFolder(); };
+    annotations.onFailureNotice = [this](const std::wstring& text) { tray.ShowBalloon(text); };
 }
 
 void App::Shutdown() {
@@ -92,6 +103,9 @@ void App::Shutdown() {
     poller.Stop();  // bounded: a show that stopped answering is left behind
     if (updateThread.joinable())
         updateThread.detach();
+    // The ink of a show still running is kept before the program goes.
+    annotations.ShowEnded();
+    annotationWriter.Stop();
     tray.Remove();
     trayIcon.reset();
 }
@@ -105,6 +119,7 @@ LRESULT App::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) n
         case WM_TIMER:
             if (wParam == kDetectTimerId) {
                 session.OnDetected(FindSlideShowWindow());
+                annotations.Check(session.Window());
                 if (!session.Window())
                     updaterGate.OnShowGone();
                 return 0;
@@ -128,6 +143,9 @@ LRESULT App::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) n
         case WM_UPDATE_READY:
             if (!PendingUpdateText().empty())
                 updaterGate.OnUpdateReady(session.Window() != nullptr);
+            return 0;
+        case WM_ANNOTATION_WRITE_FAILED:
+            annotations.OnWriteFailed();
             return 0;
         case WM_POSITION_REPORT:
             if (auto report = reports->Take())
@@ -189,6 +207,15 @@ void App::OnPenColorChosen(size_t index) {
 void App::OnEraserClear() {
     overlays.canvas.ClearPage(-1);
     ::SetTimer(controlWindow.get(), kPanelCloseTimerId, kPanelCloseDelayMs, nullptr);
+}
+
+void App::OpenAnnotationsFolder() {
+    std::wstring folder;
+    if (const DWORD error = AnnotationsFolder(folder)) {
+        tray.ShowBalloon(L"找不到“图片”文件夹（错误码 " + std::to_wstring(error) + L"）。");
+        return;
+    }
+    ::ShellExecuteW(nullptr, L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void App::OpenSettings() {

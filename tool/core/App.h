@@ -14,6 +14,8 @@
 #include "common/ProgramNames.h"
 #include "common/Settings.h"
 #include "common/WinHandles.h"
+#include "tool/annotations/AnnotationKeeper.h"
+#include "tool/annotations/AnnotationWriter.h"
 #include "tool/core/OverlaySet.h"
 #include "tool/core/ReportMailbox.h"
 #include "tool/core/ShowSession.h"
@@ -27,6 +29,8 @@ constexpr UINT_PTR kDetectTimerId = 10;
 constexpr UINT kDetectPeriodMs = 300;
 constexpr UINT_PTR kPanelCloseTimerId = 99;
 constexpr UINT kPanelCloseDelayMs = 420;
+// From the annotation writer's thread: a picture could not be written.
+constexpr UINT WM_ANNOTATION_WRITE_FAILED = WM_APP + 0x1A;
 
 // Loads the settings for a resident start or --keymode. The first start
 // switches autostart on and records that it did; the theme colour the
@@ -65,6 +69,7 @@ class App {
     void WireEvents();
     void OnEraserClear();
     void OpenSettings();
+    void OpenAnnotationsFolder();
 
     // Fields in the order of destruction the shutdown relies on (reverse).
     HINSTANCE instance;
@@ -74,6 +79,8 @@ class App {
     std::shared_ptr<ReportMailbox> reports = std::make_shared<ReportMailbox>();
     PresentationPoller poller;
     ShowSession session{overlays, poller, settings};
+    AnnotationWriter annotationWriter;
+    AnnotationKeeper annotations{overlays.canvas, annotationWriter};
     TrayIcon tray;
     UniqueIcon trayIcon;
     std::thread updateThread;

@@ -1,8 +1,10 @@
 #include "tool/core/ShowSession.h"
 
 #include <cwchar>
+#include <utility>
 #include <vector>
 
+#include "tool/annotations/AnnotationKeeper.h"
 #include "tool/core/OverlayPlacement.h"
 #include "tool/show/KeyInjection.h"
 #include "tool/show/PageNumberPrompt.h"
@@ -136,6 +138,8 @@ void ShowSession::TakeUp(HWND window) {
     showProcess = ProcessOf(window);
     poller.SetTrackedWindow(window);
     diary.TakenUp(window);
+    if (annotations)
+        annotations->ShowStarting();  // the last show's ink is written first
     overlays.canvas.ClearAll();
     overlays.canvas.SetPage(1);
     pages.Reset();
@@ -180,6 +184,8 @@ void ShowSession::ShowOverlays() {
 }
 
 void ShowSession::HideOverlays() {
+    if (annotations)
+        annotations->ShowEnded();
     overlays.Hide();
     NextGeneration();
     poller.SetEnabled(false);
@@ -213,6 +219,8 @@ void ShowSession::TurnPage(int delta) {
         showProcess = ProcessOf(showWindow);
         poller.SetTrackedWindow(showWindow);
     }
+    if (annotations)
+        annotations->BeforePageTurn(showWindow);  // while this slide is still shown
     // A key that did not reach the show turned nothing: nothing moves.
     if (!sendPageKey(showWindow, delta > 0, settings.keyMode)) {
         diary.KeyNotDelivered(delta > 0, settings.keyMode);
@@ -225,6 +233,8 @@ void ShowSession::TurnPage(int delta) {
 }
 
 void ShowSession::EndShow() {
+    if (annotations)
+        annotations->BeforePageTurn(showWindow);  // the last slide, while it is still shown
     if (showWindow && ::IsWindow(showWindow))
         SendEscapeKey(showWindow, settings.keyMode);
     HideOverlays();
@@ -236,8 +246,10 @@ void ShowSession::OnPositionReport(const PositionReport& report) {
     FollowNamedWindow(report.window);
     if (!overlays.Visible())
         return;
-    if (!report.presentationName.empty())
+    if (!report.presentationName.empty() && report.presentationName != presentationName) {
         presentationName = report.presentationName;
+        OnPresentationName(presentationName);
+    }
     if (!pages.Report(report.position, report.count, report.readBegan, clock()))
         return;
     diary.Read(report.position, report.failure);
@@ -259,6 +271,11 @@ void ShowSession::FollowNamedWindow(HWND named) {
     diary.MovedTo(named);
     if (overlays.Visible())
         ShowOverlays();
+}
+
+void ShowSession::OnPresentationName(std::wstring name) {
+    if (annotations)
+        annotations->SetPresentationName(std::move(name));
 }
 
 void ShowSession::CorrectPageNumber() {

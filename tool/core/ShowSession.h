@@ -23,6 +23,8 @@
 
 namespace tpt {
 
+class AnnotationKeeper;
+
 class ShowSession {
   public:
     ShowSession(OverlaySet& overlays, PresentationPoller& poller, const Settings& settings) noexcept
@@ -61,6 +63,10 @@ class ShowSession {
     void OnPositionReport(const PositionReport& report);
     // The generation the poller's reads are tagged with now.
     uint32_t Generation() const noexcept { return generation; }
+    // Keeps the inked slides as pictures when the show ends or turns; none: nothing kept.
+    void SetAnnotations(AnnotationKeeper* keeper) noexcept { annotations = keeper; }
+    // The presentation's name as the automation reports it.
+    void OnPresentationName(std::wstring name);
 
     // How page keys go out; tests put a refusing one in.
     std::function<bool(HWND, bool forward, int keyMode)> sendPageKey = [](HWND w, bool f, int m) {
@@ -96,6 +102,7 @@ class ShowSession {
     std::wstring presentationName;
     uint32_t generation = 0;
     bool forced = false;
+    AnnotationKeeper* annotations = nullptr;
 };
 
 }  // namespace tpt

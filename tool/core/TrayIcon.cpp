@@ -1,6 +1,7 @@
 #include "tool/core/TrayIcon.h"
 
 #include <cwchar>
+#include <iterator>
 
 #include "common/WinHandles.h"
 
@@ -56,12 +57,24 @@ void TrayIcon::Remove() {
     added_ = false;
 }
 
+void TrayIcon::ShowBalloon(const std::wstring& text) {
+    if (!added_)
+        return;
+    NOTIFYICONDATAW data = BaseRecord();
+    data.uFlags = NIF_INFO;
+    wcsncpy(data.szInfo, text.c_str(), std::size(data.szInfo) - 1);
+    wcsncpy(data.szInfoTitle, L"Tamber PPT tool", std::size(data.szInfoTitle) - 1);
+    data.dwInfoFlags = NIIF_WARNING;
+    ::Shell_NotifyIconW(NIM_MODIFY, &data);
+}
+
 void TrayIcon::ShowMenu(int x, int y) {
     UINT command = 0;
     {
         UniqueMenu menu(::CreatePopupMenu());
         if (menu) {
             ::AppendMenuW(menu.get(), MF_STRING, IDM_SETTINGS, L"设置…");
+            ::AppendMenuW(menu.get(), MF_STRING, IDM_OPEN_ANNOTATIONS, L"打开批注文件夹");
             ::AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
             ::AppendMenuW(menu.get(), MF_STRING, IDM_EXIT, L"退出");
             ::SetForegroundWindow(owner_);
@@ -81,6 +94,9 @@ void TrayIcon::RunCommand(UINT command) {
     } else if (command == IDM_SETTINGS) {
         if (onSettings)
             onSettings();
+    } else if (command == IDM_OPEN_ANNOTATIONS) {
+        if (onOpenAnnotations)
+            onOpenAnnotations();
     }
 }
 

@@ -107,6 +107,21 @@ const Canvas::StrokeList* Canvas::PageStrokes(int pageNumber) const {
     return it == pages.end() ? nullptr : &it->second;
 }
 
+std::vector<int> Canvas::InkedPages() const {
+    std::vector<int> inked;
+    for (const auto& [number, list] : pages) {
+        if (!list.empty())
+            inked.push_back(number);
+    }
+    return inked;
+}
+
+void Canvas::DrawPageInk(int pageNumber, Gdiplus::Graphics& graphics) {
+    auto it = pages.find(pageNumber);
+    if (it != pages.end())
+        FillStrokes(graphics, it->second, 0, it->second.size(), RECT{0, 0, Width(), Height()});
+}
+
 Canvas::StrokeList* Canvas::CurrentStrokes() {
     auto it = pages.find(page);
     return it == pages.end() ? nullptr : &it->second;

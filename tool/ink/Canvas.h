@@ -63,6 +63,11 @@ class Canvas : public LayeredWindow {
     int Page() const noexcept { return page; }
     // Null when the page has no entry.
     const StrokeList* PageStrokes(int pageNumber) const;
+    // The pages that have strokes, in ascending order.
+    std::vector<int> InkedPages() const;
+    // Draws the page's strokes into graphics in canvas coordinates, as the canvas
+    // shows them (the annotated slides are made with it). Changes no ink.
+    void DrawPageInk(int pageNumber, Gdiplus::Graphics& graphics);
     bool HasPointer(PointerKey key) const { return activeStrokes.count(key) != 0; }
     // The stroke the pointer is drawing; null when it draws none.
     const Stroke* ActiveStroke(PointerKey key) const;

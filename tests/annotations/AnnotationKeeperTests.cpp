@@ -1,0 +1,151 @@
+// The keeper between a real canvas and the writer's thread: the inked pages
+// written when the show ends, a failed write that loses no ink and is said
+// once a show, and the setting that switches it all off.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/Settings.h"
+#include "support/PicturesFolder.h"
+#include "support/Screenshot.h"
+#include "support/TestPaths.h"
+#include "support/Wait.h"
+#include "tool/annotations/AnnotationKeeper.h"
+#include "tool/annotations/AnnotationNames.h"
+#include "tool/annotations/AnnotationWriter.h"
+#include "tool/ink/Canvas.h"
+
+namespace tpt {
+namespace {
+
+using namespace std::chrono_literals;
+
+class AnnotationKeeperTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(RegisterOverlayClass(::GetModuleHandleW(nullptr), L"TamberPptToolCanvas"));
+    }
+    void SetUp() override {
+        canvas = std::make_unique<Canvas>(settings);
+        ASSERT_TRUE(canvas->Create(0, 0, 100, 100, L"TamberPptToolCanvas"));
+        canvas->SetBounds(0, 0, 400, 300);
+        canvas->Show(true);
+        canvas->SetMode(InkMode::Pen);
+        keeper = std::make_unique<AnnotationKeeper>(*canvas, writer);
+        keeper->onFailureNotice = [this](const std::wstring& text) { notices.push_back(text); };
+        writer.onWriteFailed = [this] { failed = true; };
+        writer.Start();
+    }
+    void TearDown() override { writer.Stop(); }
+
+    void Stroke(int y) {
+        auto send = [&](UINT message, int x, WPARAM buttons) {
+            ::SendMessageW(canvas->Hwnd(), message, buttons, MAKELPARAM(x, y));
+        };
+        send(WM_LBUTTONDOWN, 50, MK_LBUTTON);
+        for (int x = 60; x <= 300; x += 10)
+            send(WM_MOUSEMOVE, x, MK_LBUTTON);
+        send(WM_LBUTTONUP, 300, 0);
+    }
+    // Waits for the writer, and hands a reported failure on as the program does.
+    void Settle() {
+        ASSERT_TRUE(test::WaitUntil([&] { return writer.Idle(); }, 20s));
+        if (failed.exchange(false))
+            keeper->OnWriteFailed();
+    }
+    std::wstring Picture(int page) const {
+        return pictures.Child(L"Pictures\\Tamber PPT tool\\" + keeper->FolderName() + L"\\" +
+                              PageFileName(page));
+    }
+    bool Exists(const std::wstring& path) const {
+        return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+
+    Settings settings;
+    std::unique_ptr<Canvas> canvas;
+    AnnotationWriter writer;
+    std::unique_ptr<AnnotationKeeper> keeper;
+    std::vector<std::wstring> notices;
+    std::atomic<bool> failed{false};
+    test::TempFolder pictures{L"tpt-keeper"};
+    test::PicturesFolderOverride override{pictures.Child(L"Pictures")};
+};
+
+TEST_F(AnnotationKeeperTest, AFailedWriteLosesNoInkAndIsSaidOnceAShow) {
+    keeper->ShowStarting();
+    Stroke(100);
+    canvas->SetPage(3);
+    Stroke(200);
+    keeper->ShowEnded();  // no Pictures folder yet
+    ASSERT_NO_FATAL_FAILURE(Settle());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find(L"错误码"), std::wstring::npos);
+    EXPECT_EQ(canvas->InkedPages(), (std::vector<int>{1, 3})) << "the ink is still there";
+
+    // The folder is back: the next write brings the pages that failed.
+    ASSERT_TRUE(::CreateDirectoryW(pictures.Child(L"Pictures").c_str(), nullptr));
+    keeper->ShowEnded();
+    ASSERT_NO_FATAL_FAILURE(Settle());
+    EXPECT_TRUE(Exists(Picture(1)));
+    EXPECT_TRUE(Exists(Picture(3)));
+    EXPECT_FALSE(Exists(Picture(2)));
+    EXPECT_EQ(notices.size(), 1u);
+
+    // Written once: unchanged ink is not written again.
+    ASSERT_TRUE(::DeleteFileW(Picture(3).c_str()));
+    keeper->ShowEnded();
+    ASSERT_NO_FATAL_FAILURE(Settle());
+    EXPECT_FALSE(Exists(Picture(3)));
+
+    // Failing again in the same show says nothing more; a new show may say it again.
+    test::RemoveFolder(pictures.Child(L"Pictures"));
+    Stroke(150);  // page 3 changed
+    keeper->ShowEnded();
+    ASSERT_NO_FATAL_FAILURE(Settle());
+    EXPECT_EQ(notices.size(), 1u);
+    keeper->ShowStarting();  // tries page 3 once more, for the show that went
+    ASSERT_NO_FATAL_FAILURE(Settle());
+    EXPECT_EQ(notices.size(), 2u);
+}
+
+TEST_F(AnnotationKeeperTest, ThePictureHoldsThePagesInkInItsColour) {
+    ASSERT_TRUE(::CreateDirectoryW(pictures.Child(L"Pictures").c_str(), nullptr));
+    keeper->ShowStarting();
+    keeper->SetPresentationName(L"Review.pptx");
+    Stroke(120);
+    keeper->ShowEnded();
+    ASSERT_NO_FATAL_FAILURE(Settle());
+    EXPECT_NE(keeper->FolderName().find(L" Review"), std::wstring::npos);
+    const std::string bytes = test::ReadFileText(Picture(1));
+    std::optional<Pixels> picture =
+        DecodePng(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 400);
+    EXPECT_EQ(picture->height, 300);
+    // No show window: no slide, the ink alone.
+    EXPECT_EQ(picture->argb[10 * 400 + 10], 0u);
+    for (int x = 100; x <= 250; x += 50)
+        EXPECT_EQ(picture->argb[120 * 400 + x], kDefaultPenColor) << x;
+}
+
+TEST_F(AnnotationKeeperTest, SwitchedOffWritesNothing) {
+    ASSERT_TRUE(::CreateDirectoryW(pictures.Child(L"Pictures").c_str(), nullptr));
+    keeper->SetEnabled(false);
+    keeper->ShowStarting();
+    Stroke(100);
+    keeper->Check(canvas->Hwnd());
+    keeper->ShowEnded();
+    ASSERT_NO_FATAL_FAILURE(Settle());
+    EXPECT_EQ(::GetFileAttributesW(pictures.Child(L"Pictures\\Tamber PPT tool").c_str()),
+              INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace
+}  // namespace tpt

@@ -1,0 +1,265 @@
+// The writer's thread: the pictures land in the user's Pictures folder (moved
+// to a folder of the test's own, as Windows moves it), with the slide taken from the fake show
+// under the ink, or the ink alone; a write that cannot be done is reported with its pages.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <span>
+#include <string>
+
+#include "support/FakeShow.h"
+#include "support/PicturesFolder.h"
+#include "support/Screenshot.h"
+#include "support/TestPaths.h"
+#include "support/Wait.h"
+#include "tool/annotations/AnnotationFiles.h"
+#include "tool/annotations/AnnotationNames.h"
+#include "tool/annotations/AnnotationWriter.h"
+#include "tool/annotations/SlideCapture.h"
+
+namespace tpt {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint32_t kSlideBackground = 0xFF14285A;
+constexpr uint32_t kInk = 0xFF34C759;
+
+// A Pictures folder of the test's own for the scope; made, or left missing.
+class TestProfile {
+  public:
+    explicit TestProfile(bool withPictures)
+        : profile(L"tpt-profile"), override(profile.Child(L"Pictures")) {
+        if (withPictures)
+            ::CreateDirectoryW(profile.Child(L"Pictures").c_str(), nullptr);
+    }
+    std::wstring Pictures() const { return profile.Child(L"Pictures"); }
+    std::wstring PicturePath(const std::wstring& folder, int page) const {
+        return profile.Child(L"Pictures\\Tamber PPT tool\\" + folder + L"\\" + PageFileName(page));
+    }
+
+  private:
+    test::TempFolder profile;
+    test::PicturesFolderOverride override;
+};
+
+// A green block at (100, 80)-(160, 120) of the canvas.
+PageInk BlockInk(int page, int width, int height) {
+    PageInk ink;
+    ink.page = page;
+    ink.canvasWidth = width;
+    ink.canvasHeight = height;
+    ink.area = RECT{100, 80, 160, 120};
+    ink.pixels = Pixels{60, 40, std::vector<uint32_t>(60 * 40, kInk)};
+    return ink;
+}
+
+std::optional<Pixels> ReadPicture(const std::wstring& path) {
+    const std::string bytes = test::ReadFileText(path);
+    return DecodePng(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+uint32_t At(const Pixels& p, int x, int y) {
+    return p.argb[static_cast<size_t>(y) * p.width + x];
+}
+
+bool WaitIdle(const AnnotationWriter& writer) {
+    return test::WaitUntil([&] { return writer.Idle(); }, 20s);
+}
+
+TEST(AnnotationWriter, FolderUnderTheUsersPictures) {
+    TestProfile profile(true);
+    std::wstring path;
+    ASSERT_EQ(AnnotationsFolder(path), 0u);
+    EXPECT_EQ(path, profile.Pictures() + L"\\Tamber PPT tool");
+    EXPECT_NE(::GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(AnnotationWriter, InkAloneWithoutASlide) {
+    TestProfile profile(true);
+    AnnotationWriter writer;
+    bool failed = false;
+    writer.onWriteFailed = [&failed] { failed = true; };
+    writer.Start();
+    writer.Write(L"2026-12-21 09.30 放映", {BlockInk(4, 320, 200)});
+    ASSERT_TRUE(WaitIdle(writer));
+    EXPECT_FALSE(failed);
+    std::optional<Pixels> picture = ReadPicture(profile.PicturePath(L"2026-12-21 09.30 放映", 4));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 320);
+    EXPECT_EQ(picture->height, 200);
+    EXPECT_EQ(At(*picture, 120, 100), kInk);
+    EXPECT_EQ(At(*picture, 10, 10), 0u) << "transparent where there is no ink";
+    writer.Stop();
+}
+
+TEST(AnnotationWriter, TheSlideUnderTheInk) {
+    TestProfile profile(true);
+    std::wstring error;
+    auto show = test::FakeShow::Start({}, &error);
+    ASSERT_TRUE(show) << test::Narrow(error);
+    RECT rect{};
+    ASSERT_TRUE(::GetWindowRect(show->Window(), &rect));
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    // The slide is on the screen before it is taken.
+    ASSERT_TRUE(test::WaitUntil(
+        [&] {
+            const test::ScreenImage screen = test::CaptureScreen(&rect);
+            return test::ColorDistance(screen.At(rect.left + 20, rect.top + 20), kSlideBackground) <
+                   12;
+        },
+        10s));
+
+    AnnotationWriter writer;
+    writer.Start();
+    writer.TakeSlide(show->Window(), 1, false);
+    ASSERT_TRUE(WaitIdle(writer));
+    // Asked for, then turned before it was taken: that picture could be either slide.
+    writer.TakeSlide(show->Window(), 2, false);
+    writer.PageTurned(false);
+    // Asked for just before the tool turns the page: taken all the same.
+    writer.TakeSlide(show->Window(), 3, true);
+    writer.PageTurned(false);
+    writer.Write(L"show", {BlockInk(1, width, height), BlockInk(2, width, height),
+                           BlockInk(3, width, height)});
+    ASSERT_TRUE(WaitIdle(writer));
+
+    std::optional<Pixels> first = ReadPicture(profile.PicturePath(L"show", 1));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->width, width);
+    EXPECT_EQ(first->height, height);
+    EXPECT_EQ(At(*first, 120, 100), kInk);
+    EXPECT_LT(test::ColorDistance(At(*first, 20, 20), kSlideBackground), 12)
+        << std::hex << At(*first, 20, 20);
+    std::optional<Pixels> second = ReadPicture(profile.PicturePath(L"show", 2));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(At(*second, 120, 100), kInk);
+    EXPECT_EQ(At(*second, 20, 20), 0u) << "a slide taken across a turn is not used";
+    std::optional<Pixels> third = ReadPicture(profile.PicturePath(L"show", 3));
+    ASSERT_TRUE(third);
+    EXPECT_LT(test::ColorDistance(At(*third, 20, 20), kSlideBackground), 12);
+
+    // A new show: the old slides are not put under its ink.
+    writer.ForgetSlides();
+    writer.Write(L"next", {BlockInk(1, width, height)});
+    ASSERT_TRUE(WaitIdle(writer));
+    std::optional<Pixels> next = ReadPicture(profile.PicturePath(L"next", 1));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(At(*next, 20, 20), 0u);
+    writer.Stop();
+    show->End();
+}
+
+// White pixels in the middle of a picture, where the fake draws the slide's
+// number: "1" has far fewer than "2".
+int NumberPixels(const Pixels& p) {
+    int white = 0;
+    for (int y = p.height / 2 - 200; y < p.height / 2 + 200; y += 2) {
+        for (int x = p.width / 2 - 200; x < p.width / 2 + 200; x += 2)
+            white += test::ColorDistance(At(p, x, y), 0xFFFFFFFF) < 60 ? 1 : 0;
+    }
+    return white;
+}
+
+// The presenter's own turn (a clicker) is learnt late: a picture taken just
+// before the program learnt of it may show the next slide, so the page keeps
+// the one it had before.
+TEST(AnnotationWriter, ATurnLearntLateDropsThePicturesJustTaken) {
+    TestProfile profile(true);
+    std::wstring error;
+    auto show = test::FakeShow::Start({}, &error);
+    ASSERT_TRUE(show) << test::Narrow(error);
+    RECT rect{};
+    ASSERT_TRUE(::GetWindowRect(show->Window(), &rect));
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    const RECT middle{rect.left + width / 2 - 200, rect.top + height / 2 - 200,
+                      rect.left + width / 2 + 200, rect.top + height / 2 + 200};
+    auto numberShown = [&](int slide) {
+        return test::WaitUntil(
+            [&] {
+                const test::ScreenImage screen = test::CaptureScreen(&middle);
+                int white = 0;
+                for (uint32_t p : screen.pixels)
+                    white += test::ColorDistance(p, 0xFFFFFFFF) < 60 ? 1 : 0;
+                return show->Slide() == slide && white > 0;
+            },
+            10s);
+    };
+    ASSERT_TRUE(numberShown(1));
+
+    std::atomic<uint64_t> now{10000};
+    AnnotationWriter writer;
+    writer.SetClock([&now] { return now.load(); });
+    writer.Start();
+    // Page 1 taken while slide 1 shows; long after, taken again, but the
+    // presenter has turned to slide 2 and the program does not know yet.
+    writer.TakeSlide(show->Window(), 1, false);
+    ASSERT_TRUE(WaitIdle(writer));
+    now = 20000;
+    ::PostMessageW(show->Window(), WM_KEYDOWN, VK_NEXT, 0);
+    ASSERT_TRUE(numberShown(2));
+    writer.TakeSlide(show->Window(), 1, false);
+    ASSERT_TRUE(WaitIdle(writer));
+    now = 20000 + AnnotationWriter::kLateTurnMs - 100;
+    writer.PageTurned(true);
+    // Page 2 taken now is safe from that turn; one learnt later again drops it.
+    writer.TakeSlide(show->Window(), 2, false);
+    ASSERT_TRUE(WaitIdle(writer));
+    now = now + 100;
+    writer.PageTurned(true);
+    writer.Write(L"late", {BlockInk(1, width, height), BlockInk(2, width, height)});
+    ASSERT_TRUE(WaitIdle(writer));
+
+    std::optional<Pixels> first = ReadPicture(profile.PicturePath(L"late", 1));
+    ASSERT_TRUE(first);
+    std::optional<Pixels> second = ReadPicture(profile.PicturePath(L"late", 2));
+    ASSERT_TRUE(second);
+    EXPECT_LT(test::ColorDistance(At(*first, 20, 20), kSlideBackground), 12);
+    EXPECT_EQ(At(*second, 20, 20), 0u) << "no picture of page 2 from before the late turn";
+    // Taken alone, each slide's number for comparison.
+    std::optional<Pixels> two = SlideCapture::Take(show->Window());
+    ASSERT_TRUE(two);
+    ::PostMessageW(show->Window(), WM_KEYDOWN, VK_PRIOR, 0);
+    ASSERT_TRUE(numberShown(1));
+    std::optional<Pixels> one = SlideCapture::Take(show->Window());
+    ASSERT_TRUE(one);
+    ASSERT_NE(NumberPixels(*one), NumberPixels(*two));
+    EXPECT_EQ(NumberPixels(*first), NumberPixels(*one)) << "page 1 shows slide 1, not slide 2";
+    writer.Stop();
+    show->End();
+}
+
+TEST(AnnotationWriter, NoPicturesFolderIsReportedWithItsPages) {
+    TestProfile profile(false);
+    AnnotationWriter writer;
+    std::atomic<int> reports{0};
+    writer.onWriteFailed = [&reports] { ++reports; };
+    writer.Start();
+    writer.Write(L"x", {BlockInk(2, 320, 200), BlockInk(5, 320, 200)});
+    ASSERT_TRUE(WaitIdle(writer));
+    EXPECT_EQ(reports.load(), 1) << "one report for the whole write";
+    const WriteFailure failure = writer.TakeFailure();
+    EXPECT_NE(failure.error, 0u);
+    EXPECT_EQ(failure.pages, (std::vector<int>{2, 5}));
+    EXPECT_TRUE(writer.TakeFailure().pages.empty()) << "taken once";
+    writer.Stop();
+}
+
+TEST(AnnotationWriter, StopFinishesWhatIsQueued) {
+    TestProfile profile(true);
+    AnnotationWriter writer;
+    writer.Start();
+    for (int page = 1; page <= 3; ++page)
+        writer.Write(L"queued", {BlockInk(page, 640, 400)});
+    writer.Stop();
+    for (int page = 1; page <= 3; ++page)
+        EXPECT_TRUE(ReadPicture(profile.PicturePath(L"queued", page))) << page;
+    writer.Write(L"late", {BlockInk(1, 640, 400)});
+    EXPECT_TRUE(writer.Idle()) << "nothing is taken after Stop";
+}
+
+}  // namespace
+}  // namespace tpt

@@ -1,0 +1,24 @@
+#pragma once
+// The annotated slides on disk: the user's Pictures folder, the folders under
+// it and a picture file replaced whole. Failures return the Windows error code
+// (0 for success).
+
+#include <windows.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace tpt {
+
+// The user's Pictures folder as the shell knows it; an error when it has none
+// or the folder is not there.
+DWORD PicturesFolder(std::wstring& path);
+// "Pictures\Tamber PPT tool", created when missing (Pictures itself is not).
+DWORD AnnotationsFolder(std::wstring& path);
+// A folder below an existing one, created when missing.
+DWORD MakeSubfolder(const std::wstring& parent, const std::wstring& name, std::wstring& path);
+// Writes the bytes under a temporary name next to path and moves it over path.
+DWORD WriteWholeFile(const std::wstring& path, std::span<const uint8_t> bytes);
+
+}  // namespace tpt

@@ -1,0 +1,72 @@
+#pragma once
+// Keeps the annotated slides of a show as pictures: takes each inked slide's
+// picture while it is on the screen (its ink has rested, or the tool is about
+// to turn away from it) and, when the show ends or its ink is about to be
+// cleared, hands the pages' ink to the writer's thread. User-interface thread
+// only; what it does there is reading the ink, never drawing or writing files,
+// except for rendering each written page's ink once when a show is over.
+
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "tool/annotations/AnnotationNames.h"
+#include "tool/annotations/AnnotationWriter.h"
+#include "tool/annotations/CapturePlan.h"
+#include "tool/ink/Canvas.h"
+
+namespace tpt {
+
+class AnnotationKeeper {
+  public:
+    AnnotationKeeper(Canvas& canvas, AnnotationWriter& writer) noexcept
+        : canvas(canvas), writer(writer) {}
+    AnnotationKeeper(const AnnotationKeeper&) = delete;
+    AnnotationKeeper& operator=(const AnnotationKeeper&) = delete;
+
+    // A write failed; the text says so. Given once a show, however many
+    // pages failed.
+    std::function<void(const std::wstring& text)> onFailureNotice;
+
+    // Off: no slide is taken and nothing is written.
+    void SetEnabled(bool on) noexcept { enabled = on; }
+    bool Enabled() const noexcept { return enabled; }
+    // The presentation's name as its program reports it (with or without
+    // the file's extension); empty when it cannot be read.
+    void SetPresentationName(std::wstring name) { presentationName = std::move(name); }
+
+    // A show was taken up. Call before its ink is cleared: the ink kept until
+    // now is written first.
+    void ShowStarting();
+    // The show is over (or the program ends): the inked pages are written.
+    void ShowEnded();
+    // The periodic check while a show is followed (window null when none).
+    void Check(HWND showWindow);
+    // The tool is about to turn the show's page.
+    void BeforePageTurn(HWND showWindow);
+    // The writer reported a failure (called on this thread).
+    void OnWriteFailed();
+
+    // The folder name the pictures of the show go to now.
+    std::wstring FolderName() const;
+
+  private:
+    InkSignature Signature(int page) const;
+    std::optional<PageInk> RenderInk(int page);
+    void WriteInkedPages();
+    void NoticePageChange();
+
+    Canvas& canvas;
+    AnnotationWriter& writer;
+    CapturePlan plan;
+    bool enabled = true;
+    std::wstring presentationName;
+    std::optional<ShowMinute> started;
+    int lastPage = 0;
+    bool toolTurned = false;
+    bool failureNoticed = false;
+};
+
+}  // namespace tpt

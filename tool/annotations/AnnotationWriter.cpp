@@ -1,0 +1,264 @@
+#include "tool/annotations/AnnotationWriter.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <variant>
+
+#include "common/WinHandles.h"
+#include "tool/annotations/AnnotationFiles.h"
+#include "tool/annotations/AnnotationNames.h"
+#include "tool/annotations/SlideCapture.h"
+
+namespace tpt {
+
+namespace {
+
+struct TakeJob {
+    HWND window = nullptr;
+    int page = 0;
+    uint32_t epoch = 0;
+    bool beforeTurn = false;
+};
+struct WriteJob {
+    std::wstring folderName;
+    std::vector<PageInk> pages;
+};
+struct ForgetJob {};
+struct DropRecentJob {
+    uint64_t tick = 0;
+};
+using Job = std::variant<TakeJob, WriteJob, ForgetJob, DropRecentJob>;
+
+// A page's slide picture and when it was taken.
+struct TakenSlide {
+    std::vector<uint8_t> png;
+    uint64_t tick = 0;
+    bool beforeTurn = false;
+};
+
+}  // namespace
+
+// Shared with the thread, which may outlive the writer when a show hangs it.
+struct AnnotationWriter::State {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<Job> jobs;
+    bool busy = false;
+    bool started = false;
+    bool stopping = false;
+    bool done = false;
+    std::atomic<uint32_t> epoch{0};
+    std::function<void()> onWriteFailed;
+    WriteFailure failure;
+    std::function<uint64_t()> clock;
+    // Thread only: each page's latest slide, and the one it replaced.
+    std::map<int, TakenSlide> slides;
+    std::map<int, TakenSlide> earlier;
+
+    uint64_t Now() const { return clock ? clock() : ::GetTickCount64(); }
+
+    void Run() noexcept;
+    void RunJobs();
+    void Do(TakeJob& job);
+    void Do(WriteJob& job);
+    void Do(ForgetJob&) {
+        slides.clear();
+        earlier.clear();
+    }
+    void Do(DropRecentJob& job);
+};
+
+void AnnotationWriter::State::Do(TakeJob& job) {
+    std::optional<Pixels> slide = SlideCapture::Take(job.window);
+    if (!slide)
+        return;
+    // The show may have turned while the picture was taken: it could be either slide.
+    if (!job.beforeTurn && epoch.load() != job.epoch)
+        return;
+    TakenSlide taken{EncodePng(*slide), Now(), job.beforeTurn};
+    if (taken.png.empty())
+        return;
+    if (auto it = slides.find(job.page); it != slides.end())
+        earlier[job.page] = std::move(it->second);
+    slides[job.page] = std::move(taken);
+}
+
+void AnnotationWriter::State::Do(DropRecentJob& job) {
+    for (auto it = slides.begin(); it != slides.end();) {
+        const bool recent = job.tick - it->second.tick < kLateTurnMs;
+        if (it->second.beforeTurn || !recent) {
+            ++it;
+            continue;
+        }
+        auto before = earlier.find(it->first);
+        if (before != earlier.end() && job.tick - before->second.tick >= kLateTurnMs) {
+            it->second = std::move(before->second);
+            earlier.erase(before);
+            ++it;
+        } else {
+            if (before != earlier.end())
+                earlier.erase(before);
+            it = slides.erase(it);
+        }
+    }
+}
+
+void AnnotationWriter::State::Do(WriteJob& job) {
+    WriteFailure failed;
+    std::wstring root, folder;
+    DWORD error = AnnotationsFolder(root);
+    if (!error)
+        error = MakeSubfolder(root, job.folderName, folder);
+    for (PageInk& ink : job.pages) {
+        if (!error) {
+            std::optional<Pixels> slide;
+            if (auto it = slides.find(ink.page); it != slides.end())
+                slide = DecodePng(it->second.png);
+            const Pixels picture = ComposeAnnotatedSlide(slide ? &*slide : nullptr, ink);
+            const std::vector<uint8_t> png = EncodePng(picture);
+            const DWORD pageError =
+                png.empty() ? static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY)
+                            : WriteWholeFile(folder + L"\\" + PageFileName(ink.page), png);
+            if (!pageError)
+                continue;
+            if (!failed.error)
+                failed.error = pageError;
+        } else if (!failed.error) {
+            failed.error = error;
+        }
+        failed.pages.push_back(ink.page);
+    }
+    if (failed.pages.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!failure.error)
+            failure.error = failed.error;
+        failure.pages.insert(failure.pages.end(), failed.pages.begin(), failed.pages.end());
+    }
+    if (onWriteFailed)
+        onWriteFailed();
+}
+
+void AnnotationWriter::State::RunJobs() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            busy = false;
+            changed.notify_all();
+            changed.wait(guard, [this] { return stopping || !jobs.empty(); });
+            if (jobs.empty())
+                return;
+            job = std::move(jobs.front());
+            jobs.pop_front();
+            busy = true;
+        }
+        try {
+            std::visit([this](auto& j) { Do(j); }, job);
+        } catch (...) {
+            // A job that ran out of memory is lost; the next one may fare better.
+        }
+    }
+}
+
+void AnnotationWriter::State::Run() noexcept {
+    {
+        // The shell's folder lookup and GDI+'s encoders want COM on this thread.
+        ScopedCoInit com;
+        RunJobs();
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    done = true;
+    changed.notify_all();
+}
+
+AnnotationWriter::AnnotationWriter() : state(std::make_shared<State>()) {}
+
+AnnotationWriter::~AnnotationWriter() {
+    Stop();
+}
+
+void AnnotationWriter::Start() {
+    {
+        std::lock_guard<std::mutex> guard(state->lock);
+        if (state->started || state->stopping)
+            return;
+        state->started = true;
+    }
+    state->onWriteFailed = onWriteFailed;
+    std::shared_ptr<State> shared = state;
+    std::thread([shared] { shared->Run(); }).detach();
+}
+
+void AnnotationWriter::Stop(DWORD timeoutMs) {
+    std::unique_lock<std::mutex> guard(state->lock);
+    if (state->stopping)
+        return;
+    state->stopping = true;
+    if (!state->started)
+        return;
+    state->changed.notify_all();
+    state->changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                            [this] { return state->done; });
+}
+
+void AnnotationWriter::TakeSlide(HWND window, int page, bool beforeTurn) {
+    std::lock_guard<std::mutex> guard(state->lock);
+    if (state->stopping)
+        return;
+    state->jobs.push_back(TakeJob{window, page, state->epoch.load(), beforeTurn});
+    state->changed.notify_all();
+}
+
+void AnnotationWriter::SetClock(std::function<uint64_t()> now) {
+    state->clock = std::move(now);
+}
+
+void AnnotationWriter::PageTurned(bool noticedLate) noexcept {
+    ++state->epoch;
+    if (!noticedLate)
+        return;
+    try {
+        std::lock_guard<std::mutex> guard(state->lock);
+        if (state->stopping)
+            return;
+        state->jobs.push_back(DropRecentJob{state->Now()});
+        state->changed.notify_all();
+    } catch (...) {
+        // Without memory the pictures taken stay as they are.
+    }
+}
+
+void AnnotationWriter::Write(std::wstring folderName, std::vector<PageInk> pages) {
+    std::lock_guard<std::mutex> guard(state->lock);
+    if (state->stopping)
+        return;
+    state->jobs.push_back(WriteJob{std::move(folderName), std::move(pages)});
+    state->changed.notify_all();
+}
+
+void AnnotationWriter::ForgetSlides() {
+    std::lock_guard<std::mutex> guard(state->lock);
+    if (state->stopping)
+        return;
+    state->jobs.push_back(ForgetJob{});
+    state->changed.notify_all();
+}
+
+WriteFailure AnnotationWriter::TakeFailure() {
+    std::lock_guard<std::mutex> guard(state->lock);
+    return std::exchange(state->failure, WriteFailure{});
+}
+
+bool AnnotationWriter::Idle() const {
+    std::lock_guard<std::mutex> guard(state->lock);
+    return state->jobs.empty() && !state->busy;
+}
+
+}  // namespace tpt

@@ -1,0 +1,71 @@
+#pragma once
+// The thread that takes slide pictures and writes the annotated slides, so
+// that neither costs the user-interface thread anything but a queue entry.
+// Jobs run in the order they were given. The slides taken are kept PNG-encoded
+// in memory until the show they belong to is over.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tool/annotations/AnnotatedPicture.h"
+
+namespace tpt {
+
+// What a write could not do: the first error and the pages it lost.
+struct WriteFailure {
+    DWORD error = 0;
+    std::vector<int> pages;
+};
+
+class AnnotationWriter {
+  public:
+    AnnotationWriter();
+    ~AnnotationWriter();
+    AnnotationWriter(const AnnotationWriter&) = delete;
+    AnnotationWriter& operator=(const AnnotationWriter&) = delete;
+
+    // Set before Start. Runs on the writer's thread after a write that failed;
+    // the failure waits in TakeFailure.
+    std::function<void()> onWriteFailed;
+
+    void Start();
+    // Finishes what is queued and ends the thread. A thread still busy after
+    // the timeout (a show that does not answer) is left to end by itself.
+    void Stop(DWORD timeoutMs = 10000);
+
+    // How long after a turn the program may learn of it: the presenter's own
+    // turns (a clicker, the keyboard) are read by the poller.
+    static constexpr uint64_t kLateTurnMs = 1200;
+
+    // Milliseconds of a monotonic clock, GetTickCount64 unless set (before Start).
+    void SetClock(std::function<uint64_t()> now);
+
+    // Takes the show window's picture as the slide of page. A picture begun
+    // before a later PageTurned is dropped, unless it was asked for just
+    // before the tool turns the page itself (beforeTurn).
+    void TakeSlide(HWND window, int page, bool beforeTurn);
+    // The show may show another slide from now on. noticedLate: the turn was
+    // learnt after the fact, so pictures taken in the last kLateTurnMs may
+    // show the next slide already: they are dropped, and a page keeps the
+    // picture it had before them.
+    void PageTurned(bool noticedLate) noexcept;
+    // One picture per page into Pictures\Tamber PPT tool\<folderName>.
+    void Write(std::wstring folderName, std::vector<PageInk> pages);
+    // The slides taken so far belong to a show that is over.
+    void ForgetSlides();
+
+    WriteFailure TakeFailure();
+    // True once every job given so far is done (tests wait for the thread with it).
+    bool Idle() const;
+
+  private:
+    struct State;
+    std::shared_ptr<State> state;
+};
+
+}  // namespace tpt
