@@ -109,6 +109,11 @@ void LoadSettings(Settings& settings) {
 
     settings.keyMode =
         static_cast<int32_t>(::GetPrivateProfileIntW(L"page", L"keymode", 0, file.c_str()));
+
+    // Anything but a known kind, a missing key included, is the pen.
+    const int kind =
+        static_cast<int>(::GetPrivateProfileIntW(L"pen", L"kind", PenKindPen, file.c_str()));
+    settings.penKind = kind >= PenKindPen && kind <= PenKindLine ? kind : PenKindPen;
 }
 
 void ApplyFirstRunAutostart() {
@@ -125,6 +130,7 @@ void SaveSettings(const Settings& settings) {
     WriteString(file, L"pen", L"ratio", FormatW(L"%.4f", static_cast<double>(settings.penRatio)));
     WriteString(file, L"ui", L"theme", FormatW(L"%08X", settings.themeColor));
     WriteString(file, L"page", L"keymode", FormatW(L"%d", settings.keyMode));
+    WriteString(file, L"pen", L"kind", FormatW(L"%d", settings.penKind));
 }
 
 bool SetAutostartAndRecord(bool on) {
