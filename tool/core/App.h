@@ -55,6 +55,7 @@ class App {
     OverlaySet& Overlays() noexcept { return overlays; }
     ShowSession& Session() noexcept { return session; }
     void OnToolbarCommand(ToolbarCommand command);
+    void OnPenKindChosen(size_t index);
     void OnPenWidthChosen(size_t index);
     void OnPenColorChosen(size_t index);
 
