@@ -221,6 +221,37 @@ TEST_F(SettingsStoreTest, SaveWritesEveryKeyInItsFormatAndKeepsAnyKeyMode) {
     EXPECT_EQ(reloaded.penRatio, 0.008f);
 }
 
+TEST_F(SettingsStoreTest, PenKindIsZeroToThreeAndAnythingElseThePen) {
+    struct Row {
+        const char* file;
+        int32_t kind;
+    };
+    const Row rows[] = {
+        {"", 0},
+        {"[pen]\r\nkind=1\r\n", 1},
+        {"[pen]\r\nkind=2\r\n", 2},
+        {"[pen]\r\nkind=3\r\n", 3},
+        {"[pen]\r\nkind=4\r\n", 0},
+        {"[pen]\r\nkind=-1\r\n", 0},
+        {"[pen]\r\nkind=laser\r\n", 0},
+        {"[ui]\r\nkind=2\r\n", 0},
+    };
+    for (const Row& r : rows) {
+        WriteIni(r.file);
+        Settings settings;
+        settings.penKind = 2;
+        LoadSettings(settings);
+        EXPECT_EQ(settings.penKind, r.kind) << r.file;
+    }
+    Settings settings;
+    settings.penKind = PenKindLine;
+    SaveSettings(settings);
+    EXPECT_EQ(ReadIni(IniPath(), L"pen", L"kind"), std::wstring(L"3"));
+    Settings reloaded;
+    LoadSettings(reloaded);
+    EXPECT_EQ(reloaded.penKind, PenKindLine);
+}
+
 TEST_F(SettingsStoreTest, AutostartChoiceIsRecordedOnlyWhenItWorked) {
     EXPECT_TRUE(SetAutostartAndRecord(true));
     EXPECT_EQ(ReadRunValue(HKEY_CURRENT_USER), QuotedExecutablePath());
