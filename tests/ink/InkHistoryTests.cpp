@@ -283,19 +283,19 @@ TEST(LaserInk, TrailsFadeFrameByFrameAndAreForgotten) {
     EXPECT_FALSE(laser.NextFrameIn(0)) << "nothing changes while both are drawn";
     laser.End(a, 100);
     EXPECT_EQ(laser.NextFrameIn(100), 1000u) << "a's fade starts a second after it ended";
-    EXPECT_FALSE(laser.Advance(500)) << "nothing fades yet";
-    const std::optional<InkRect> fading = laser.Advance(1200);
-    ASSERT_TRUE(fading);
-    EXPECT_LE(fading->y, 100.0f);
-    EXPECT_LT(fading->y + fading->h, 400.0f) << "only a's area is repainted";
+    EXPECT_TRUE(laser.Advance(500).empty()) << "nothing fades yet";
+    const std::vector<InkRect> fading = laser.Advance(1200);
+    ASSERT_EQ(fading.size(), 1u);
+    EXPECT_LE(fading[0].y, 100.0f);
+    EXPECT_LT(fading[0].y + fading[0].h, 400.0f) << "only a's area is repainted";
     EXPECT_EQ(laser.NextFrameIn(1200), LaserInk::kFrameMs);
-    EXPECT_TRUE(laser.Advance(1600));  // a goes: its area once more
+    EXPECT_EQ(laser.Advance(1600).size(), 1u);  // a goes: its area once more
     EXPECT_EQ(laser.Count(), 1u);
     EXPECT_TRUE(laser.Drawing(b));
     ASSERT_TRUE(laser.Extend(b, {300, 400})) << "b keeps its trail after a went";
     laser.EndAll(2000);
     EXPECT_FALSE(laser.Drawing(b));
-    EXPECT_TRUE(laser.Advance(3500));
+    EXPECT_EQ(laser.Advance(3500).size(), 1u);
     EXPECT_EQ(laser.Count(), 0u);
     EXPECT_FALSE(laser.NextFrameIn(3500));
 }

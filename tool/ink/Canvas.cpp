@@ -295,10 +295,13 @@ void Canvas::ScheduleLaserFrame() {
 }
 
 void Canvas::OnLaserFrame() {
-    if (const std::optional<InkRect> area = laser.Advance(Now())) {
-        InvalidateInk(*area, kInkReach);
-        Render();
-    }
+    // Each fading trail's area on its own: trails far apart do not repaint the ink
+    // between them.
+    std::vector<RECT> areas;
+    for (const InkRect& area : laser.Advance(Now()))
+        areas.push_back(CoveringRect(area, kInkReach));
+    if (!areas.empty())
+        RenderAreas(areas);
     ScheduleLaserFrame();
 }
 

@@ -95,16 +95,15 @@ float LaserInk::Opacity(uint64_t endedAt, uint64_t now) noexcept {
     return 1.0f - static_cast<float>(into) / static_cast<float>(kFadeMs);
 }
 
-std::optional<InkRect> LaserInk::Advance(uint64_t now) {
-    std::optional<InkRect> area;
-    auto add = [&area](const InkRect& r) { area = area ? Union(*area, r) : r; };
+std::vector<InkRect> LaserInk::Advance(uint64_t now) {
+    std::vector<InkRect> areas;
     std::vector<Trail> kept;
     kept.reserve(trails.size());
     std::map<size_t, size_t> moved;
     for (size_t i = 0; i < trails.size(); ++i) {
         Trail& t = trails[i];
         if (t.endedAt && now >= *t.endedAt + kHoldMs) {
-            add(t.Reach());
+            areas.push_back(t.Reach());
             if (Opacity(*t.endedAt, now) <= 0.0f)
                 continue;
         }
@@ -114,7 +113,7 @@ std::optional<InkRect> LaserInk::Advance(uint64_t now) {
     trails = std::move(kept);
     for (auto& entry : drawing)
         entry.second = moved.at(entry.second);
-    return area;
+    return areas;
 }
 
 std::optional<uint64_t> LaserInk::NextFrameIn(uint64_t now) const {

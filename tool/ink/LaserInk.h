@@ -33,9 +33,9 @@ class LaserInk {
     void EndAll(uint64_t now);
     void Clear() noexcept;
 
-    // Forgets the trails that have faded out. The area to repaint: every trail
-    // that is fading or went; nothing when no pixel changes.
-    std::optional<InkRect> Advance(uint64_t now);
+    // Forgets the trails that have faded out. The areas to repaint, one per trail
+    // that is fading or went; none when no pixel changes.
+    std::vector<InkRect> Advance(uint64_t now);
     // Milliseconds until Advance has something to do (at least kFrameMs while a
     // trail fades); nothing while every trail is still drawn or there is none.
     std::optional<uint64_t> NextFrameIn(uint64_t now) const;
