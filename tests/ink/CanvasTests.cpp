@@ -1149,13 +1149,15 @@ TEST_F(CanvasHistoryTest, StraightLineFollowsThePointerAndIsStoredAsTheSegment) 
     ASSERT_NE(canvas->ActiveStroke(kMousePointer), nullptr);
     EXPECT_EQ(canvas->ActiveStroke(kMousePointer)->Points().size(), 2u) << "shown live";
     EXPECT_EQ(Pixel(120, 200), kClear) << "the earlier line is gone";
-    Move(350, 250);
-    Up(350, 250);
+    Move(330, 240);
+    Up(350, 250);  // released beyond the last move: the line ends at the release
     ASSERT_EQ(StrokeCount(), 1u);
     const auto& points = StrokeAt(0).Points();
     ASSERT_GT(points.size(), 50u);
     for (const InkPoint& p : points)
         EXPECT_NEAR(p.y - 50, (p.x - 50) * 200.0f / 300.0f, 0.05f);
+    EXPECT_FLOAT_EQ(points.back().x, 350);
+    EXPECT_FLOAT_EQ(points.back().y, 250);
     EXPECT_EQ(Pixel(200, 150), kDefaultPenColor) << "the middle of the segment";
     EXPECT_EQ(Pixel(250, 30), kClear);
     EXPECT_TRUE(MatchesFullRepaint());

@@ -599,6 +599,10 @@ bool Canvas::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
             Render();
             return true;
         case WM_LBUTTONUP:
+            // A straight line ends where the button is released, even when the last
+            // mouse move before it came from somewhere short of that.
+            if (lineStarts.count(kMousePointer))
+                PointerMove(kMousePointer, MouseX(lParam), MouseY(lParam));
             PointerUp(kMousePointer);
             Render();
             ::ReleaseCapture();
