@@ -1190,8 +1190,7 @@ TEST_F(CanvasHistoryTest, LaserTrailFadesAfterASecondAndIsNeverStored) {
     const int before = canvas->RenderCount();
     frame(350);  // 1.25 s: half faded
     EXPECT_EQ(canvas->RenderCount(), before + 1);
-    EXPECT_LT(Alpha(200, 150), full);
-    EXPECT_GT(Alpha(200, 150), 1u);
+    EXPECT_NEAR(static_cast<double>(Alpha(200, 150)), full / 2.0, full / 8.0) << "half way";
     EXPECT_EQ(Pixel(200, 250), kClear);
     frame(300);  // 1.55 s
     EXPECT_EQ(canvas->LaserTrails(), 0u);

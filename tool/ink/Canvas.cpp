@@ -557,8 +557,12 @@ void Canvas::Paint(Gdiplus::Graphics& graphics, const RECT& clip) {
     }
     if (StrokeList* list = CurrentStrokes())
         FillStrokes(graphics, *list, first, list->size(), clip);
-    if (laser.Count() != 0)
-        laser.Paint(graphics, ToInkRect(clip), Now());
+    if (laser.Count() != 0) {
+        const uint64_t now = Now();
+        laser.Paint(graphics, ToInkRect(clip), now);
+        graphics.Flush(Gdiplus::FlushIntentionSync);
+        laser.BlendFading(static_cast<uint32_t*>(dibBits), Width(), Height(), clip, now);
+    }
     if (mode == InkMode::Eraser && eraserVisible)
         PaintEraser(graphics);
 }

@@ -3,6 +3,7 @@
 #include "common/Paint.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace tpt {
@@ -131,17 +132,89 @@ std::optional<uint64_t> LaserInk::NextFrameIn(uint64_t now) const {
 void LaserInk::Paint(Gdiplus::Graphics& graphics, const InkRect& area, uint64_t now) {
     Gdiplus::SolidBrush brush(ArgbColor(0));
     for (Trail& t : trails) {
-        const float opacity = t.endedAt ? Opacity(*t.endedAt, now) : 1.0f;
-        if (opacity <= 0.0f)
-            continue;
+        if (t.Fading(now))
+            continue;  // blended from its image
         for (Stroke& s : t.layers) {
-            std::unique_ptr<Gdiplus::GraphicsPath> outline = s.OutlineWithin(area, kReach);
-            if (!outline)
-                continue;
-            const uint32_t alpha =
-                static_cast<uint32_t>(static_cast<float>(s.Color() >> 24) * opacity + 0.5f);
-            brush.SetColor(ArgbColor((s.Color() & 0x00FFFFFFu) | (alpha << 24)));
-            graphics.FillPath(&brush, outline.get());
+            if (std::unique_ptr<Gdiplus::GraphicsPath> outline = s.OutlineWithin(area, kReach)) {
+                brush.SetColor(ArgbColor(s.Color()));
+                graphics.FillPath(&brush, outline.get());
+            }
+        }
+    }
+}
+
+std::unique_ptr<LaserInk::Image> LaserInk::Draw(Trail& trail) {
+    const InkRect r = trail.Reach();
+    auto image = std::make_unique<Image>();
+    image->rect = RECT{static_cast<LONG>(std::floor(r.x - kReach)),
+                       static_cast<LONG>(std::floor(r.y - kReach)),
+                       static_cast<LONG>(std::ceil(r.x + r.w + kReach)),
+                       static_cast<LONG>(std::ceil(r.y + r.h + kReach))};
+    const int w = image->rect.right - image->rect.left;
+    const int h = image->rect.bottom - image->rect.top;
+    if (w <= 0 || h <= 0)
+        return image;
+    image->pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    Gdiplus::Bitmap bitmap(w, h, w * 4, PixelFormat32bppPARGB,
+                           reinterpret_cast<BYTE*>(image->pixels.data()));
+    Gdiplus::Graphics graphics(&bitmap);
+    // Drawn as the window surface is painted, so that a blend at full opacity shows
+    // what painting the trail there would.
+    graphics.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
+    graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+    graphics.TranslateTransform(static_cast<float>(-image->rect.left),
+                                static_cast<float>(-image->rect.top));
+    Gdiplus::SolidBrush brush(ArgbColor(0));
+    for (Stroke& s : trail.layers) {
+        if (Gdiplus::GraphicsPath* outline = s.Outline()) {
+            brush.SetColor(ArgbColor(s.Color()));
+            graphics.FillPath(&brush, outline);
+        }
+    }
+    graphics.Flush(Gdiplus::FlushIntentionSync);
+    return image;
+}
+
+void LaserInk::BlendFading(uint32_t* pixels, int width, int height, const RECT& clip,
+                           uint64_t now) {
+    const RECT surface{0, 0, width, height};
+    for (Trail& t : trails) {
+        if (!t.Fading(now))
+            continue;
+        const uint32_t k = static_cast<uint32_t>(Opacity(*t.endedAt, now) * 256.0f);
+        if (k == 0)
+            continue;
+        if (!t.image)
+            t.image = Draw(t);
+        RECT r{};
+        RECT within{};
+        if (!::IntersectRect(&within, &clip, &surface) ||
+            !::IntersectRect(&r, &within, &t.image->rect)) {
+            continue;
+        }
+        const int imageWidth = t.image->rect.right - t.image->rect.left;
+        for (LONG y = r.top; y < r.bottom; ++y) {
+            uint32_t* dst = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
+            const uint32_t* src =
+                t.image->pixels.data() +
+                static_cast<size_t>(y - t.image->rect.top) * static_cast<size_t>(imageWidth) -
+                t.image->rect.left;
+            for (LONG x = r.left; x < r.right; ++x) {
+                const uint32_t s = src[x];
+                if (s == 0)
+                    continue;
+                // Source over, premultiplied: the trail's pixel scaled by the opacity.
+                const uint32_t a = ((s >> 24) * k) >> 8;
+                const uint32_t keep = 255 - a;
+                uint32_t out = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const uint32_t sc = (((s >> shift) & 0xFF) * k) >> 8;
+                    const uint32_t dc = (dst[x] >> shift) & 0xFF;
+                    out |= std::min<uint32_t>(255, sc + (dc * keep + 127) / 255) << shift;
+                }
+                dst[x] = out;
+            }
         }
     }
 }

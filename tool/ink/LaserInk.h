@@ -7,8 +7,11 @@
 #include "tool/ink/PointerKey.h"
 #include "tool/ink/Stroke.h"
 
+#include <windows.h>
+
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -42,18 +45,30 @@ class LaserInk {
     // Opacity 0..1 of a trail that ended at endedAt.
     static float Opacity(uint64_t endedAt, uint64_t now) noexcept;
 
-    // The trails that reach into area, at their opacity now.
+    // The trails still drawn or waiting to fade that reach into area.
     void Paint(Gdiplus::Graphics& graphics, const InkRect& area, uint64_t now);
+    // The fading trails over clip of premultiplied 32-bit pixels (width x height, rows
+    // top-down), at their opacity now. A fading trail is drawn once into an image of
+    // its own and only blended from then on: a fade frame costs no path filling.
+    void BlendFading(uint32_t* pixels, int width, int height, const RECT& clip, uint64_t now);
     size_t Count() const noexcept { return trails.size(); }
     // The union of every trail's reach; empty extent without trails.
     InkRect Bounds() const;
 
   private:
+    // Premultiplied pixels of a trail at full opacity, over rect (canvas pixels).
+    struct Image {
+        RECT rect{0, 0, 0, 0};
+        std::vector<uint32_t> pixels;
+    };
     struct Trail {
         std::vector<Stroke> layers;  // glow, line, bright core: painted in this order
         std::optional<uint64_t> endedAt;
+        std::unique_ptr<Image> image;  // made at its first fading frame
         InkRect Reach() const;
+        bool Fading(uint64_t now) const { return endedAt && now >= *endedAt + kHoldMs; }
     };
+    static std::unique_ptr<Image> Draw(Trail& trail);
 
     std::vector<Trail> trails;
     std::map<PointerKey, size_t> drawing;  // pointer to its trail's index
