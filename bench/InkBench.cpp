@@ -14,6 +14,7 @@
 #include "support/TestProcess.h"
 #include "support/TestWindows.h"
 #include "tool/ink/Canvas.h"
+#include "tool/ink/LaserInk.h"
 #include "tool/ink/Stroke.h"
 #include "tool/show/SlideShowDetection.h"
 
@@ -181,12 +182,26 @@ void DrawScribbles(Canvas& canvas, int count, unsigned seed, int top = 80,
     }
 }
 
-void BenchPenPoint(TimedCanvas& canvas) {
-    std::printf(
-        "Pen point (one accepted mouse move: stroke update, render of the changed area, push), "
-        "200 other strokes on the page:\n");
+const char* KindName(PenKind kind) {
+    switch (kind) {
+        case PenKindHighlighter:
+            return "highlighter";
+        case PenKindLaser:
+            return "laser";
+        case PenKindLine:
+            return "line";
+        default:
+            return "pen";
+    }
+}
+
+// Points of strokes of each length, drawn with kind; keys "<key>-<n>" and "<key>-<n>-own".
+// The geometry alone is timed beside it for the pen.
+void BenchStrokePoints(TimedCanvas& canvas, Settings& settings, PenKind kind,
+                       std::initializer_list<size_t> lengths, const std::string& key) {
     constexpr int kRepeats = 4;
-    for (size_t n : {size_t{100}, size_t{1000}, size_t{5000}}) {
+    settings.penKind = kind;
+    for (size_t n : lengths) {
         const std::vector<POINT> path = Serpentine(n);
         const size_t measured = kSamples / kRepeats;
         Timing timing;
@@ -195,9 +210,11 @@ void BenchPenPoint(TimedCanvas& canvas) {
             canvas.ClearAll();
             canvas.SetMode(InkMode::Pen);
             // Grow the stroke unseen (a hidden window renders nothing), then show it
-            // and time the last points.
+            // and time the last points. The other strokes are the pen's.
             canvas.Show(false);
+            settings.penKind = PenKindPen;
             DrawScribbles(canvas, 200, 11u + static_cast<unsigned>(r));
+            settings.penKind = kind;
             Down(canvas, path[0]);
             for (size_t i = 1; i < n - measured; ++i)
                 Move(canvas, path[i]);
@@ -206,6 +223,8 @@ void BenchPenPoint(TimedCanvas& canvas) {
                 timing.Measure(canvas, [&] { Move(canvas, path[i]); });
             }
             Up(canvas, path[n - 1]);
+            if (kind != PenKindPen)
+                continue;
             const Stroke& drawn = canvas.PageStrokes(canvas.Page())->back().stroke;
             if (drawn.Points().size() != n) {
                 std::printf("  !! stroke has %zu points, expected %zu\n", drawn.Points().size(), n);
@@ -224,13 +243,75 @@ void BenchPenPoint(TimedCanvas& canvas) {
                 }));
             }
         }
+        canvas.ClearAll();  // laser trails included
+        timing.Report(std::string(KindName(kind)) + " stroke of " + std::to_string(n) + " points",
+                      key + "-" + std::to_string(n));
+        if (kind != PenKindPen)
+            continue;
         char label[128];
-        timing.Report("stroke of " + std::to_string(n) + " points", "pen-" + std::to_string(n));
         std::snprintf(label, sizeof label, "stroke of %zu points: stroke update alone", n);
         Report(label, update);
         std::snprintf(label, sizeof label, "stroke of %zu points: full rebuild, for comparison", n);
         Report(label, rebuild);
     }
+    settings.penKind = PenKindPen;
+}
+
+void BenchPenPoint(TimedCanvas& canvas, Settings& settings) {
+    std::printf(
+        "Pen point (one accepted mouse move: stroke update, render of the changed area, push), "
+        "200 other strokes on the page:\n");
+    BenchStrokePoints(canvas, settings, PenKindPen, {100, 1000, 5000}, "pen");
+    std::printf(
+        "The other pen kinds, the same strokes (a straight line is one segment, "
+        "pressed at the path's start and dragged along it):\n");
+    BenchStrokePoints(canvas, settings, PenKindHighlighter, {100, 5000}, "highlighter");
+    BenchStrokePoints(canvas, settings, PenKindLaser, {100, 5000}, "laser");
+    BenchStrokePoints(canvas, settings, PenKindLine, {100, 1000}, "line");
+}
+
+// The pen point of a stroke of 1000 points on a 3840 x 2160 canvas against the same on
+// 1920 x 1080: the same strokes and the same pen width in pixels, only the screen grows.
+void BenchPenPointOnLargeCanvas(TimedCanvas& canvas, Settings& settings) {
+    std::printf(
+        "Pen point on a 3840x2160 canvas (stroke of 1000 points, 200 other strokes, "
+        "the 1080p case's pen width in pixels):\n");
+    const float ratio = settings.penRatio;
+    canvas.SetBounds(0, 0, 2 * kScreenW, 2 * kScreenH);
+    settings.penRatio = ratio / 2;
+    BenchStrokePoints(canvas, settings, PenKindPen, {1000}, "pen-2160p");
+    settings.penRatio = ratio;
+    std::printf("  the same with the pen's own width at 2160 px (%.2f px):\n", canvas.PenWidth());
+    BenchStrokePoints(canvas, settings, PenKindPen, {1000}, "pen-2160p-own-width");
+    canvas.SetBounds(0, 0, kScreenW, kScreenH);
+}
+
+// One frame of the laser's fading with 10 trails fading at once: the timer message,
+// the trails' area rendered and pushed.
+void BenchLaserFade(TimedCanvas& canvas, Settings& settings) {
+    std::printf("Laser fade frame (10 trails of 40 points fading, one timer tick):\n");
+    uint64_t now = 1000000;
+    canvas.SetClock([&now] { return now; });
+    canvas.ClearAll();
+    canvas.SetMode(InkMode::Pen);
+    settings.penKind = PenKindLaser;
+    canvas.Show(false);
+    DrawScribbles(canvas, 10, 5u);
+    canvas.Show(true);
+    const uint64_t ended = now;
+    Timing timing;
+    for (int i = 0; i < kSamples; ++i) {
+        // Somewhere in the half second of fading, never at its end.
+        now = ended + LaserInk::kHoldMs + static_cast<uint64_t>(i % 450);
+        timing.Measure(canvas,
+                       [&] { ::SendMessageW(canvas.Hwnd(), WM_TIMER, Canvas::kLaserTimerId, 0); });
+    }
+    if (canvas.LaserTrails() != 10)
+        std::printf("  !! %zu trails, expected 10\n", canvas.LaserTrails());
+    timing.Report("10 fading trails", "laser-fade");
+    settings.penKind = PenKindPen;
+    canvas.ClearAll();
+    canvas.SetClock(nullptr);
 }
 
 void BenchPointerDown(TimedCanvas& canvas) {
@@ -535,7 +616,15 @@ void PrintRatios() {
                 Ratio("erase-1000-cut", "erase-10-cut"));
     std::printf("  whole pen point 5000 vs 100 points: %.2f\n", Ratio("pen-5000", "pen-100"));
     std::printf("  a push of 1 px, for scale: %.3f ms\n", Medians()["push-1px"]);
+    std::printf("  pen point 2160p with the pen's own width vs 1080p: %.2f\n",
+                Ratio("pen-2160p-own-width-1000-own", "pen-1000-own"));
     std::printf("ratio pen-point-own-5000-vs-100 %.2f\n", Ratio("pen-5000-own", "pen-100-own"));
+    std::printf("ratio highlighter-point-own-5000-vs-100 %.2f\n",
+                Ratio("highlighter-5000-own", "highlighter-100-own"));
+    std::printf("ratio laser-point-own-5000-vs-100 %.2f\n",
+                Ratio("laser-5000-own", "laser-100-own"));
+    std::printf("ratio pen-point-own-2160p-vs-1080p %.2f\n",
+                Ratio("pen-2160p-1000-own", "pen-1000-own"));
     std::printf("ratio pointer-down-1000-vs-0 %.2f\n", Ratio("down-1000", "down-0"));
     std::printf("ratio detection-500-vs-floor %.2f\n", Ratio("tick-500", "floor-500"));
     std::printf("ratio erase-step-1000-vs-10 %.2f\n", Ratio("erase-1000", "erase-10"));
@@ -560,7 +649,9 @@ int RunBenchmarks() {
                 canvas.Width(), canvas.Height(), canvas.PenWidth(), canvas.EraserSize(), kFrameMs);
     BenchMemory(canvas);
     BenchEmptyPush(canvas);
-    BenchPenPoint(canvas);
+    BenchPenPoint(canvas, settings);
+    BenchPenPointOnLargeCanvas(canvas, settings);
+    BenchLaserFade(canvas, settings);
     BenchPointerDown(canvas);
     BenchEraserHover(canvas);
     BenchTwoFingers(canvas);

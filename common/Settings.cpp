@@ -115,6 +115,11 @@ void LoadSettings(Settings& settings) {
     const size_t last = saveInk.find_last_not_of(L" \t");
     settings.saveInk =
         first == std::wstring::npos || saveInk.substr(first, last - first + 1) != L"0";
+
+    // Anything but a known kind, a missing key included, is the pen.
+    const int kind =
+        static_cast<int>(::GetPrivateProfileIntW(L"pen", L"penKind", PenKindPen, file.c_str()));
+    settings.penKind = kind >= PenKindPen && kind <= PenKindLine ? kind : PenKindPen;
 }
 
 void ApplyFirstRunAutostart() {
@@ -132,6 +137,7 @@ void SaveSettings(const Settings& settings) {
     WriteString(file, L"ui", L"theme", FormatW(L"%08X", settings.themeColor));
     WriteString(file, L"page", L"keymode", FormatW(L"%d", settings.keyMode));
     WriteString(file, L"pen", L"saveInk", settings.saveInk ? L"1" : L"0");
+    WriteString(file, L"pen", L"penKind", FormatW(L"%d", settings.penKind));
 }
 
 bool SetAutostartAndRecord(bool on) {

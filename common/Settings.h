@@ -14,6 +14,14 @@ constexpr uint32_t kDefaultThemeColor = 0xFFFF8A1E;
 constexpr float kDefaultPenRatio = 0.008f;
 
 enum KeyMode : int32_t { KeyModeSendInput = 0, KeyModePostMessage = 1 };
+// What the pen tool draws: the pen's ink, highlighter ink, a fading laser trail,
+// or a straight line.
+enum PenKind : int32_t {
+    PenKindPen = 0,
+    PenKindHighlighter = 1,
+    PenKindLaser = 2,
+    PenKindLine = 3
+};
 
 struct Settings {
     uint32_t penColor = kDefaultPenColor;
@@ -22,6 +30,7 @@ struct Settings {
     int32_t keyMode = KeyModeSendInput;
     // The annotated slides of a show are kept as pictures ("saveInk" of "pen"; 0 is off).
     bool saveInk = true;
+    int32_t penKind = PenKindPen;
 };
 
 // %APPDATA%\TamberPptTool (".\TamberPptTool" when APPDATA is unset or empty); the last

@@ -254,6 +254,37 @@ TEST_F(SettingsStoreTest, SaveInkIsOnUnlessZero) {
     EXPECT_EQ(ReadIni(IniPath(), L"pen", L"saveInk"), std::wstring(L"1"));
 }
 
+TEST_F(SettingsStoreTest, PenKindIsZeroToThreeAndAnythingElseThePen) {
+    struct Row {
+        const char* file;
+        int32_t kind;
+    };
+    const Row rows[] = {
+        {"", 0},
+        {"[pen]\r\npenKind=1\r\n", 1},
+        {"[pen]\r\npenKind=2\r\n", 2},
+        {"[pen]\r\npenKind=3\r\n", 3},
+        {"[pen]\r\npenKind=4\r\n", 0},
+        {"[pen]\r\npenKind=-1\r\n", 0},
+        {"[pen]\r\npenKind=laser\r\n", 0},
+        {"[ui]\r\npenKind=2\r\n", 0},
+    };
+    for (const Row& r : rows) {
+        WriteIni(r.file);
+        Settings settings;
+        settings.penKind = 2;
+        LoadSettings(settings);
+        EXPECT_EQ(settings.penKind, r.kind) << r.file;
+    }
+    Settings settings;
+    settings.penKind = PenKindLine;
+    SaveSettings(settings);
+    EXPECT_EQ(ReadIni(IniPath(), L"pen", L"penKind"), std::wstring(L"3"));
+    Settings reloaded;
+    LoadSettings(reloaded);
+    EXPECT_EQ(reloaded.penKind, PenKindLine);
+}
+
 TEST_F(SettingsStoreTest, AutostartChoiceIsRecordedOnlyWhenItWorked) {
     EXPECT_TRUE(SetAutostartAndRecord(true));
     EXPECT_EQ(ReadRunValue(HKEY_CURRENT_USER), QuotedExecutablePath());

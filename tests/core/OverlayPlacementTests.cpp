@@ -40,6 +40,25 @@ TEST(PlaceBars, LinesUpAlongTheBottomWithTheTruncatedMargin) {
     EXPECT_EQ(q.right.x, -224 - 22);
 }
 
+TEST(PlaceBesideToolbar, RightOfTheToolbarOnItsBaseline) {
+    struct Row {
+        POINT toolbarAt;
+        Size toolbar, bar;
+        POINT expected;
+    };
+    const Row rows[] = {
+        {{849, 998}, {221, 59}, {110, 59}, {849 + 221 + 8, 998}},  // gap 15 % of 59
+        {{1000, 1900}, {273, 74}, {136, 74}, {1000 + 273 + 11, 1900}},
+        {{-700, 900}, {221, 59}, {110, 40}, {-700 + 221 + 8, 919}},  // bottoms line up
+        {{0, 0}, {100, 20}, {50, 20}, {104, 0}},                     // at least 4 apart
+    };
+    for (const Row& r : rows) {
+        const POINT at = PlaceBesideToolbar(r.toolbarAt, r.toolbar, r.bar);
+        EXPECT_EQ(at.x, r.expected.x);
+        EXPECT_EQ(at.y, r.expected.y);
+    }
+}
+
 TEST(PlacePanel, CentresAboveTheButtonAndKeepsSixPixelsFromTheEdges) {
     const std::vector<MonitorEntry> monitors{kPrimary};
     const RECT anchor{57, 5, 106, 54};  // pen button of a u=59 tool bar

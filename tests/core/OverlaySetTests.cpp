@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/Paint.h"
+#include "tool/core/OverlayPlacement.h"
 #include "tool/core/OverlaySet.h"
 
 namespace tpt {
@@ -75,6 +76,68 @@ TEST(OverlaySetPlacement, BarsAreNeverShownAnywhereButTheirPlace) {
     EXPECT_GT(seen, 0) << "no move of a shown bar was seen";
     EXPECT_TRUE(overlays.penPanel.IsVisible());
     overlays.Hide();
+}
+
+LPARAM At(int x, int y) {
+    return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y));
+}
+
+TEST(OverlaySetInkActions, StandBesideTheToolbarWhileThePenOrEraserIsTheTool) {
+    GdiplusSession gdiplus;
+    Settings settings;
+    OverlaySet overlays(settings);
+    std::wstring failed;
+    DWORD error = 0;
+    ASSERT_TRUE(overlays.Create(::GetModuleHandleW(nullptr), failed, error));
+    overlays.Show(OverlayTarget{RECT{0, 0, 1920, 1080}, 96});
+    EXPECT_FALSE(overlays.inkActions.IsVisible()) << "the pointer tool has no ink actions";
+
+    // The tool bar and the page bars keep the places they have without it.
+    const BarPlacement places =
+        PlaceBars(RECT{0, 0, 1920, 1080}, Size{221, 59}, Size{224, 59}, Size{224, 59});
+    for (InkMode tool : {InkMode::Pen, InkMode::Eraser}) {
+        overlays.SetTool(tool);
+        ASSERT_TRUE(overlays.inkActions.IsVisible()) << static_cast<int>(tool);
+        const RECT t = overlays.toolbar.ScreenRect();
+        const RECT a = overlays.inkActions.ScreenRect();
+        EXPECT_EQ(t.left, places.toolbar.x);
+        EXPECT_EQ(t.top, places.toolbar.y);
+        EXPECT_EQ(overlays.pageBarLeft.ScreenRect().left, places.left.x);
+        EXPECT_EQ(overlays.pageBarRight.ScreenRect().left, places.right.x);
+        EXPECT_EQ(a.left, t.right + 8) << "right of the tool bar";
+        EXPECT_EQ(a.bottom, t.bottom) << "on the same baseline";
+        EXPECT_LT(a.right, overlays.pageBarRight.ScreenRect().left);
+        // Cut out of the canvas's input region, 4 pixels around.
+        HRGN region = ::CreateRectRgn(0, 0, 0, 0);
+        ASSERT_NE(::GetWindowRgn(overlays.canvas.Hwnd(), region), ERROR);
+        EXPECT_FALSE(::PtInRegion(region, a.left + 5, a.top + 5));
+        EXPECT_FALSE(::PtInRegion(region, a.right + 2, a.top + 5));
+        EXPECT_TRUE(::PtInRegion(region, a.right + 6, a.top - 20));
+        ::DeleteObject(region);
+    }
+
+    // The buttons follow the shown page's history, and undo reaches the canvas.
+    EXPECT_FALSE(overlays.inkActions.Available(InkAction::Undo));
+    overlays.SetTool(InkMode::Pen);
+    ::SendMessageW(overlays.canvas.Hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, At(300, 300));
+    ::SendMessageW(overlays.canvas.Hwnd(), WM_LBUTTONUP, 0, At(300, 300));
+    EXPECT_TRUE(overlays.inkActions.Available(InkAction::Undo));
+    EXPECT_FALSE(overlays.inkActions.Available(InkAction::Redo));
+    const RECT undo = FindInkActionButton(ComputeInkActionsLayout(59), InkAction::Undo)->rect;
+    const int ux = (undo.left + undo.right) / 2, uy = (undo.top + undo.bottom) / 2;
+    ::SendMessageW(overlays.inkActions.Hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, At(ux, uy));
+    ::SendMessageW(overlays.inkActions.Hwnd(), WM_LBUTTONUP, 0, At(ux, uy));
+    EXPECT_TRUE(overlays.canvas.PageStrokes(1)->empty());
+    EXPECT_FALSE(overlays.inkActions.Available(InkAction::Undo));
+    EXPECT_TRUE(overlays.inkActions.Available(InkAction::Redo));
+    overlays.canvas.SetPage(2);
+    EXPECT_FALSE(overlays.inkActions.Available(InkAction::Redo)) << "page 2 has its own history";
+
+    overlays.SetTool(InkMode::None);
+    EXPECT_FALSE(overlays.inkActions.IsVisible());
+    overlays.SetTool(InkMode::Pen);
+    overlays.Hide();
+    EXPECT_FALSE(overlays.inkActions.IsVisible());
 }
 
 TEST(OverlaySetPlacement, AWindowThatCannotBeMadeIsNamed) {

@@ -1,6 +1,6 @@
 // Ink over the fake show, seen from outside as a presenter would: drawing
-// with the pen, ink kept per slide, the pen and eraser panels, a new show
-// starting clean, and the tray icon with its menu.
+// with the pen, ink kept per slide, the pen and eraser panels, undo and redo,
+// the pen kinds, a new show starting clean, and the tray icon with its menu.
 
 #include <windows.h>
 #include <shellapi.h>
@@ -18,6 +18,7 @@
 #include "support/TestWindows.h"
 #include "support/Wait.h"
 #include "tool/overlay/EraserPanel.h"
+#include "tool/overlay/InkActionsBar.h"
 #include "tool/overlay/PageBar.h"
 #include "tool/overlay/PenPanel.h"
 #include "tool/overlay/Toolbar.h"
@@ -68,6 +69,33 @@ HWND OpenPanel(ToolRun& tool, HWND toolbar) {
             return w;
     }
     return nullptr;
+}
+
+// The slide area the test strokes lie in, clear of the bars and the slide number.
+constexpr RECT kInkArea{150, 380, 760, 760};
+
+bool SameImage(const ScreenImage& a, const ScreenImage& b) {
+    return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
+}
+
+// Pixels that differ between two captures of the same rectangle.
+size_t DifferingPixels(const ScreenImage& a, const ScreenImage& b) {
+    if (a.pixels.size() != b.pixels.size())
+        return a.pixels.size() + b.pixels.size();
+    size_t n = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        n += a.pixels[i] != b.pixels[i] ? 1 : 0;
+    return n;
+}
+
+// Channels of a over b at opacity alpha.
+uint32_t Blend(uint32_t a, uint32_t b, double alpha) {
+    uint32_t out = 0xFF000000u;
+    for (int shift : {16, 8, 0}) {
+        const double ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+        out |= static_cast<uint32_t>(std::lround(ca * alpha + cb * (1 - alpha))) << shift;
+    }
+    return out;
 }
 
 class InkE2E : public testing::Test {
@@ -135,6 +163,62 @@ class InkE2E : public testing::Test {
         }
     }
 
+    // The ink-actions bar: shown just right of the tool bar, on its baseline (the
+    // right page bar stands far beyond).
+    HWND InkActions() const {
+        const RECT t = WindowRectOf(toolbar);
+        for (HWND w : WindowsOf(tool->Id(), kBarClass, true)) {
+            const RECT r = WindowRectOf(w);
+            if (r.left >= t.right && r.left <= t.right + unit / 2 && r.bottom == t.bottom)
+                return w;
+        }
+        return nullptr;
+    }
+    void PressInkAction(InkAction action) {
+        HWND bar = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (bar = InkActions()) != nullptr; }, 15s))
+            << "no ink-actions bar beside the tool bar";
+        tool->Click(ButtonCentre(bar, FindInkActionButton(ComputeInkActionsLayout(unit), action)));
+    }
+    ScreenImage InkArea() const { return CaptureScreen(&kInkArea); }
+    bool WaitForImage(const ScreenImage& expected) {
+        return WaitUntil([&] { return SameImage(InkArea(), expected); }, 15s);
+    }
+    // A drag along the eraser panel's track, start to end. It ends on the track:
+    // Wine does not keep the mouse captured for a layered window, so a release
+    // beyond the panel would go to the canvas.
+    std::vector<POINT> SwipeAlong(HWND panel) const {
+        const RECT pr = WindowRectOf(panel);
+        const EraserPanelLayout layout = ComputeEraserPanelLayout(unit);
+        const int y = pr.top + (layout.track.top + layout.track.bottom) / 2;
+        std::vector<POINT> swipe;
+        for (int x = layout.track.left + 5; x <= layout.track.right - 2; x += 8)
+            swipe.push_back(POINT{pr.left + x, y});
+        return swipe;
+    }
+    // The pen selected with a kind from its panel, the panel closed again.
+    // With a snapshot name, the panel and the bars are saved as a screenshot.
+    void ChoosePenKind(size_t kind, const wchar_t* snapshot = nullptr, bool penInUse = false) {
+        if (!penInUse) {
+            ASSERT_NO_FATAL_FAILURE(SelectTool(ToolbarCommand::Pen));
+        }
+        HWND panel = OpenToolPanel(ToolbarCommand::Pen);
+        ASSERT_TRUE(panel);
+        tool->Click(ButtonCentre(panel, FindPenKindButton(ComputePenPanelLayout(unit), kind)));
+        const std::wstring value = std::to_wstring(kind);
+        ASSERT_TRUE(WaitUntil([&] { return tool->Ini(L"pen", L"kind") == value; }, 15s))
+            << "config.ini kind: " << Narrow(tool->Ini(L"pen", L"kind").value_or(L"<absent>"));
+        if (snapshot) {
+            ASSERT_TRUE(tool->WaitForIdle());
+            const RECT p = WindowRectOf(panel);
+            const RECT a = WindowRectOf(InkActions());
+            const RECT around{p.left - 60, p.top - 24, a.right + 60, a.bottom + 24};
+            SavePng(CaptureScreen(&around), ScreenshotPath(snapshot));
+        }
+        Press(ToolbarCommand::Pen);  // a second press closes the panel
+        ASSERT_TRUE(WaitUntil([&] { return !::IsWindowVisible(panel); }, 15s));
+    }
+
     std::unique_ptr<FakeShow> show;
     std::unique_ptr<ToolRun> tool;
     HWND leftBar = nullptr;
@@ -191,15 +275,7 @@ TEST_F(InkE2E, EraserSwipeClearsTheSlideAndThePanelCloses) {
     ASSERT_NO_FATAL_FAILURE(SelectTool(ToolbarCommand::Eraser));
     HWND panel = OpenToolPanel(ToolbarCommand::Eraser);
     ASSERT_TRUE(panel);
-    const RECT pr = WindowRectOf(panel);
-    const EraserPanelLayout layout = ComputeEraserPanelLayout(unit);
-    const int y = pr.top + (layout.track.top + layout.track.bottom) / 2;
-    std::vector<POINT> swipe;
-    // The swipe ends on the track: Wine does not keep the mouse captured for
-    // a layered window, so a release beyond the panel would go to the canvas.
-    for (int x = layout.track.left + 5; x <= layout.track.right - 2; x += 8) {
-        swipe.push_back(POINT{pr.left + x, y});
-    }
+    const std::vector<POINT> swipe = SwipeAlong(panel);
     // The time is taken when the release is sent: the panel's delay cannot
     // have started before. (The pointer waits at the start first, as in Drag.)
     ASSERT_TRUE(tool->WaitForIdle());
@@ -233,6 +309,107 @@ TEST_F(InkE2E, ANewShowWindowStartsWithoutInk) {
     EXPECT_TRUE(InkShows(path, kSlideBackground)) << "old ink on the new show";
     // The tool is back to the pointer: the canvas lets clicks through.
     EXPECT_TRUE(tool->CanvasClickThrough());
+}
+
+TEST_F(InkE2E, UndoTakesTheStrokeBackPixelForPixelAndRedoBringsItAgain) {
+    EXPECT_FALSE(InkActions()) << "the pointer tool shows no ink actions";
+    ASSERT_NO_FATAL_FAILURE(SelectTool(ToolbarCommand::Pen));
+    ASSERT_TRUE(WaitUntil([&] { return InkActions() != nullptr; }, 15s));
+    ASSERT_TRUE(tool->WaitForIdle());
+    const ScreenImage before = InkArea();
+    const auto path = LinePath(600);
+    ASSERT_NO_FATAL_FAILURE(Draw(path, kRed));
+    const ScreenImage drawn = InkArea();
+
+    ASSERT_NO_FATAL_FAILURE(PressInkAction(InkAction::Undo));
+    EXPECT_TRUE(WaitForImage(before))
+        << DifferingPixels(InkArea(), before) << " pixels differ from before the stroke";
+    SavePng(CaptureScreen(), ScreenshotPath(L"ink-undone"));
+    ASSERT_NO_FATAL_FAILURE(PressInkAction(InkAction::Redo));
+    EXPECT_TRUE(WaitForImage(drawn))
+        << DifferingPixels(InkArea(), drawn) << " pixels differ from the stroke drawn";
+    EXPECT_TRUE(InkShows(path, kRed));
+}
+
+TEST_F(InkE2E, ASwipeToClearUndoneBringsThePagesInkBack) {
+    ASSERT_NO_FATAL_FAILURE(SelectTool(ToolbarCommand::Pen));
+    const auto path = LinePath(600);
+    ASSERT_NO_FATAL_FAILURE(Draw(path, kRed));
+    ASSERT_NO_FATAL_FAILURE(Draw(LinePath(720), kRed));
+    ASSERT_TRUE(tool->WaitForIdle());
+    const ScreenImage inked = InkArea();
+
+    ASSERT_NO_FATAL_FAILURE(SelectTool(ToolbarCommand::Eraser));
+    HWND panel = OpenToolPanel(ToolbarCommand::Eraser);
+    ASSERT_TRUE(panel);
+    const std::vector<POINT> swipe = SwipeAlong(panel);
+    ASSERT_TRUE(tool->Drag(swipe));
+    ASSERT_TRUE(InkGone(path, kRed)) << "the swipe left ink";
+    ASSERT_TRUE(WaitUntil([&] { return !::IsWindowVisible(panel); }, 15s));
+
+    ASSERT_NO_FATAL_FAILURE(PressInkAction(InkAction::Undo));
+    EXPECT_TRUE(WaitForImage(inked))
+        << DifferingPixels(InkArea(), inked) << " pixels differ from the ink before the swipe";
+}
+
+TEST_F(InkE2E, HighlighterInkIsTranslucentOverTheSlide) {
+    // A pen stroke first, so that the screenshot shows undo lit.
+    ASSERT_NO_FATAL_FAILURE(SelectTool(ToolbarCommand::Pen));
+    ASSERT_NO_FATAL_FAILURE(Draw(LinePath(450), kRed));
+    ASSERT_NO_FATAL_FAILURE(ChoosePenKind(PenKindHighlighter, L"pen-panel", true));
+    const auto path = LinePath(700);
+    ASSERT_TRUE(tool->Drag(path));
+    const uint32_t tint = Blend(kRed, kSlideBackground, 0.4);
+    if (!InkShows(path, tint)) {
+        SavePng(CaptureScreen(), ScreenshotPath(L"ink-highlighter-missing"));
+        FAIL() << "no translucent tint along the path: " << std::hex
+               << CaptureScreen().At(path[25].x, path[25].y);
+    }
+    EXPECT_LT(CoveredFraction(path, kRed), 0.05) << "the highlighter is opaque";
+    SavePng(CaptureScreen(), ScreenshotPath(L"ink-highlighter"));
+}
+
+TEST_F(InkE2E, ALaserTrailIsGoneTwoSecondsAfterRelease) {
+    ASSERT_NO_FATAL_FAILURE(ChoosePenKind(PenKindLaser));
+    const auto path = LinePath(600);
+    auto shown = [&] {
+        const ScreenImage screen = CaptureScreen();
+        int lit = 0, total = 0;
+        for (size_t i = 5; i + 5 < path.size(); i += 3, ++total)
+            lit += ColorDistance(screen.At(path[i].x, path[i].y), kSlideBackground) > 120 ? 1 : 0;
+        return total ? static_cast<double>(lit) / total : 0.0;
+    };
+    ASSERT_TRUE(tool->Drag(path));
+    const auto released = std::chrono::steady_clock::now();
+    EXPECT_GT(shown(), 0.8) << "no laser trail along the path just after the release";
+    SavePng(CaptureScreen(), ScreenshotPath(L"ink-laser"));
+    const bool gone = WaitUntil([&] { return shown() < 0.05; }, 2s + 3s);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - released);
+    std::printf("  laser trail gone %lld ms after the release\n",
+                static_cast<long long>(ms.count()));
+    EXPECT_TRUE(gone) << "the laser trail stayed";
+    EXPECT_GE(ms.count(), 900) << "the trail should stay a second before fading";
+    EXPECT_TRUE(InkShows(path, kSlideBackground)) << "the slide is not back under the trail";
+}
+
+TEST_F(InkE2E, AStraightLineLiesOnTheSegment) {
+    ASSERT_NO_FATAL_FAILURE(ChoosePenKind(PenKindLine));
+    // From (200, 650) out to a detour and back down to (700, 650): the line is
+    // the segment between press and release, whatever the pointer did between.
+    std::vector<POINT> drag;
+    for (int i = 0; i <= 20; ++i)
+        drag.push_back(POINT{200 + 10 * i, 650 - 10 * i});
+    for (int i = 1; i <= 30; ++i)
+        drag.push_back(POINT{400 + 10 * i, 450 + 200 * i / 30});
+    ASSERT_TRUE(tool->Drag(drag));
+    std::vector<POINT> segment;
+    for (int x = 200; x <= 700; x += 10)
+        segment.push_back(POINT{x, 650});
+    EXPECT_TRUE(InkShows(segment, kRed)) << "no ink along the segment";
+    std::vector<POINT> detour(drag.begin() + 8, drag.begin() + 40);
+    EXPECT_LT(CoveredFraction(detour, kRed), 0.05) << "ink off the segment";
+    SavePng(CaptureScreen(), ScreenshotPath(L"ink-straight-line"));
 }
 
 TEST(TrayE2E, MenuExitEndsTheProgramAndRemovesTheIcon) {

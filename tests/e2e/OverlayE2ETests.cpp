@@ -734,7 +734,12 @@ TEST_F(OverlayE2E, PointerModeClicksReachTheShowPenModeCanvasTakesAllButTheBars)
     // them), so the order is only reported. What it is for, bars that take
     // their clicks over the canvas, is checked below.
     PrintBandOrder(*tool);
-    EXPECT_TRUE(CanvasRegionIs(canvas, expected.get()));
+    // With the pen the ink-actions bar stands beside the tool bar and is cut out too.
+    std::vector<HWND> penBars;
+    EXPECT_TRUE(WaitUntil([&] { return (penBars = tool->VisibleBars()).size() == 4; }, 15s))
+        << penBars.size() << " bars shown with the pen";
+    UniqueRegion penExpected = ExpectedCanvasRegion(canvasRect, penBars);
+    EXPECT_TRUE(WaitUntil([&] { return CanvasRegionIs(canvas, penExpected.get()); }, 15s));
     {
         UniqueRegion actual(::CreateRectRgn(0, 0, 0, 0));
         ASSERT_NE(::GetWindowRgn(canvas, actual.get()), ERROR);

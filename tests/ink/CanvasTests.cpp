@@ -978,5 +978,260 @@ TEST_F(CanvasTest, ErasingLeavesUntouchedStrokesAsTheyWere) {
     EXPECT_TRUE(MatchesFullRepaint());
 }
 
+// Undo and redo, the pen kinds and the two-finger tap on a real canvas window.
+class CanvasHistoryTest : public CanvasTest {
+  protected:
+    void SetUp() override {
+        CanvasTest::SetUp();
+        canvas->onUndoStateChanged = [this] { ++undoStateChanges; };
+    }
+    // A mouse stroke through the points.
+    void Stroke(std::initializer_list<POINT> points) {
+        const POINT* p = points.begin();
+        Down(p->x, p->y);
+        for (++p; p != points.end(); ++p)
+            Move(p->x, p->y);
+        Up((points.end() - 1)->x, (points.end() - 1)->y);
+    }
+    void Scribble(int y) { Stroke({{40, y}, {120, y + 30}, {200, y}, {280, y + 30}, {360, y}}); }
+    std::vector<uint64_t> Serials(int page = 1) const {
+        std::vector<uint64_t> serials;
+        if (const Canvas::StrokeList* list = canvas->PageStrokes(page)) {
+            for (const auto& e : *list)
+                serials.push_back(e.serial);
+        }
+        return serials;
+    }
+    uint32_t Alpha(int px, int py) const { return Pixel(px, py) >> 24; }
+
+    int undoStateChanges = 0;
+};
+
+TEST_F(CanvasHistoryTest, UndoTakesAStrokeBackPixelForPixelAndRedoBringsItAgain) {
+    canvas->SetMode(InkMode::Pen);
+    EXPECT_FALSE(canvas->CanUndo());
+    EXPECT_FALSE(canvas->Undo());
+    Scribble(60);
+    const std::vector<uint32_t> one = Surface();
+    const auto serials = Serials();
+    Stroke({{200, 20}, {200, 150}, {210, 280}});  // across the first
+    const std::vector<uint32_t> two = Surface();
+    EXPECT_TRUE(canvas->CanUndo());
+    EXPECT_FALSE(canvas->CanRedo());
+
+    ASSERT_TRUE(canvas->Undo());
+    EXPECT_EQ(Serials(), serials);
+    EXPECT_TRUE(Surface() == one) << "the page is not as it was before the stroke";
+    EXPECT_TRUE(canvas->CanRedo());
+    ASSERT_TRUE(canvas->Redo());
+    EXPECT_TRUE(Surface() == two);
+    EXPECT_FALSE(canvas->CanRedo());
+    ASSERT_TRUE(canvas->Undo());
+    ASSERT_TRUE(canvas->Undo());
+    EXPECT_EQ(StrokeCount(), 0u);
+    EXPECT_EQ(Pixel(200, 60), kClear);
+    EXPECT_FALSE(canvas->Undo());
+    EXPECT_GE(undoStateChanges, 6);
+
+    // A new stroke drops what could be redone.
+    Click(300, 200);
+    EXPECT_FALSE(canvas->CanRedo());
+    EXPECT_TRUE(MatchesFullRepaint());
+}
+
+TEST_F(CanvasHistoryTest, OneEraserDragIsOneStep) {
+    canvas->SetMode(InkMode::Pen);
+    Scribble(60);
+    Scribble(150);
+    Scribble(240);
+    const std::vector<uint32_t> before = Surface();
+    const auto serials = Serials();
+    canvas->SetMode(InkMode::Eraser);
+    Down(200, 20);
+    for (int py = 30; py <= 200; py += 5)
+        Move(200, py);
+    Up(200, 200);
+    const std::vector<uint32_t> after = Surface();
+    ASSERT_GT(StrokeCount(), 3u) << "the drag cut the first two strokes";
+
+    ASSERT_TRUE(canvas->Undo());
+    EXPECT_EQ(Serials(), serials);
+    EXPECT_TRUE(Surface() == before);
+    ASSERT_TRUE(canvas->Redo());
+    EXPECT_TRUE(Surface() == after);
+    ASSERT_TRUE(canvas->Undo());
+    ASSERT_TRUE(canvas->Undo());  // the third scribble
+    EXPECT_EQ(StrokeCount(), 2u);
+    EXPECT_TRUE(MatchesFullRepaint());
+}
+
+TEST_F(CanvasHistoryTest, AClearedPageComesBackAndEachPageKeepsItsHistory) {
+    canvas->SetMode(InkMode::Pen);
+    Scribble(60);
+    Scribble(150);
+    const std::vector<uint32_t> inked = Surface();
+    canvas->ClearPage(-1);
+    EXPECT_EQ(Pixel(200, 60), kClear);
+    canvas->SetPage(2);
+    EXPECT_FALSE(canvas->CanUndo()) << "page 2 has nothing to undo";
+    Click(100, 100);
+    canvas->SetPage(1);
+    ASSERT_TRUE(canvas->Undo());
+    EXPECT_TRUE(Surface() == inked);
+    EXPECT_EQ(StrokeCount(2), 1u);
+    canvas->SetPage(2);
+    ASSERT_TRUE(canvas->Undo());
+    EXPECT_EQ(StrokeCount(2), 0u);
+    EXPECT_FALSE(canvas->Undo());
+
+    // A new show clears the history with the ink.
+    canvas->ClearAll();
+    canvas->SetPage(1);
+    EXPECT_FALSE(canvas->CanUndo());
+    EXPECT_FALSE(canvas->CanRedo());
+}
+
+TEST_F(CanvasHistoryTest, UndoEndsAStrokeInProgress) {
+    canvas->SetMode(InkMode::Pen);
+    Scribble(60);
+    Down(100, 200);
+    Move(150, 200);
+    ASSERT_TRUE(canvas->Undo());  // the stroke being drawn goes
+    EXPECT_FALSE(canvas->HasPointer(kMousePointer));
+    Move(200, 200);
+    Up(200, 200);
+    EXPECT_EQ(StrokeCount(), 1u);
+    EXPECT_TRUE(MatchesFullRepaint());
+}
+
+TEST_F(CanvasHistoryTest, HighlighterIsAnEvenTintThatDarkensWhereStrokesOverlap) {
+    canvas->SetMode(InkMode::Pen);
+    settings.penKind = PenKindHighlighter;
+    settings.penColor = 0xFF28C76F;
+    settings.penRatio = 0.02f;  // W = 6, the marker 18 wide
+    // A loop that crosses itself at (200, 100).
+    Stroke({{100, 50},
+            {150, 75},
+            {200, 100},
+            {250, 125},
+            {300, 150},
+            {300, 50},
+            {250, 75},
+            {200, 100},
+            {150, 125},
+            {100, 150}});
+    ASSERT_EQ(StrokeCount(), 1u);
+    EXPECT_EQ(StrokeAt(0).Color(), 0x6628C76Fu);
+    EXPECT_FLOAT_EQ(StrokeAt(0).Width(), 18);
+    const uint32_t once = Alpha(150, 75);
+    EXPECT_NEAR(static_cast<int>(once), 0x66, 2) << "about 40 % opaque";
+    EXPECT_EQ(Alpha(200, 100), once) << "a stroke crossing itself stays one tint";
+    Stroke({{150, 40}, {150, 75}, {150, 110}});  // a second stroke over the first
+    EXPECT_GT(Alpha(150, 75), once + 40) << "strokes over each other darken";
+    EXPECT_EQ(StrokeCount(), 2u);
+    EXPECT_TRUE(canvas->Undo()) << "highlighter ink is undoable";
+    EXPECT_EQ(Alpha(150, 75), once);
+    canvas->SetMode(InkMode::Eraser);
+    const auto before = Serials();
+    Down(150, 75);
+    Up(150, 75);
+    EXPECT_NE(Serials(), before) << "and erasable";
+    EXPECT_EQ(Alpha(150, 75), 1u);
+    EXPECT_TRUE(MatchesFullRepaint());
+}
+
+TEST_F(CanvasHistoryTest, StraightLineFollowsThePointerAndIsStoredAsTheSegment) {
+    canvas->SetMode(InkMode::Pen);
+    settings.penKind = PenKindLine;
+    Down(50, 50);
+    Move(120, 200);
+    Move(250, 30);
+    ASSERT_NE(canvas->ActiveStroke(kMousePointer), nullptr);
+    EXPECT_EQ(canvas->ActiveStroke(kMousePointer)->Points().size(), 2u) << "shown live";
+    EXPECT_EQ(Pixel(120, 200), kClear) << "the earlier line is gone";
+    Move(330, 240);
+    Up(350, 250);  // released beyond the last move: the line ends at the release
+    ASSERT_EQ(StrokeCount(), 1u);
+    const auto& points = StrokeAt(0).Points();
+    ASSERT_GT(points.size(), 50u);
+    for (const InkPoint& p : points)
+        EXPECT_NEAR(p.y - 50, (p.x - 50) * 200.0f / 300.0f, 0.05f);
+    EXPECT_FLOAT_EQ(points.back().x, 350);
+    EXPECT_FLOAT_EQ(points.back().y, 250);
+    EXPECT_EQ(Pixel(200, 150), kDefaultPenColor) << "the middle of the segment";
+    EXPECT_EQ(Pixel(250, 30), kClear);
+    EXPECT_TRUE(MatchesFullRepaint());
+    // Cut in the middle like any stroke.
+    canvas->SetMode(InkMode::Eraser);
+    Down(200, 150);
+    Up(200, 150);
+    EXPECT_EQ(StrokeCount(), 2u);
+}
+
+TEST_F(CanvasHistoryTest, LaserTrailFadesAfterASecondAndIsNeverStored) {
+    canvas->SetMode(InkMode::Pen);
+    settings.penKind = PenKindLaser;
+    Down(50, 150);
+    for (int px = 60; px <= 350; px += 10)
+        Move(px, 150);
+    EXPECT_NE(Pixel(200, 150), kClear) << "the trail follows the pointer";
+    Up(350, 150);
+    EXPECT_EQ(canvas->PageStrokes(1), nullptr);
+    EXPECT_FALSE(canvas->CanUndo());
+    EXPECT_EQ(canvas->LaserTrails(), 1u);
+    const uint32_t full = Alpha(200, 150);
+
+    auto frame = [&](uint64_t atMs) {
+        now += atMs;
+        ::SendMessageW(canvas->Hwnd(), WM_TIMER, Canvas::kLaserTimerId, 0);
+    };
+    frame(900);
+    EXPECT_EQ(Alpha(200, 150), full) << "still shown a second after the release";
+    const int before = canvas->RenderCount();
+    frame(350);  // 1.25 s: half faded
+    EXPECT_EQ(canvas->RenderCount(), before + 1);
+    EXPECT_NEAR(static_cast<double>(Alpha(200, 150)), full / 2.0, full / 8.0) << "half way";
+    EXPECT_EQ(Pixel(200, 250), kClear);
+    frame(300);  // 1.55 s
+    EXPECT_EQ(canvas->LaserTrails(), 0u);
+    EXPECT_EQ(Pixel(200, 150), kClear);
+    EXPECT_TRUE(MatchesFullRepaint());
+}
+
+TEST_F(CanvasHistoryTest, TwoFingerTapUndoesOneStepAndLeavesNoInkOfItsOwn) {
+    for (InkMode mode : {InkMode::Pen, InkMode::Eraser}) {
+        now += 1000;  // the mouse draws again
+        canvas->ClearAll();
+        canvas->SetMode(InkMode::Pen);
+        Scribble(60);
+        Scribble(150);
+        const std::vector<uint32_t> first = Surface();
+        Scribble(240);
+        canvas->SetMode(mode);
+        now += 1000;
+        // The fingers land on ink in both modes: the dots or cuts they make go too.
+        Touch({{1, TOUCHEVENTF_DOWN, 120, 90}, {2, TOUCHEVENTF_DOWN, 200, 240}});
+        now += 40;
+        Touch({{1, TOUCHEVENTF_MOVE, 123, 91}});
+        now += 60;
+        Touch({{1, TOUCHEVENTF_UP, 123, 91}});
+        now += 20;
+        Touch({{2, TOUCHEVENTF_UP, 200, 240}});
+        EXPECT_EQ(StrokeCount(), 2u) << static_cast<int>(mode);
+        EXPECT_TRUE(Surface() == first) << static_cast<int>(mode);
+        EXPECT_TRUE(canvas->CanRedo());
+        EXPECT_TRUE(canvas->Redo());
+        EXPECT_EQ(StrokeCount(), 3u);
+    }
+    // Two fingers that draw are no tap.
+    canvas->SetMode(InkMode::Pen);
+    now += 1000;
+    Touch({{1, TOUCHEVENTF_DOWN, 100, 100}, {2, TOUCHEVENTF_DOWN, 200, 100}});
+    Touch({{1, TOUCHEVENTF_MOVE, 100, 160}, {2, TOUCHEVENTF_MOVE, 200, 160}});
+    now += 80;
+    Touch({{1, TOUCHEVENTF_UP, 100, 160}, {2, TOUCHEVENTF_UP, 200, 160}});
+    EXPECT_EQ(StrokeCount(), 5u);
+}
+
 }  // namespace
 }  // namespace tpt

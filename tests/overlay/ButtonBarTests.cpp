@@ -3,6 +3,7 @@
 #include "OverlayTestUtil.h"
 
 #include "common/Settings.h"
+#include "tool/overlay/InkActionsBar.h"
 #include "tool/overlay/PageBar.h"
 #include "tool/overlay/PenPanel.h"
 #include "tool/overlay/Toolbar.h"
@@ -303,6 +304,79 @@ TEST(PenPanelPixels, SwatchesShowTheirColoursAndSelectionTheTheme) {
     const RECT& red = panel.buttons[4 + 3].rect;
     EXPECT_TRUE(test::NearPixel(panel.PixelAt(red.left + 3, (red.top + red.bottom) / 2),
                                 kDefaultThemeColor));
+    DrainMessages();
+}
+
+// Pixels of a rectangle of the bar that are nearly white: the glyph at full strength.
+int BrightPixels(const LayeredWindow& bar, const RECT& r) {
+    int bright = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) {
+            const uint32_t p = bar.PixelAt(x, y);
+            if (((p >> 16) & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) > 0xC0 && (p & 0xFF) > 0xC0)
+                ++bright;
+        }
+    }
+    return bright;
+}
+
+TEST(InkActionsBar, ReportsOnlyWhatCanBeDoneAndDimsTheRest) {
+    ASSERT_TRUE(RegisterOverlayClass(::GetModuleHandleW(nullptr), kBarClass));
+    InkActionsBar bar;
+    ASSERT_TRUE(bar.Create(0, 0, 100, 100, kBarClass));
+    bar.Layout(1080, 96);
+    EXPECT_EQ(bar.Width(), 110);  // two tool-bar buttons with the tool bar's spacing
+    EXPECT_EQ(bar.Height(), 59);
+    bar.MoveTo(300, 300);
+    bar.Show(true);
+    std::vector<InkAction> actions;
+    bar.onAction = [&](InkAction a) { actions.push_back(a); };
+    const BarLayout layout = ComputeInkActionsLayout(59);
+    const RECT undo = FindInkActionButton(layout, InkAction::Undo)->rect;
+    const RECT redo = FindInkActionButton(layout, InkAction::Redo)->rect;
+    auto click = [&](const RECT& r) {
+        const POINT c = Centre(r);
+        ::SendMessageW(bar.Hwnd(), WM_MOUSEMOVE, 0, Point(c.x, c.y));
+        ::SendMessageW(bar.Hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, Point(c.x, c.y));
+        ::SendMessageW(bar.Hwnd(), WM_LBUTTONUP, 0, Point(c.x, c.y));
+    };
+
+    EXPECT_EQ(BrightPixels(bar, undo), 0) << "nothing to undo: dimmed";
+    EXPECT_EQ(BrightPixels(bar, redo), 0);
+    click(undo);
+    click(redo);
+    EXPECT_TRUE(actions.empty());
+
+    bar.SetAvailable(true, false);
+    EXPECT_GT(BrightPixels(bar, undo), 20);
+    EXPECT_EQ(BrightPixels(bar, redo), 0);
+    click(undo);
+    click(redo);
+    EXPECT_EQ(actions, (std::vector<InkAction>{InkAction::Undo}));
+
+    bar.SetAvailable(false, true);
+    click(redo);
+    EXPECT_EQ(actions, (std::vector<InkAction>{InkAction::Undo, InkAction::Redo}));
+    EXPECT_EQ(BrightPixels(bar, undo), 0);
+    DrainMessages();
+}
+
+TEST(PenPanel, ReportsTheKindClicked) {
+    ASSERT_TRUE(RegisterOverlayClass(::GetModuleHandleW(nullptr), kBarClass));
+    Settings settings;
+    PenPanel panel(settings);
+    ASSERT_TRUE(panel.Create(0, 0, 100, 100, kBarClass));
+    panel.Layout(1080, 96);
+    panel.MoveTo(300, 300);
+    panel.Show(true);
+    std::vector<size_t> kinds;
+    panel.onKindChosen = [&](size_t k) { kinds.push_back(k); };
+    for (size_t k : {2u, 1u}) {
+        const POINT c = Centre(FindPenKindButton(ComputePenPanelLayout(59), k)->rect);
+        ::SendMessageW(panel.Hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, Point(c.x, c.y));
+        ::SendMessageW(panel.Hwnd(), WM_LBUTTONUP, 0, Point(c.x, c.y));
+    }
+    EXPECT_EQ(kinds, (std::vector<size_t>{2, 1}));
     DrainMessages();
 }
 

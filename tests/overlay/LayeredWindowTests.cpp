@@ -196,6 +196,30 @@ TEST_F(LayeredWindowTest, TwoInvalidationsRepaintTheirUnion) {
     EXPECT_EQ(w.RenderCount(), 2);
 }
 
+TEST_F(LayeredWindowTest, RenderAreasPaintsEachAreaOnItsOwnAndPushesOnce) {
+    ProbeWindow w;
+    CreateShown(w);
+    RECT pending{50, 50, 60, 60};
+    w.Invalidate(&pending);
+    w.RenderAreas({RECT{2, 3, 12, 13}, RECT{80, 70, 130, 90}, RECT{200, 200, 210, 210}});
+    // The pending area, then each given one clipped to the window; one outside is left out.
+    ASSERT_EQ(w.paints.size(), 4u);
+    EXPECT_EQ(w.paints[1], (RECT{50, 50, 60, 60}));
+    EXPECT_EQ(w.paints[2], (RECT{2, 3, 12, 13}));
+    EXPECT_EQ(w.paints[3], (RECT{80, 70, 100, 90}));
+    EXPECT_EQ(w.RenderCount(), 2);
+    EXPECT_EQ(w.LastRenderedArea(), (RECT{2, 3, 100, 90}));
+    EXPECT_FALSE(w.dirty);
+    // Only the areas were cleared and painted: a pixel between them keeps what it had.
+    w.fill = 0;
+    w.clearColor = 0x80000000;
+    w.RenderAreas({RECT{2, 3, 12, 13}, RECT{80, 70, 100, 90}});
+    EXPECT_EQ(w.PixelAt(5, 5), 0x80000000u);
+    EXPECT_EQ(w.PixelAt(40, 40), 0xFFFF0000u);
+    w.RenderAreas({});
+    EXPECT_EQ(w.RenderCount(), 3) << "nothing to render";
+}
+
 TEST_F(LayeredWindowTest, InvalidationIsClippedToTheWindow) {
     ProbeWindow w;
     CreateShown(w);

@@ -69,12 +69,12 @@ class Surface {
 };
 
 TEST(DrawGlyph, EveryCatalogueEntryDrawsAndUnknownValuesDrawNothing) {
-    for (int value = GlyphPointer; value <= GlyphDot; ++value) {
+    for (int value = GlyphPointer; value <= GlyphRedo; ++value) {
         Surface s(64, 64);
         DrawGlyph(s.g(), static_cast<Glyph>(value), RectF(0, 0, 64, 64), 0xFFF2F2F2, 1);
         EXPECT_GT(s.InkedPixels(), 40) << "glyph " << value;
     }
-    for (int value : {-1, 7, 100, -5}) {
+    for (int value : {-1, 12, 100, -5}) {
         Surface s(64, 64);
         DrawGlyph(s.g(), static_cast<Glyph>(value), RectF(0, 0, 64, 64), 0xFFF2F2F2, 3);
         EXPECT_EQ(s.InkedPixels(), 0) << "glyph " << value;
@@ -111,7 +111,7 @@ TEST(DrawGlyph, DotDiameterFollowsArgument) {
 }
 
 TEST(DrawGlyph, RotatedGlyphsRestoreTheTransform) {
-    for (Glyph glyph : {GlyphPen, GlyphEraser}) {
+    for (Glyph glyph : {GlyphPen, GlyphEraser, GlyphHighlighter}) {
         Surface s(80, 80);
         Gdiplus::Matrix before(1.5f, 0.0f, 0.0f, 1.5f, 3.0f, 4.0f);
         s.g().SetTransform(&before);

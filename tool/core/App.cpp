@@ -87,6 +87,7 @@ void App::WireEvents() {
     overlays.toolbar.onCommand = [this](ToolbarCommand c) { OnToolbarCommand(c); };
     overlays.pageBarLeft.onCommand = [this](PageBarCommand c) { session.OnPageCommand(c); };
     overlays.pageBarRight.onCommand = [this](PageBarCommand c) { session.OnPageCommand(c); };
+    overlays.penPanel.onKindChosen = [this](size_t i) { OnPenKindChosen(i); };
     overlays.penPanel.onWidthChosen = [this](size_t i) { OnPenWidthChosen(i); };
     overlays.penPanel.onColorChosen = [this](size_t i) { OnPenColorChosen(i); };
     overlays.eraserPanel.onCleared = [this] { OnEraserClear(); };
@@ -186,6 +187,14 @@ void App::OnToolbarCommand(ToolbarCommand command) {
             session.EndShow();
             break;
     }
+}
+
+void App::OnPenKindChosen(size_t index) {
+    if (index >= PenKinds.size())
+        return;
+    settings.penKind = static_cast<int32_t>(index);
+    SaveSettings(settings);
+    overlays.penPanel.SyncSelection(settings);
 }
 
 void App::OnPenWidthChosen(size_t index) {

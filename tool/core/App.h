@@ -62,6 +62,7 @@ class App {
     ShowSession& Session() noexcept { return session; }
     ReportMailbox& Reports() noexcept { return *reports; }
     void OnToolbarCommand(ToolbarCommand command);
+    void OnPenKindChosen(size_t index);
     void OnPenWidthChosen(size_t index);
     void OnPenColorChosen(size_t index);
 

@@ -43,6 +43,11 @@ BarPlacement PlaceBars(const RECT& target, Size toolbar, Size leftBar, Size righ
     return p;
 }
 
+POINT PlaceBesideToolbar(POINT toolbarAt, Size toolbar, Size bar) {
+    const int gap = std::max(4, static_cast<int>(static_cast<float>(toolbar.height) * 0.15f));
+    return POINT{toolbarAt.x + toolbar.width + gap, toolbarAt.y + toolbar.height - bar.height};
+}
+
 POINT PlacePanel(const RECT& t, const RECT& anchor, Size panel,
                  const std::vector<MonitorEntry>& monitors) {
     const int cx = t.left + anchor.left + (anchor.right - anchor.left) / 2;

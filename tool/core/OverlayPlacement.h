@@ -29,6 +29,10 @@ struct BarPlacement {
 
 BarPlacement PlaceBars(const RECT& target, Size toolbar, Size leftBar, Size rightBar);
 
+// A bar standing right of the tool bar (at toolbarAt, of size toolbar) with its
+// bottom on the tool bar's: a gap of 15 % of the tool bar's height between them.
+POINT PlaceBesideToolbar(POINT toolbarAt, Size toolbar, Size bar);
+
 // toolbarRect in screen pixels, anchor in tool-bar pixels.
 POINT PlacePanel(const RECT& toolbarRect, const RECT& anchor, Size panel,
                  const std::vector<MonitorEntry>& monitors);

@@ -17,7 +17,17 @@ OverlaySet::OverlaySet(Settings& settings)
     : canvas(settings),
       penPanel(settings),
       bars{&toolbar, &pageBarLeft, &pageBarRight},
-      panels{&penPanel, &eraserPanel} {}
+      panels{&penPanel, &eraserPanel} {
+    canvas.onUndoStateChanged = [this] {
+        inkActions.SetAvailable(canvas.CanUndo(), canvas.CanRedo());
+    };
+    inkActions.onAction = [this](InkAction action) {
+        if (action == InkAction::Undo)
+            canvas.Undo();
+        else
+            canvas.Redo();
+    };
+}
 
 bool OverlaySet::Create(HINSTANCE instance, std::wstring& failedWindow, DWORD& errorCode) {
     struct Entry {
@@ -29,6 +39,7 @@ bool OverlaySet::Create(HINSTANCE instance, std::wstring& failedWindow, DWORD& e
         {&canvas, kCanvasClass, L"画布"},       {&toolbar, kBarClass, L"工具栏"},
         {&pageBarLeft, kBarClass, L"左翻页栏"}, {&pageBarRight, kBarClass, L"右翻页栏"},
         {&penPanel, kBarClass, L"画笔面板"},    {&eraserPanel, kBarClass, L"橡皮面板"},
+        {&inkActions, kBarClass, L"撤销栏"},
     };
     for (const Entry& e : entries) {
         if (!RegisterOverlayClass(instance, e.className) ||
@@ -47,6 +58,7 @@ void OverlaySet::Show(const OverlayTarget& target) {
     canvas.Show(true);
     for (ButtonBar* bar : bars)
         bar->Show(true);
+    ShowInkActions();
     Raise();
 }
 
@@ -55,6 +67,7 @@ void OverlaySet::Hide() {
     canvas.Show(false);
     for (ButtonBar* bar : bars)
         bar->Show(false);
+    inkActions.Show(false);
     for (Panel* panel : panels)
         panel->Show(false);
     UpdateCanvasRegion();
@@ -66,7 +79,17 @@ void OverlaySet::Refresh(const OverlayTarget& target) {
     Layout(target);
     for (ButtonBar* bar : bars)
         bar->Show(true);
+    ShowInkActions();
     Raise();
+}
+
+void OverlaySet::ShowInkActions() {
+    const InkMode tool = canvas.Mode();
+    const bool wanted = visible && (tool == InkMode::Pen || tool == InkMode::Eraser);
+    if (wanted)
+        inkActions.SetAvailable(canvas.CanUndo(), canvas.CanRedo());
+    if (wanted != inkActions.IsVisible())
+        inkActions.Show(wanted);
 }
 
 void OverlaySet::SetTool(InkMode mode) {
@@ -75,6 +98,7 @@ void OverlaySet::SetTool(InkMode mode) {
     toolbar.SetSelectedTool(mode == InkMode::Pen      ? ToolbarCommand::Pen
                             : mode == InkMode::Eraser ? ToolbarCommand::Eraser
                                                       : ToolbarCommand::Pointer);
+    ShowInkActions();
     Raise();
 }
 
@@ -104,6 +128,8 @@ void OverlaySet::Raise() {
     canvas.BringToTop();
     for (ButtonBar* bar : bars)
         bar->BringToTop();
+    if (inkActions.IsVisible())
+        inkActions.BringToTop();
     for (Panel* panel : panels) {
         if (panel->IsVisible())
             panel->BringToTop();
@@ -129,6 +155,10 @@ void OverlaySet::Layout(const OverlayTarget& target) {
     pageBarLeft.MoveTo(p.left.x, p.left.y);
     toolbar.MoveTo(p.toolbar.x, p.toolbar.y);
     pageBarRight.MoveTo(p.right.x, p.right.y);
+    inkActions.Layout(h, dpi);
+    const POINT beside = PlaceBesideToolbar(p.toolbar, Size{toolbar.Width(), toolbar.Height()},
+                                            Size{inkActions.Width(), inkActions.Height()});
+    inkActions.MoveTo(beside.x, beside.y);
 }
 
 Panel& OverlaySet::PanelOf(PanelKind kind) noexcept {
@@ -145,6 +175,8 @@ void OverlaySet::UpdateCanvasRegion() {
         if (bar->IsVisible())
             holes.push_back(bar->ScreenRect());
     }
+    if (inkActions.IsVisible())
+        holes.push_back(inkActions.ScreenRect());
     for (Panel* panel : panels) {
         if (panel->IsVisible())
             holes.push_back(panel->ScreenRect());

@@ -1,8 +1,8 @@
 #pragma once
 // Every window laid over the show: the ink canvas, the tool bar, the two page
-// bars and the pen and eraser panels. It lays them out on the show's monitor,
-// keeps them stacked above the show, and cuts holes in the canvas where a
-// bar or an open panel sits so that the canvas never takes their clicks.
+// bars, the ink-actions bar (undo, redo) and the pen and eraser panels. It lays them out on the
+// show's monitor, keeps them stacked above the show, and cuts holes in the canvas where a bar or an
+// open panel sits so that the canvas never takes their clicks.
 
 #include <windows.h>
 
@@ -13,6 +13,7 @@
 #include "tool/ink/Canvas.h"
 #include "tool/ink/InkMode.h"
 #include "tool/overlay/EraserPanel.h"
+#include "tool/overlay/InkActionsBar.h"
 #include "tool/overlay/PageBar.h"
 #include "tool/overlay/PenPanel.h"
 #include "tool/overlay/Toolbar.h"
@@ -61,8 +62,11 @@ class OverlaySet {
     PageBar pageBarRight;
     PenPanel penPanel;
     EraserPanel eraserPanel;
+    // Beside the tool bar while the pen or the eraser is the tool.
+    InkActionsBar inkActions;
 
   private:
+    void ShowInkActions();
     void Layout(const OverlayTarget& target);
     Panel& PanelOf(PanelKind kind) noexcept;
     RECT AnchorOf(PanelKind kind) const noexcept;

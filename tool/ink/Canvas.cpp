@@ -1,5 +1,6 @@
 #include "tool/ink/Canvas.h"
 
+#include "tool/ink/PenStyle.h"
 #include "tool/ink/TouchMapping.h"
 
 #include <algorithm>
@@ -235,10 +236,93 @@ void Canvas::CommitFinished() {
     committed = end;
 }
 
-void Canvas::SetMode(InkMode newMode) {
-    mode = newMode;
+PenKind Canvas::Kind() const noexcept {
+    const int32_t kind = settings.penKind;
+    return kind >= PenKindPen && kind <= PenKindLine ? static_cast<PenKind>(kind) : PenKindPen;
+}
+
+void Canvas::HistoryChanged() {
+    if (onUndoStateChanged)
+        onUndoStateChanged();
+}
+
+void Canvas::FinishEraseStep() {
+    if (!eraseStep.Open())
+        return;
+    const StrokeList* list = CurrentStrokes();
+    history.Record(page, eraseStep.Finish(list ? *list : StrokeList{}));
+    HistoryChanged();
+}
+
+void Canvas::EndPointers() {
+    FinishEraseStep();
+    laser.EndAll(Now());
+    ScheduleLaserFrame();
     activeStrokes.clear();
     lastPoints.clear();
+    lineStarts.clear();
+    hasLastErase = false;
+}
+
+bool Canvas::ApplyHistory(bool (InkHistory::*change)(int, StrokeList&)) {
+    EndPointers();
+    auto it = pages.find(page);
+    if (it == pages.end() || !(history.*change)(page, it->second))
+        return false;
+    DropLayer();
+    RepaintAll();
+    HistoryChanged();
+    return true;
+}
+
+bool Canvas::Undo() {
+    return ApplyHistory(&InkHistory::Undo);
+}
+
+bool Canvas::Redo() {
+    return ApplyHistory(&InkHistory::Redo);
+}
+
+void Canvas::UndoByTap() {
+    EndPointers();
+    auto it = pages.find(page);
+    if (it == pages.end())
+        return;
+    while (history.NewestMark(page) > tapMark && history.Revert(page, it->second)) {
+    }
+    history.Undo(page, it->second);
+    DropLayer();
+    Invalidate(nullptr);
+    HistoryChanged();
+}
+
+void Canvas::ScheduleLaserFrame() {
+    const std::optional<uint64_t> next = laser.NextFrameIn(Now());
+    if (!Hwnd())
+        return;
+    if (!next) {
+        if (laserTimer)
+            ::KillTimer(Hwnd(), kLaserTimerId);
+        laserTimer = false;
+        return;
+    }
+    laserTimer = ::SetTimer(Hwnd(), kLaserTimerId, static_cast<UINT>(*next), nullptr) != 0;
+}
+
+void Canvas::OnLaserFrame() {
+    // Each fading trail's area on its own: trails far apart do not repaint the ink
+    // between them.
+    std::vector<RECT> areas;
+    for (const InkRect& area : laser.Advance(Now()))
+        areas.push_back(CoveringRect(area, kInkReach));
+    if (!areas.empty())
+        RenderAreas(areas);
+    ScheduleLaserFrame();
+}
+
+void Canvas::SetMode(InkMode newMode) {
+    mode = newMode;
+    EndPointers();
     eraserVisible = false;
     SetClickThrough(mode == InkMode::None);
     RepaintAll();
@@ -247,45 +331,66 @@ void Canvas::SetMode(InkMode newMode) {
 void Canvas::SetPage(int newPage) {
     if (newPage == page)
         return;
+    EndPointers();
+    laser.Clear();
+    ScheduleLaserFrame();
     page = newPage;
-    activeStrokes.clear();
-    lastPoints.clear();
     DropLayer();
     RepaintAll();
+    HistoryChanged();
 }
 
 void Canvas::ClearPage(int target) {
     if (target < 0)
         target = page;
+    if (target == page)
+        FinishEraseStep();
     auto it = pages.find(target);
     if (it != pages.end() && !it->second.empty()) {
-        it->second.clear();
+        // The strokes go into the page's history, where an undo finds them again.
+        history.Record(target, ClearStep(it->second));
         ForgetStrokeReferences();
         if (target == page)
             DropLayer();
+        HistoryChanged();
     }
     RepaintAll();
 }
 
 void Canvas::ClearAll() {
+    eraseStep.Abandon();
+    EndPointers();
+    laser.Clear();
+    ScheduleLaserFrame();
     pages.clear();
-    activeStrokes.clear();
-    lastPoints.clear();
+    history.Clear();
     DropLayer();
     RepaintAll();
+    HistoryChanged();
 }
 
 void Canvas::PointerDown(PointerKey key, float px, float py) {
     if (mode == InkMode::Pen) {
         if (onPointerDown)
             onPointerDown();
-        PageStroke entry{nextSerial++,
-                         Stroke({{px, py}}, settings.penColor, PenWidth(), true, true)};
+        const PenKind kind = Kind();
+        lastPoints[key] = {px, py};
+        lineStarts.erase(key);
+        if (kind == PenKindLaser) {
+            activeStrokes[key] = kNoStroke;
+            InvalidateInk(laser.Begin(key, {px, py}, settings.penColor, PenWidth(), Now()), 1);
+            return;
+        }
+        PageStroke entry{nextSerial++, StartStroke(kind, {px, py}, settings.penColor, PenWidth())};
         const uint64_t serial = entry.serial;
         const InkRect dot = entry.stroke.Bounds();
-        pages[page].push_back(std::move(entry));
+        StrokeList& list = pages[page];
+        list.push_back(std::move(entry));
         activeStrokes[key] = serial;
-        lastPoints[key] = {px, py};
+        if (kind == PenKindLine)
+            lineStarts[key] = {px, py};
+        history.Record(page, AppendStep(list));
+        HistoryChanged();
         InvalidateInk(dot, 1);
     } else if (mode == InkMode::Eraser) {
         if (onPointerDown)
@@ -304,16 +409,30 @@ void Canvas::PointerDown(PointerKey key, float px, float py) {
 
 void Canvas::PointerMove(PointerKey key, float px, float py) {
     if (mode == InkMode::Pen) {
-        Stroke* stroke = FindActiveStroke(key);
-        if (!stroke)
+        const bool laserTrail = laser.Drawing(key);
+        Stroke* stroke = laserTrail ? nullptr : FindActiveStroke(key);
+        if (!stroke && !laserTrail)
             return;
         auto last = lastPoints.find(key);
         if (last != lastPoints.end() &&
             std::fabs(py - last->second.y) + std::fabs(px - last->second.x) < kMinPointDistance) {
             return;
         }
-        const InkRect changed = stroke->AddPoint({px, py});
         lastPoints[key] = {px, py};
+        if (laserTrail) {
+            if (const std::optional<InkRect> changed = laser.Extend(key, {px, py}))
+                InvalidateInk(*changed, kInkReach);
+            return;
+        }
+        auto line = lineStarts.find(key);
+        if (line != lineStarts.end()) {
+            // The whole segment moves: where it was and where it is now.
+            InvalidateInk(stroke->Bounds(), kInkReach);
+            *stroke = LiveLine(line->second, {px, py}, stroke->Color(), stroke->Width());
+            InvalidateInk(stroke->Bounds(), kInkReach);
+            return;
+        }
+        const InkRect changed = stroke->AddPoint({px, py});
         InvalidateInk(changed, kInkReach);
     } else if (mode == InkMode::Eraser) {
         if (!activeStrokes.count(key))
@@ -329,9 +448,23 @@ void Canvas::PointerMove(PointerKey key, float px, float py) {
 void Canvas::PointerUp(PointerKey key) {
     auto active = activeStrokes.find(key);
     if (active != activeStrokes.end() && active->second != kNoStroke) {
-        if (Stroke* stroke = FindActiveStroke(key))
+        if (Stroke* stroke = FindActiveStroke(key)) {
+            auto line = lineStarts.find(key);
+            if (line != lineStarts.end() && stroke->Points().size() >= 2) {
+                // Kept with points all along, so that the eraser can cut it anywhere.
+                InvalidateInk(stroke->Bounds(), kInkReach);
+                *stroke = StoredLine(line->second, stroke->Points().back(), stroke->Color(),
+                                     stroke->Width());
+                InvalidateInk(stroke->Bounds(), kInkReach);
+            }
             stroke->Compact();
+        }
     }
+    if (laser.Drawing(key)) {
+        laser.End(key, Now());
+        ScheduleLaserFrame();
+    }
+    lineStarts.erase(key);
     const bool wasDown = active != activeStrokes.end();
     if (wasDown)
         activeStrokes.erase(active);
@@ -343,6 +476,7 @@ void Canvas::PointerUp(PointerKey key) {
             InvalidateEraser();
         eraserVisible = false;
         hasLastErase = false;
+        FinishEraseStep();
     }
 }
 
@@ -376,6 +510,7 @@ RECT Canvas::EraseAt(float px, float py) {
         ++first;
     if (!cut)
         return changed;
+    eraseStep.Begin(*list);
 
     InkRect area = (*list)[first].stroke.Bounds();
     auto include = [&area](const InkRect& r) {
@@ -403,8 +538,10 @@ RECT Canvas::EraseAt(float px, float py) {
         include(entry.stroke.Bounds());
         for (Stroke& fragment : *cut) {
             include(fragment.Bounds());
+            eraseStep.Created(nextSerial);
             replacement.push_back({nextSerial++, std::move(fragment)});
         }
+        eraseStep.Removed(std::move(entry));
     }
     // The page's cut strokes are destroyed here: no pointer may go on drawing into them.
     *list = std::move(replacement);
@@ -435,6 +572,12 @@ void Canvas::Paint(Gdiplus::Graphics& graphics, const RECT& clip) {
     }
     if (StrokeList* list = CurrentStrokes())
         FillStrokes(graphics, *list, first, list->size(), clip);
+    if (laser.Count() != 0) {
+        const uint64_t now = Now();
+        laser.Paint(graphics, ToInkRect(clip), now);
+        graphics.Flush(Gdiplus::FlushIntentionSync);
+        laser.BlendFading(static_cast<uint32_t*>(dibBits), Width(), Height(), clip, now);
+    }
     if (mode == InkMode::Eraser && eraserVisible)
         PaintEraser(graphics);
 }
@@ -475,6 +618,10 @@ bool Canvas::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
             Render();
             return true;
         case WM_LBUTTONUP:
+            // A straight line ends where the button is released, even when the last
+            // mouse move before it came from somewhere short of that.
+            if (lineStarts.count(kMousePointer))
+                PointerMove(kMousePointer, MouseX(lParam), MouseY(lParam));
             PointerUp(kMousePointer);
             Render();
             ::ReleaseCapture();
@@ -497,6 +644,11 @@ bool Canvas::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
             return false;
         case WM_TOUCH:
             return OnTouch(wParam, lParam);
+        case WM_TIMER:
+            if (wParam != kLaserTimerId)
+                return false;
+            OnLaserFrame();
+            return true;
         default:
             return false;
     }
@@ -552,17 +704,25 @@ void Canvas::HandleTouchInputs(std::span<const TOUCHINPUT> inputs) {
     lastTouchTick = Now();
     const RECT logical{X(), Y(), X() + Width() - 1, Y() + Height() - 1};
     const RECT physical = PhysicalSpan(Hwnd(), logical);
+    tap.SetMaxTravel(std::max(12.0f, 0.03f * static_cast<float>(Height())));
+    bool tapped = false;
     for (const TOUCHINPUT& input : inputs) {
         const PointerKey key = TouchPointer(input.dwID);
         const InkPoint p = TouchToCanvas(input.x, input.y, logical, physical);
         if (input.dwFlags & TOUCHEVENTF_DOWN) {
+            if (tap.Down(input.dwID, p, lastTouchTick))
+                tapMark = history.NewestMark(page);
             PointerDown(key, p.x, p.y);
         } else if (input.dwFlags & TOUCHEVENTF_MOVE) {
+            tap.Move(input.dwID, p);
             PointerMove(key, p.x, p.y);
         } else if (input.dwFlags & TOUCHEVENTF_UP) {
             PointerUp(key);
+            tapped = tap.Up(input.dwID, lastTouchTick) || tapped;
         }
     }
+    if (tapped && mode != InkMode::None)
+        UndoByTap();
     // One render for the whole message, however many contacts it carried.
     Render();
 }

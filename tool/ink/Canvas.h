@@ -9,13 +9,21 @@
 // (strokes not yet committed, the eraser outline). Strokes enter the layer in list
 // order, so a finished stroke that lies above one still being drawn waits for it.
 // A paint of the whole window always starts again from the strokes themselves.
+//
+// Every change of a page's ink (a stroke, one eraser drag, a cleared page) is a step
+// of that page's undo history. Laser trails are drawn over the ink and never kept.
 
 #include "common/Settings.h"
 #include "tool/ink/InkGeometry.h"
 #include "tool/ink/InkLayer.h"
 #include "tool/ink/InkMode.h"
 #include "tool/ink/PointerKey.h"
+#include "tool/ink/EraseStepBuilder.h"
+#include "tool/ink/InkHistory.h"
+#include "tool/ink/LaserInk.h"
+#include "tool/ink/PageStroke.h"
 #include "tool/ink/Stroke.h"
+#include "tool/ink/TwoFingerTap.h"
 #include "tool/layered/LayeredWindow.h"
 
 #include <cstdint>
@@ -28,20 +36,18 @@ namespace tpt {
 
 class Canvas : public LayeredWindow {
   public:
-    // A stroke owned by a page list, with the serial a drawing pointer knows it by.
-    // Serials are never reused, so a pointer can never reach a stroke that has been
-    // destroyed or one that merely took its place.
-    struct PageStroke {
-        uint64_t serial = 0;
-        Stroke stroke;
-    };
-    using StrokeList = std::vector<PageStroke>;
+    using PageStroke = ::tpt::PageStroke;
+    using StrokeList = ::tpt::StrokeList;
+    // The timer of the laser trails' fading frames.
+    static constexpr UINT_PTR kLaserTimerId = 1;
 
     explicit Canvas(Settings& settings);
     ~Canvas() override;
 
     // Invoked first thing at every pointer-down in Pen and Eraser mode.
     std::function<void()> onPointerDown;
+    // Whether there is something to undo or redo on the shown page may have changed.
+    std::function<void()> onUndoStateChanged;
 
     // Milliseconds of a monotonic clock, GetTickCount64 unless set; tests drive the
     // touch/mouse merge through it. An empty function restores GetTickCount64.
@@ -53,6 +59,12 @@ class Canvas : public LayeredWindow {
     // A negative target means the current page.
     void ClearPage(int target);
     void ClearAll();
+    // Ends every stroke in progress, then takes back (or makes again) the shown page's
+    // newest step. False when there is none.
+    bool Undo();
+    bool Redo();
+    bool CanUndo() const noexcept { return history.CanUndo(page); }
+    bool CanRedo() const noexcept { return history.CanRedo(page); }
 
     // The touch records of one WM_TOUCH, as GetTouchInputInfo returns them; WM_TOUCH
     // goes through here. Tests feed it directly where the system delivers no touch.
@@ -75,6 +87,7 @@ class Canvas : public LayeredWindow {
     InkPoint EraserPosition() const noexcept { return eraserPos; }
     float PenWidth() const noexcept;
     float EraserSize() const noexcept;
+    size_t LaserTrails() const noexcept { return laser.Count(); }
 
   protected:
     void Paint(Gdiplus::Graphics& graphics, const RECT& clip) override;
@@ -89,6 +102,16 @@ class Canvas : public LayeredWindow {
     void PointerDown(PointerKey key, float px, float py);
     void PointerMove(PointerKey key, float px, float py);
     void PointerUp(PointerKey key);
+    // Ends what every pointer is doing: strokes, laser trails, the eraser drag.
+    void EndPointers();
+    void FinishEraseStep();
+    bool ApplyHistory(bool (InkHistory::*change)(int, StrokeList&));
+    // Takes back what a two-finger tap drew or erased itself, then one step more.
+    void UndoByTap();
+    void HistoryChanged();
+    PenKind Kind() const noexcept;
+    void ScheduleLaserFrame();
+    void OnLaserFrame();
     // The mouse pointer's button-up will not come (capture lost, button found released).
     void EndMouseStroke();
     // The area of the strokes it changed, or an empty rectangle.
@@ -121,6 +144,8 @@ class Canvas : public LayeredWindow {
     // Pointer to the serial of the stroke it draws, or kNoStroke.
     std::map<PointerKey, uint64_t> activeStrokes;
     std::map<PointerKey, InkPoint> lastPoints;
+    // Pointers drawing a straight line, to where they pressed.
+    std::map<PointerKey, InkPoint> lineStarts;
     InkPoint eraserPos;
     InkPoint lastErasePos;
     bool eraserVisible = false;
@@ -129,6 +154,14 @@ class Canvas : public LayeredWindow {
     bool mouseTracking = false;
     uint64_t nextSerial = 1;
     std::function<uint64_t()> clock;
+
+    InkHistory history;
+    EraseStepBuilder eraseStep;
+    LaserInk laser;
+    bool laserTimer = false;
+    TwoFingerTap tap;
+    // The page's newest step before the touch gesture in progress began.
+    uint64_t tapMark = 0;
 
     InkLayer layer;
     // The layer holds the current page's strokes [0, committed) and nothing else.

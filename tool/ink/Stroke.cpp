@@ -45,12 +45,13 @@ bool Meets(const InkRect& a, const InkRect& b) noexcept {
 }  // namespace
 
 Stroke::Stroke(std::vector<InkPoint> points, uint32_t color, float width, bool taperStart,
-               bool taperEnd)
+               bool taperEnd, StrokeProfile profile)
     : points_(std::move(points)),
       color_(color),
       width_(width),
       taperStart_(taperStart),
-      taperEnd_(taperEnd) {
+      taperEnd_(taperEnd),
+      profile_(profile) {
     Rebuild();
 }
 
@@ -61,7 +62,8 @@ Stroke::Stroke(const Stroke& other)
       color_(other.color_),
       width_(other.width_),
       taperStart_(other.taperStart_),
-      taperEnd_(other.taperEnd_) {}
+      taperEnd_(other.taperEnd_),
+      profile_(other.profile_) {}
 
 Stroke& Stroke::operator=(const Stroke& other) {
     if (this != &other) {
@@ -82,6 +84,7 @@ Stroke& Stroke::operator=(Stroke&& other) noexcept {
         width_ = other.width_;
         taperStart_ = other.taperStart_;
         taperEnd_ = other.taperEnd_;
+        profile_ = other.profile_;
         sideA_ = std::move(other.sideA_);
         sideB_ = std::move(other.sideB_);
         dotDiameter_ = other.dotDiameter_;
@@ -117,6 +120,10 @@ void Stroke::WidthsFrom(size_t from, float* out) const {
     const size_t n = points_.size();
     if (from >= n)
         return;
+    if (profile_ == StrokeProfile::Uniform) {
+        std::fill(out, out + (n - from), std::max(0.7f, width_));
+        return;
+    }
     if (n == 1) {
         out[0] = 0.85f * width_;
         return;
@@ -411,7 +418,7 @@ std::optional<std::vector<Stroke>> CutStroke(Stroke& stroke, float cx, float cy,
     for (size_t i = 0; i < runs.size(); ++i) {
         fragments.emplace_back(std::move(runs[i]), stroke.Color(), stroke.Width(),
                                stroke.TaperStart() && i == 0,
-                               stroke.TaperEnd() && i + 1 == runs.size());
+                               stroke.TaperEnd() && i + 1 == runs.size(), stroke.Profile());
     }
     return fragments;
 }

@@ -28,11 +28,15 @@ struct SampleRange {
     friend bool operator==(const SampleRange&, const SampleRange&) = default;
 };
 
+// How the width runs along a stroke: a brush's that follows the speed (the pen), or
+// one width everywhere (the highlighter, straight lines), which ignores the tapers.
+enum class StrokeProfile { Brush, Uniform };
+
 class Stroke {
   public:
     // Stores the points and is at once rebuilt, ready to draw.
     Stroke(std::vector<InkPoint> points, uint32_t color, float width, bool taperStart,
-           bool taperEnd);
+           bool taperEnd, StrokeProfile profile = StrokeProfile::Brush);
     ~Stroke();
     // A copy takes points, colour, width and tapers; it is rebuilt on first use.
     Stroke(const Stroke& other);
@@ -74,6 +78,7 @@ class Stroke {
     float Width() const noexcept { return width_; }
     bool TaperStart() const noexcept { return taperStart_; }
     bool TaperEnd() const noexcept { return taperEnd_; }
+    StrokeProfile Profile() const noexcept { return profile_; }
     bool IsDirty() const noexcept { return dirty_; }
     // Outline plus 2 px on every side; zero until built.
     const InkRect& Bounds() const noexcept { return bounds_; }
@@ -99,6 +104,7 @@ class Stroke {
     float width_ = 0;
     bool taperStart_ = false;
     bool taperEnd_ = false;
+    StrokeProfile profile_ = StrokeProfile::Brush;
     // Side points Ai and Bi of every sample (two or more points).
     std::vector<InkPoint> sideA_;
     std::vector<InkPoint> sideB_;

@@ -250,21 +250,39 @@ bool LayeredWindow::CreateSurface() {
 }
 
 void LayeredWindow::Render() {
+    RenderAreas({});
+}
+
+void LayeredWindow::RenderAreas(const std::vector<RECT>& extra) {
     if (!Hwnd() || !visible_)
         return;
     if (!(HasSurface() && width_ > 0 && height_ > 0) && !CreateSurface())
         return;
-    RECT area{};
+    std::vector<RECT> areas;
     if (fullRedraw) {
-        area = RECT{0, 0, width_, height_};
-    } else if (dirty) {
-        area = dirtyRect;
+        areas.push_back(RECT{0, 0, width_, height_});
     } else {
-        return;
+        if (dirty)
+            areas.push_back(dirtyRect);
+        const RECT window{0, 0, width_, height_};
+        for (const RECT& r : extra) {
+            RECT clipped{};
+            if (::IntersectRect(&clipped, &r, &window))
+                areas.push_back(clipped);
+        }
     }
+    if (areas.empty())
+        return;
     fullRedraw = false;
     dirty = false;
     dirtyRect = RECT{0, 0, 0, 0};
+    RECT pushed = areas.front();
+    for (const RECT& r : areas)
+        ::UnionRect(&pushed, &pushed, &r);
+    PaintAndPush(areas, pushed);
+}
+
+void LayeredWindow::PaintAndPush(const std::vector<RECT>& areas, const RECT& pushed) {
     {
         Gdiplus::Bitmap bitmap(width_, height_, width_ * 4, PixelFormat32bppPARGB,
                                static_cast<BYTE*>(dibBits));
@@ -272,15 +290,17 @@ void LayeredWindow::Render() {
         graphics.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
         graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-        graphics.SetClip(
-            Gdiplus::Rect(area.left, area.top, area.right - area.left, area.bottom - area.top),
-            Gdiplus::CombineModeReplace);
-        graphics.Clear(ArgbColor(clearColor));
-        Paint(graphics, area);
+        for (const RECT& area : areas) {
+            graphics.SetClip(
+                Gdiplus::Rect(area.left, area.top, area.right - area.left, area.bottom - area.top),
+                Gdiplus::CombineModeReplace);
+            graphics.Clear(ArgbColor(clearColor));
+            Paint(graphics, area);
+        }
     }
-    lastRenderedArea = area;
+    lastRenderedArea = pushed;
     ++renderCount;
-    PushToScreen(area);
+    PushToScreen(pushed);
 }
 
 void LayeredWindow::PushToScreen(const RECT& area) {

@@ -34,6 +34,10 @@ class LayeredWindow {
     void SetRegion(const std::vector<RECT>& screenRects);
     void Invalidate(const RECT* rect);
     void Render();
+    // Renders the pending dirty area and each of areas on its own (cleared, then
+    // painted with that clip), and pushes them in one update of their union: for
+    // small changes scattered over a large window.
+    void RenderAreas(const std::vector<RECT>& areas);
     void Redraw();
     void ReleaseSurface() noexcept;
 
@@ -83,6 +87,8 @@ class LayeredWindow {
     bool fullRedraw = false;
     bool dirty = false;
     RECT dirtyRect{0, 0, 0, 0};
+    void PaintAndPush(const std::vector<RECT>& areas, const RECT& pushed);
+
     RECT lastRenderedArea{0, 0, 0, 0};
     int renderCount = 0;
 

@@ -15,6 +15,7 @@ constexpr uint32_t kButtonPressed = 0x61FFFFFF;
 constexpr uint32_t kButtonHovered = 0x42FFFFFF;
 constexpr uint32_t kButtonIdle = 0x22FFFFFF;
 constexpr uint32_t kGlyphColor = 0xFFF2F2F2;
+constexpr uint32_t kGlyphDimmed = 0x59F2F2F2;
 constexpr uint32_t kSwatchOutline = 0x73FFFFFF;
 
 int PointX(LPARAM lParam) {
@@ -89,6 +90,7 @@ void ButtonBar::PaintButtons(Gdiplus::Graphics& graphics) {
         float w = static_cast<float>(b.rect.right - b.rect.left);
         float h = static_cast<float>(b.rect.bottom - b.rect.top);
         uint32_t background = b.selected  ? theme
+                              : b.dimmed  ? kButtonIdle
                               : b.pressed ? kButtonPressed
                               : b.hovered ? kButtonHovered
                                           : kButtonIdle;
@@ -104,7 +106,7 @@ void ButtonBar::PaintButtons(Gdiplus::Graphics& graphics) {
             Gdiplus::Pen pen(ArgbColor(kSwatchOutline), std::max(1.0f, 0.055f * inner.Width));
             graphics.DrawEllipse(&pen, circle);
         } else {
-            DrawGlyph(graphics, b.glyph, inner, kGlyphColor, b.glyphArg);
+            DrawGlyph(graphics, b.glyph, inner, b.dimmed ? kGlyphDimmed : kGlyphColor, b.glyphArg);
         }
     }
 }

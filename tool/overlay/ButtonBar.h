@@ -22,6 +22,7 @@ struct Button {
     bool hovered = false;
     bool pressed = false;
     bool ownerDrawn = false;  // the bar paints it itself (no button face)
+    bool dimmed = false;      // nothing to do now: a faint glyph, no hover or press look
 };
 
 // Result of a bar's layout arithmetic: its buttons and window size.

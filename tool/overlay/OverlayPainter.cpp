@@ -35,6 +35,26 @@ void FillRoundRectUnits(Gdiplus::Graphics& graphics, Gdiplus::Brush& brush, floa
     graphics.FillPath(&brush, &path);
 }
 
+// A faint copy of a glyph colour, for the parts that stand for light or tint.
+uint32_t Faint(uint32_t color, uint32_t alpha) {
+    return (color & 0x00FFFFFFu) | (((color >> 24) * alpha / 255) << 24);
+}
+
+// A hooked arrow turning back: pointing left for undo, mirrored for redo.
+void DrawTurnArrow(Gdiplus::Graphics& graphics, Gdiplus::Pen& pen, const RectF& rect, float u,
+                   bool mirrored) {
+    auto x = [&](float a) { return rect.X + (mirrored ? 64 - a : a) * u; };
+    auto y = [&](float b) { return rect.Y + b * u; };
+    Gdiplus::GraphicsPath path;
+    path.AddLine(x(16), y(22), x(38), y(22));
+    const float left = mirrored ? x(51) : x(25);
+    path.AddArc(left, y(22), 26 * u, 26 * u, 270.0f, mirrored ? -180.0f : 180.0f);
+    path.AddLine(x(38), y(48), x(22), y(48));
+    graphics.DrawPath(&pen, &path);
+    PointF head[3] = {PointF(x(25), y(13)), PointF(x(16), y(22)), PointF(x(25), y(31))};
+    graphics.DrawLines(&pen, head, 3);
+}
+
 void StrokeOpenFigure(Gdiplus::Graphics& graphics, Gdiplus::Pen& pen, const PointF* points,
                       int count) {
     graphics.DrawLines(&pen, points, count);
@@ -115,6 +135,40 @@ void DrawGlyph(Gdiplus::Graphics& graphics, Glyph glyph, const RectF& rect, uint
         }
         case GlyphDot:
             graphics.FillEllipse(&brush, GlyphDotRect(rect, arg));
+            break;
+        case GlyphHighlighter: {
+            // A broad tint line under a marker with a chisel tip.
+            Gdiplus::Pen tint(ArgbColor(Faint(color, 0x80)), 9 * u);
+            graphics.DrawLine(&tint, GridPoint(rect, u, 10, 53), GridPoint(rect, u, 54, 53));
+            Gdiplus::GraphicsState state = graphics.Save();
+            graphics.TranslateTransform(rect.X + 34 * u, rect.Y + 26 * u);
+            graphics.RotateTransform(40.0f);
+            FillRoundRectUnits(graphics, brush, u, -8, -20, 16, 24, 2.5f);
+            PointF tip[4] = {PointF(-8 * u, 6 * u), PointF(8 * u, 6 * u), PointF(4 * u, 17 * u),
+                             PointF(-4 * u, 13 * u)};
+            graphics.FillPolygon(&brush, tip, 4);
+            graphics.Restore(state);
+            break;
+        }
+        case GlyphLaser: {
+            // A bright point in a ring of glow.
+            Gdiplus::SolidBrush glow(ArgbColor(Faint(color, 0x55)));
+            graphics.FillEllipse(&glow, RectF(rect.X + 12 * u, rect.Y + 12 * u, 40 * u, 40 * u));
+            Gdiplus::Pen ring(ArgbColor(Faint(color, 0xB0)), 3 * u);
+            graphics.DrawEllipse(&ring, RectF(rect.X + 16 * u, rect.Y + 16 * u, 32 * u, 32 * u));
+            graphics.FillEllipse(&brush, RectF(rect.X + 24 * u, rect.Y + 24 * u, 16 * u, 16 * u));
+            break;
+        }
+        case GlyphLine: {
+            // A segment with its two ends marked.
+            graphics.DrawLine(&pen, GridPoint(rect, u, 16, 48), GridPoint(rect, u, 48, 16));
+            graphics.FillEllipse(&brush, RectF(rect.X + 9 * u, rect.Y + 41 * u, 14 * u, 14 * u));
+            graphics.FillEllipse(&brush, RectF(rect.X + 41 * u, rect.Y + 9 * u, 14 * u, 14 * u));
+            break;
+        }
+        case GlyphUndo:
+        case GlyphRedo:
+            DrawTurnArrow(graphics, pen, rect, u, glyph == GlyphRedo);
             break;
         default:
             break;  // GlyphNone and unknown values draw nothing

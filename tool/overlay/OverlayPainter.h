@@ -20,6 +20,11 @@ enum Glyph : int {
     GlyphPrevious = 4,
     GlyphNext = 5,
     GlyphDot = 6,
+    GlyphHighlighter = 7,
+    GlyphLaser = 8,
+    GlyphLine = 9,
+    GlyphUndo = 10,
+    GlyphRedo = 11,
 };
 
 // rect is x, y, width, height; outline 0 draws no outline.

@@ -10,6 +10,7 @@ namespace {
 constexpr int kColoursPerRow = 5;
 constexpr int kPenWidthFirstId = 1;
 constexpr int kPenColorFirstId = kPenWidthFirstId + static_cast<int>(PenWidths.size());
+constexpr int kPenKindFirstId = kPenColorFirstId + static_cast<int>(PenPalette.size());
 
 const Button* FindById(const BarLayout& layout, int id) noexcept {
     for (const Button& b : layout.buttons) {
@@ -28,20 +29,24 @@ BarLayout ComputePenPanelLayout(int u) {
     const int W = 5 * s + 4 * g + 2 * p;
     auto rowStart = [&](int n) { return (W - ((n - 1) * g + n * s)) / 2; };
     BarLayout layout;
+    // The kinds row on top, laid out like the widths row under it. The kinds' buttons
+    // come last in the list, so that widths and colours keep their places there.
+    const int kindsTop = p;
+    const int widthsTop = p + s + g;
 
     const int widths = static_cast<int>(PenWidths.size());
     int x0 = rowStart(widths);
     for (int i = 0; i < widths; ++i) {
         Button b;
         int left = x0 + i * (s + g);
-        b.rect = RECT{left, p, left + s, p + s};
+        b.rect = RECT{left, widthsTop, left + s, widthsTop + s};
         b.id = kPenWidthFirstId + i;
         b.glyph = GlyphDot;
         b.glyphArg = i;
         layout.buttons.push_back(b);
     }
 
-    int y = p + s + g;
+    int y = widthsTop + s + g;
     const int colours = static_cast<int>(PenPalette.size());
     for (int first = 0; first < colours; first += kColoursPerRow) {
         int n = std::min(kColoursPerRow, colours - first);
@@ -58,6 +63,17 @@ BarLayout ComputePenPanelLayout(int u) {
         }
         y += s + g;
     }
+
+    const int kinds = static_cast<int>(PenKinds.size());
+    x0 = rowStart(kinds);
+    for (int k = 0; k < kinds; ++k) {
+        Button b;
+        int left = x0 + k * (s + g);
+        b.rect = RECT{left, kindsTop, left + s, kindsTop + s};
+        b.id = kPenKindFirstId + k;
+        b.glyph = PenKinds[k].glyph;
+        layout.buttons.push_back(b);
+    }
     layout.cornerRadius = BarCornerRadius(u);
     layout.width = W;
     layout.height = y + p - g;
@@ -72,6 +88,17 @@ const Button* FindPenWidthButton(const BarLayout& layout, size_t index) noexcept
 const Button* FindPenColorButton(const BarLayout& layout, size_t index) noexcept {
     return index < PenPalette.size() ? FindById(layout, kPenColorFirstId + static_cast<int>(index))
                                      : nullptr;
+}
+
+const Button* FindPenKindButton(const BarLayout& layout, size_t index) noexcept {
+    return index < PenKinds.size() ? FindById(layout, kPenKindFirstId + static_cast<int>(index))
+                                   : nullptr;
+}
+
+size_t PenKindIndex(int32_t penKind) noexcept {
+    return penKind >= 0 && static_cast<size_t>(penKind) < PenKinds.size()
+               ? static_cast<size_t>(penKind)
+               : 0;
 }
 
 int NearestPenWidth(float ratio) noexcept {
@@ -103,7 +130,11 @@ void PenPanel::Layout(int h, int dpi) {
 void PenPanel::OnButtonClicked(int id) {
     const int width = id - kPenWidthFirstId;
     const int color = id - kPenColorFirstId;
-    if (width >= 0 && width < static_cast<int>(PenWidths.size())) {
+    const int kind = id - kPenKindFirstId;
+    if (kind >= 0 && kind < static_cast<int>(PenKinds.size())) {
+        if (onKindChosen)
+            onKindChosen(static_cast<size_t>(kind));
+    } else if (width >= 0 && width < static_cast<int>(PenWidths.size())) {
         if (onWidthChosen)
             onWidthChosen(static_cast<size_t>(width));
     } else if (color >= 0 && color < static_cast<int>(PenPalette.size())) {
@@ -131,6 +162,11 @@ void PenPanel::ApplySelection(const Settings& current) {
     for (int j = 0; j < static_cast<int>(PenPalette.size()); ++j) {
         if (Button* b = firstWithId(kPenColorFirstId + j))
             b->selected = PenPalette[j].color == current.penColor;
+    }
+    const size_t kind = PenKindIndex(current.penKind);
+    for (size_t k = 0; k < PenKinds.size(); ++k) {
+        if (Button* b = firstWithId(kPenKindFirstId + static_cast<int>(k)))
+            b->selected = k == kind;
     }
 }
 

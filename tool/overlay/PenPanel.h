@@ -1,5 +1,5 @@
 #pragma once
-// Pop-up chooser of the pen width and colour.
+// Pop-up chooser of the pen kind, width and colour.
 
 #include "common/Settings.h"
 #include "tool/overlay/Panel.h"
@@ -15,10 +15,21 @@ struct PenWidth {
     const wchar_t* name;
     float ratio;  // pen width as a fraction of the canvas height
 };
+struct PenKindChoice {
+    const wchar_t* name;
+    Glyph glyph;  // PenKinds[k] is the choice of PenKind k
+};
 struct PenColor {
     const wchar_t* name;
     uint32_t color;  // AARRGGBB
 };
+
+inline constexpr std::array<PenKindChoice, 4> PenKinds{{
+    {L"笔", GlyphPen},
+    {L"荧光笔", GlyphHighlighter},
+    {L"激光笔", GlyphLaser},
+    {L"直线", GlyphLine},
+}};
 
 inline constexpr std::array<PenWidth, 4> PenWidths{{
     {L"细", 0.0045f},
@@ -45,21 +56,25 @@ BarLayout ComputePenPanelLayout(int u);
 // null if it has none.
 const Button* FindPenWidthButton(const BarLayout& layout, size_t index) noexcept;
 const Button* FindPenColorButton(const BarLayout& layout, size_t index) noexcept;
+const Button* FindPenKindButton(const BarLayout& layout, size_t index) noexcept;
 // Index into PenWidths nearest to ratio; the first wins a tie.
 int NearestPenWidth(float ratio) noexcept;
 // Index into PenPalette of exactly color, -1 if it is not there.
 int PaletteIndex(uint32_t color) noexcept;
+// Index into PenKinds of a settings value; anything unknown is the pen.
+size_t PenKindIndex(int32_t penKind) noexcept;
 
 class PenPanel : public Panel {
   public:
     explicit PenPanel(const Settings& settings) : settings(settings) {}
 
     void Layout(int h, int dpi);
-    // Lights the width and colour the settings hold.
+    // Lights the kind, width and colour the settings hold.
     void SyncSelection(const Settings& current);
     void PrepareToOpen(int h, int dpi) override { Layout(h, dpi); }
 
-    // Index into PenWidths or PenPalette of the item the user picked.
+    // Index into PenKinds, PenWidths or PenPalette of the item the user picked.
+    std::function<void(size_t)> onKindChosen;
     std::function<void(size_t)> onWidthChosen;
     std::function<void(size_t)> onColorChosen;
 

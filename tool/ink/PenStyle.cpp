@@ -1,0 +1,39 @@
+#include "tool/ink/PenStyle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace tpt {
+
+Stroke StartStroke(PenKind kind, InkPoint at, uint32_t color, float penWidth) {
+    switch (kind) {
+        case PenKindHighlighter:
+            return Stroke({at}, HighlighterColor(color), kHighlighterWidthFactor * penWidth, false,
+                          false, StrokeProfile::Uniform);
+        case PenKindLine:
+            return Stroke({at}, color, penWidth, false, false, StrokeProfile::Uniform);
+        default:
+            return Stroke({at}, color, penWidth, true, true);
+    }
+}
+
+Stroke LiveLine(InkPoint a, InkPoint b, uint32_t color, float penWidth) {
+    return Stroke({a, b}, color, penWidth, false, false, StrokeProfile::Uniform);
+}
+
+Stroke StoredLine(InkPoint a, InkPoint b, uint32_t color, float penWidth) {
+    const float length = std::hypot(b.x - a.x, b.y - a.y);
+    if (length < 0.5f)  // a press without a drag leaves a dot
+        return Stroke({a}, color, penWidth, false, false, StrokeProfile::Uniform);
+    const size_t steps = std::max<size_t>(1, static_cast<size_t>(std::ceil(length / kLineSpacing)));
+    std::vector<InkPoint> points;
+    points.reserve(steps + 1);
+    for (size_t i = 0; i <= steps; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(steps);
+        points.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+    }
+    return Stroke(std::move(points), color, penWidth, false, false, StrokeProfile::Uniform);
+}
+
+}  // namespace tpt

@@ -1,0 +1,28 @@
+#pragma once
+// The strokes each pen kind leaves, from the chosen colour and pen width.
+
+#include "common/Settings.h"
+#include "tool/ink/InkGeometry.h"
+#include "tool/ink/Stroke.h"
+
+#include <cstdint>
+
+namespace tpt {
+
+// The highlighter's tint: the colour at 40 % opacity.
+constexpr uint32_t HighlighterColor(uint32_t color) noexcept {
+    return (color & 0x00FFFFFFu) | 0x66000000u;
+}
+constexpr float kHighlighterWidthFactor = 3.0f;
+// Kept points of a stored straight line are this far apart, so that the eraser,
+// which cuts at points, can cut it anywhere.
+constexpr float kLineSpacing = 3.0f;
+
+// The stroke a press starts for a stored kind (pen, highlighter, line).
+Stroke StartStroke(PenKind kind, InkPoint at, uint32_t color, float penWidth);
+// The straight line from a to b as shown while it is drawn: its two ends.
+Stroke LiveLine(InkPoint a, InkPoint b, uint32_t color, float penWidth);
+// The same line as it is stored, with points every kLineSpacing pixels.
+Stroke StoredLine(InkPoint a, InkPoint b, uint32_t color, float penWidth);
+
+}  // namespace tpt
