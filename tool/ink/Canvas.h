@@ -86,6 +86,8 @@ class Canvas : public LayeredWindow {
     void PointerUp(PointerKey key);
     // The mouse pointer's button-up will not come (capture lost, button found released).
     void EndMouseStroke();
+    // Ends the touch contacts that no touch frame has carried for a while.
+    void EndLostContacts();
     // The area of the strokes it changed, or an empty rectangle.
     RECT EraseAt(float px, float py);
     bool OnMouseMove(WPARAM wParam, LPARAM lParam);
@@ -116,6 +118,8 @@ class Canvas : public LayeredWindow {
     // Pointer to the serial of the stroke it draws, or kNoStroke.
     std::map<PointerKey, uint64_t> activeStrokes;
     std::map<PointerKey, InkPoint> lastPoints;
+    // Touch contact to the time a touch frame last carried it.
+    std::map<PointerKey, uint64_t> touchSeen;
     InkPoint eraserPos;
     InkPoint lastErasePos;
     bool eraserVisible = false;
