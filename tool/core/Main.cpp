@@ -61,7 +61,10 @@ int RunOneShot(const tpt::StartDecision& decision) {
                 return 2;
             }
             settings.keyMode = mode;
-            tpt::SaveSettings(settings);
+            tpt::SaveSettings(settings, tpt::SettingsKeys::KeyMode);
+            // A running copy takes the new mode at once; it reads it from the file.
+            if (HWND resident = ::FindWindowW(tpt::kControlWindowClass, nullptr))
+                ::PostMessageW(resident, tpt::WM_KEYMODE_CHANGED, 0, 0);
             Message(L"翻页按键方式已设为 " + decision.keyModeValue, MB_ICONINFORMATION);
             return 0;
         }
@@ -102,8 +105,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     ::SetLastError(0);
     HANDLE mutex = ::CreateMutexW(nullptr, TRUE, tpt::kSingleInstanceMutex);
     if (mutex && ::GetLastError() == ERROR_ALREADY_EXISTS) {
-        if (decision.settings) {
+        // The window already open comes to the front; this start has the right to
+        // raise it, the resident copy may not have.
+        if (decision.settings && !tpt::BringSettingsWindowToFront()) {
             if (HWND resident = ::FindWindowW(tpt::kControlWindowClass, nullptr)) {
+                DWORD residentProcess = 0;
+                ::GetWindowThreadProcessId(resident, &residentProcess);
+                ::AllowSetForegroundWindow(residentProcess);
                 ::PostMessageW(resident, tpt::WM_OPEN_SETTINGS, 0, 0);
                 ::Sleep(120);
             }
