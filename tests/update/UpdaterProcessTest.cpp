@@ -269,8 +269,8 @@ TEST_F(UpdaterProcessTest, LargeProgramStreamsToDisk) {
 }
 
 // The test build ends its own process at each named step, as a kill or a
-// power cut would. Whatever that left, the next start puts back a program
-// that is byte for byte the old or the new one and removes every leftover.
+// power cut would. Whatever that left is a folder whose program starts, byte
+// for byte the old or the new one; the next start removes every leftover.
 TEST_F(UpdaterProcessTest, KilledAtAnyStepTheNextRunLeavesTheOldOrTheNewProgram) {
     Publish(256 * 1024);
     const std::string signedRecord = ReadText(site->folder() + L"\\v.txt");
@@ -293,6 +293,25 @@ TEST_F(UpdaterProcessTest, KilledAtAnyStepTheNextRunLeavesTheOldOrTheNewProgram)
         for (const auto& file : left)
             std::printf(" %s", WideToUtf8(file).c_str());
         std::printf("\n");
+
+        // Before anything runs again: the folder holds the old or the new
+        // program, and it starts. Nothing else would mend it (nothing but the
+        // program starts the updater, and the Run value names the program).
+        ASSERT_TRUE(FileExists(appPath)) << "no program file after the kill";
+        const std::vector<uint8_t> atKill = ReadBytes(appPath);
+        EXPECT_TRUE(atKill == oldProgram || atKill == newProgram)
+            << "the program is neither the old nor the new one (" << atKill.size() << " bytes)";
+        {
+            ChildProcess program(appPath, L"");
+            ASSERT_TRUE(program.started()) << "the program file does not start";
+            HWND control = nullptr;
+            EXPECT_TRUE(WaitUntil([&] {
+                return (control = program.FindWindowOfClass(kControlWindowClass)) != nullptr;
+            })) << "the program started but shows no control window";
+            if (control)
+                ::PostMessageW(control, WM_CLOSE, 0, 0);
+            EXPECT_TRUE(program.WaitExit(20s));
+        }
 
         ASSERT_NO_FATAL_FAILURE(RunOnceMore("1.0.0"));
         EXPECT_EQ(FilesIn(folder->path()), (Names{kProgramFileName, L"v.txt"}));
