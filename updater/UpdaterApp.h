@@ -11,6 +11,9 @@ namespace tpt {
 struct UpdaterBuild {
     const wchar_t* baseUrl;  // the built-in update site
     const char* publicKey;   // the publisher key, "" for none
+    // Whether this process runs elevated: IsProcessElevated, or the test build's
+    // seam (Wine gives every process a full token).
+    bool (*isElevated)() noexcept = nullptr;
 };
 
 // The whole updater process; returns its exit code.

@@ -13,7 +13,8 @@
 
 #ifdef TPT_UPDATER_CRASH_POINTS
 // Only the test build: TPT_UPDATER_CRASH_AT=<step name> ends the process
-// without any clean-up when the update reaches that step.
+// without any clean-up when the update reaches that step, and the elevation
+// is what the test sets.
 #include <cwchar>
 
 #include "updater/UpdateSteps.h"
@@ -25,6 +26,14 @@ wchar_t crashAt[64] = {};
 void CrashAtStep(tpt::UpdateStep step) noexcept {
     if (std::wcscmp(crashAt, tpt::UpdateStepName(step)) == 0)
         ::TerminateProcess(::GetCurrentProcess(), 86);
+}
+
+// Only the test build: elevated when TPT_UPDATER_ELEVATED is "1", else not.
+// Wine reads every process as elevated, so the tests choose.
+bool ElevatedByEnvironment() noexcept {
+    wchar_t value[4] = {};
+    DWORD n = ::GetEnvironmentVariableW(L"TPT_UPDATER_ELEVATED", value, 4);
+    return n == 1 && value[0] == L'1';
 }
 
 void InstallCrashPoint() {
@@ -40,6 +49,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 #ifdef TPT_UPDATER_CRASH_POINTS
     InstallCrashPoint();
 #endif
-    return tpt::RunUpdater(instance,
-                           tpt::UpdaterBuild{L"" TPT_UPDATE_BASE_URL, TPT_UPDATE_PUBLIC_KEY});
+    tpt::UpdaterBuild build{L"" TPT_UPDATE_BASE_URL, TPT_UPDATE_PUBLIC_KEY};
+#ifdef TPT_UPDATER_CRASH_POINTS
+    build.isElevated = &ElevatedByEnvironment;
+#endif
+    return tpt::RunUpdater(instance, build);
 }

@@ -364,6 +364,25 @@ TEST_F(UpdaterProcessTest, LockedProgramIsReplacedOnceLetGo) {
 
 // The swap fails for good while the program ran: the old program is started
 // again from its place and the status says the old version was kept.
+// Elevated, the updater takes --app only as the program beside itself: any
+// program of the user can start it with a path of its choosing. Wine reads
+// every process as elevated; the test build takes its elevation from
+// TPT_UPDATER_ELEVATED instead, so that both answers can be tried.
+TEST_F(UpdaterProcessTest, ElevatedUpdaterRefusesAnAppPathElsewhere) {
+    Publish(0);
+    ScopedEnv elevated(L"TPT_UPDATER_ELEVATED", L"1");
+    auto updater = StartUpdater(true);
+    HWND window = WindowOf(*updater);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(WaitForStatusPicture(
+        window, UpdaterStatus(UpdatePhase::Failed, kForeignAppRefusedText, L"", L""),
+        L"updater-process-foreign-app-refused", 30s));
+    EXPECT_EQ(VersionChecks(), 0u) << "the site was asked";
+    ExpectUntouched();
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(updater->WaitExit(20s));
+}
+
 TEST_F(UpdaterProcessTest, FailedReplacementStartsTheOldProgramAgain) {
     Publish(0);
     ChildProcess running(appPath, L"");
