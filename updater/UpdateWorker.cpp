@@ -174,7 +174,7 @@ void RunWorker(HWND window, const UpdaterOptions& options) {
     SetStatus(window, UpdatePhase::Working, L"正在替换…");
     bool wasRunning = CloseRunningInstance();
     PassStep(UpdateStep::InstanceClosed);
-    if (!ReplaceProgram(appPath, newPath, error)) {
+    if (!ReplaceProgram(appPath, newPath, error, options.makeLink)) {
         const bool programInPlace = FileExists(appPath);
         // With the program only in ".old", the new file is the other copy: both stay.
         if (programInPlace || !FileExists(appPath + L".old"))

@@ -51,6 +51,8 @@ int RunUpdater(HINSTANCE instance, const UpdaterBuild& build) {
     options.publicKey = build.publicKey;
     if (build.isElevated)
         options.isElevated = build.isElevated;
+    if (build.makeLink)
+        options.makeLink = build.makeLink;
     // Elevated, the updater touches nothing but the program beside it; the worker
     // does not start, not even to clean up.
     std::thread worker;

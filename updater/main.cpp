@@ -17,6 +17,7 @@
 // is what the test sets.
 #include <cwchar>
 
+#include "updater/UpdateFiles.h"
 #include "updater/UpdateSteps.h"
 
 namespace {
@@ -36,6 +37,22 @@ bool ElevatedByEnvironment() noexcept {
     return n == 1 && value[0] == L'1';
 }
 
+// Only the test build: with TPT_UPDATER_NO_HARD_LINKS set to "1" no hard link
+// can be made, as on FAT32 or exFAT.
+bool EnvironmentSaysNoHardLinks() noexcept {
+    wchar_t value[4] = {};
+    DWORD n = ::GetEnvironmentVariableW(L"TPT_UPDATER_NO_HARD_LINKS", value, 4);
+    return n == 1 && value[0] == L'1';
+}
+
+bool HardLinkUnlessForbidden(const std::wstring& link, const std::wstring& existing, DWORD& code) {
+    if (EnvironmentSaysNoHardLinks()) {
+        code = ERROR_NOT_SUPPORTED;
+        return false;
+    }
+    return tpt::MakeHardLink(link, existing, code);
+}
+
 void InstallCrashPoint() {
     DWORD n = ::GetEnvironmentVariableW(L"TPT_UPDATER_CRASH_AT", crashAt, 64);
     if (n > 0 && n < 64)
@@ -52,6 +69,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     tpt::UpdaterBuild build{L"" TPT_UPDATE_BASE_URL, TPT_UPDATE_PUBLIC_KEY};
 #ifdef TPT_UPDATER_CRASH_POINTS
     build.isElevated = &ElevatedByEnvironment;
+    build.makeLink = &HardLinkUnlessForbidden;
 #endif
     return tpt::RunUpdater(instance, build);
 }

@@ -457,6 +457,9 @@ TEST_F(UpdaterProcessTest, ClosingTheWindowDuringALongSwapLetsItFinish) {
 // and the next start puts the program back.
 TEST_F(UpdaterProcessTest, FailedRollbackKeepsBothFilesAndTheNextStartRestores) {
     Publish(0);
+    // Only the renames of a drive without hard links leave the program in ".old"
+    // alone: with a link the program never leaves its place.
+    ScopedEnv noLinks(L"TPT_UPDATER_NO_HARD_LINKS", L"1");
     UniqueFile newLock, oldLock;
     ControlWindowStandIn standIn([&] {
         newLock.reset(::CreateFileW(newPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
