@@ -13,8 +13,8 @@
 
 #ifdef TPT_UPDATER_CRASH_POINTS
 // Only the test build: TPT_UPDATER_CRASH_AT=<step name> ends the process
-// without any clean-up when the update reaches that step, and the elevation
-// is what the test sets.
+// without any clean-up when the update reaches that step; TPT_UPDATER_ELEVATED
+// and TPT_UPDATER_NO_HARD_LINKS play what Wine cannot give.
 #include <cwchar>
 
 #include "updater/UpdateFiles.h"
@@ -29,24 +29,22 @@ void CrashAtStep(tpt::UpdateStep step) noexcept {
         ::TerminateProcess(::GetCurrentProcess(), 86);
 }
 
-// Only the test build: elevated when TPT_UPDATER_ELEVATED is "1", else not.
-// Wine reads every process as elevated, so the tests choose.
+// A switch of the test build's environment: set to "1".
+bool EnvironmentFlag(const wchar_t* name) noexcept {
+    wchar_t value[4] = {};
+    DWORD n = ::GetEnvironmentVariableW(name, value, 4);
+    return n == 1 && value[0] == L'1';
+}
+
+// Wine reads every process as elevated, so the tests choose:
+// TPT_UPDATER_ELEVATED.
 bool ElevatedByEnvironment() noexcept {
-    wchar_t value[4] = {};
-    DWORD n = ::GetEnvironmentVariableW(L"TPT_UPDATER_ELEVATED", value, 4);
-    return n == 1 && value[0] == L'1';
+    return EnvironmentFlag(L"TPT_UPDATER_ELEVATED");
 }
 
-// Only the test build: with TPT_UPDATER_NO_HARD_LINKS set to "1" no hard link
-// can be made, as on FAT32 or exFAT.
-bool EnvironmentSaysNoHardLinks() noexcept {
-    wchar_t value[4] = {};
-    DWORD n = ::GetEnvironmentVariableW(L"TPT_UPDATER_NO_HARD_LINKS", value, 4);
-    return n == 1 && value[0] == L'1';
-}
-
+// TPT_UPDATER_NO_HARD_LINKS: no hard link can be made, as on FAT32 or exFAT.
 bool HardLinkUnlessForbidden(const std::wstring& link, const std::wstring& existing, DWORD& code) {
-    if (EnvironmentSaysNoHardLinks()) {
+    if (EnvironmentFlag(L"TPT_UPDATER_NO_HARD_LINKS")) {
         code = ERROR_NOT_SUPPORTED;
         return false;
     }
