@@ -17,6 +17,9 @@ inline constexpr UINT WM_TRAY_CALLBACK = WM_APP + 0x14;    // 0x8014, from the n
 inline constexpr UINT WM_OPEN_SETTINGS = WM_APP + 0x15;    // 0x8015, from a second instance
 inline constexpr UINT WM_UPDATE_READY = WM_APP + 0x16;     // 0x8016, from the update check
 inline constexpr UINT WM_POSITION_REPORT = WM_APP + 0x17;  // 0x8017, from the poller thread
+// 0x8018, from a --keymode start: the key mode in config.ini changed. It carries no
+// value; the program reads the file.
+inline constexpr UINT WM_KEYMODE_CHANGED = WM_APP + 0x18;
 
 // Files of the program folder and of the update site.
 inline constexpr wchar_t kProgramFileName[] = L"TamberPptTool.exe";

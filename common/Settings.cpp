@@ -130,14 +130,22 @@ void ApplyFirstRunAutostart() {
     }
 }
 
-void SaveSettings(const Settings& settings) {
+void SaveSettings(const Settings& settings, SettingsKeys keys) {
     const std::wstring file = ConfigFilePath();
-    WriteString(file, L"pen", L"color", FormatW(L"%08X", settings.penColor));
-    WriteString(file, L"pen", L"ratio", FormatW(L"%.4f", static_cast<double>(settings.penRatio)));
-    WriteString(file, L"ui", L"theme", FormatW(L"%08X", settings.themeColor));
-    WriteString(file, L"page", L"keymode", FormatW(L"%d", settings.keyMode));
-    WriteString(file, L"pen", L"saveInk", settings.saveInk ? L"1" : L"0");
-    WriteString(file, L"pen", L"penKind", FormatW(L"%d", settings.penKind));
+    if (Includes(keys, SettingsKeys::PenColor))
+        WriteString(file, L"pen", L"color", FormatW(L"%08X", settings.penColor));
+    if (Includes(keys, SettingsKeys::PenRatio)) {
+        WriteString(file, L"pen", L"ratio",
+                    FormatW(L"%.4f", static_cast<double>(settings.penRatio)));
+    }
+    if (Includes(keys, SettingsKeys::Theme))
+        WriteString(file, L"ui", L"theme", FormatW(L"%08X", settings.themeColor));
+    if (Includes(keys, SettingsKeys::KeyMode))
+        WriteString(file, L"page", L"keymode", FormatW(L"%d", settings.keyMode));
+    if (Includes(keys, SettingsKeys::SaveInk))
+        WriteString(file, L"pen", L"saveInk", settings.saveInk ? L"1" : L"0");
+    if (Includes(keys, SettingsKeys::PenKind))
+        WriteString(file, L"pen", L"penKind", FormatW(L"%d", settings.penKind));
 }
 
 bool SetAutostartAndRecord(bool on) {

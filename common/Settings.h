@@ -44,7 +44,26 @@ void LoadSettings(Settings& settings);
 // The first start's rule: when the file records no "autostart" choice,
 // switches autostart on and records autostart=1.
 void ApplyFirstRunAutostart();
-void SaveSettings(const Settings& settings);
+// The keys of config.ini a save writes. A save names the keys it changed and
+// leaves the others as the file holds them, so that it never writes back a
+// value another process (a --keymode start) wrote meanwhile.
+enum class SettingsKeys : uint32_t {
+    None = 0,
+    PenColor = 1,
+    PenRatio = 2,
+    Theme = 4,
+    KeyMode = 8,
+    SaveInk = 16,
+    PenKind = 32,
+    All = 63,
+};
+constexpr SettingsKeys operator|(SettingsKeys a, SettingsKeys b) noexcept {
+    return static_cast<SettingsKeys>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
+}
+constexpr bool Includes(SettingsKeys set, SettingsKeys key) noexcept {
+    return (static_cast<uint32_t>(set) & static_cast<uint32_t>(key)) != 0;
+}
+void SaveSettings(const Settings& settings, SettingsKeys keys);
 // Changes autostart and, only when that worked, records the choice.
 bool SetAutostartAndRecord(bool on);
 // The same with the registry operations given (tests play other rights with it).

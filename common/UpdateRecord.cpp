@@ -97,7 +97,8 @@ bool ParseUpdateRecord(const std::wstring& body, UpdateRecord& record) {
                 return false;
             haveDigest = true;
         } else if (key == L"size") {
-            if (haveSize || !ParseDecimal(value, parsed.size))
+            // A size of 0 would lift the download's byte limit.
+            if (haveSize || !ParseDecimal(value, parsed.size) || parsed.size == 0)
                 return false;
             haveSize = true;
         } else if (key == L"sig") {

@@ -33,8 +33,8 @@ struct UpdateRecord {
 // The first line of a version text, without its line break and trimmed.
 std::wstring VersionLineOf(const std::wstring& text);
 
-// False when sha256 or size is missing, malformed or given twice, or a sig
-// line is malformed.
+// False when sha256 or size is missing, malformed or given twice, size is 0,
+// or a sig line is malformed.
 bool ParseUpdateRecord(const std::wstring& body, UpdateRecord& record);
 
 std::string SignedMessage(const UpdateRecord& record);

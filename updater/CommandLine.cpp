@@ -37,4 +37,37 @@ void ApplyCommandLine(const wchar_t* commandLine, UpdaterArguments& args) {
     }
 }
 
+const wchar_t kForeignAppRefusedText[] =
+    L"管理员身份下只更新同目录的 TamberPptTool.exe，已拒绝别处的 --app";
+
+namespace {
+
+std::wstring FullPath(const std::wstring& path) {
+    if (path.empty())
+        return path;
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n =
+            ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (n == 0)
+            return std::wstring();
+        if (n < full.size()) {
+            full.resize(n);
+            return full;
+        }
+        full.assign(n, L'\0');  // n is the size needed, terminator included
+    }
+}
+
+}  // namespace
+
+bool IsProgramBesideUpdater(const std::wstring& appPath, const std::wstring& besideUpdater) {
+    const std::wstring a = FullPath(appPath);
+    const std::wstring b = FullPath(besideUpdater);
+    if (a.empty() || b.empty())
+        return false;
+    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                  static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
 }  // namespace tpt

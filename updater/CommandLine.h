@@ -22,4 +22,13 @@ struct UpdaterArguments {
 // are skipped; names are compared without regard to case.
 void ApplyCommandLine(const wchar_t* commandLine, UpdaterArguments& args);
 
+// Whether appPath names the same file as besideUpdater (the program next to the
+// updater), both taken as full paths (".", ".." and "/" resolved) and compared
+// without regard to case. An elevated updater replaces no other file: any program
+// of the user could start it with an --app of its choosing.
+bool IsProgramBesideUpdater(const std::wstring& appPath, const std::wstring& besideUpdater);
+
+// The status an elevated updater shows when --app names another file.
+extern const wchar_t kForeignAppRefusedText[];
+
 }  // namespace tpt

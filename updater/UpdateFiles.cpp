@@ -33,14 +33,16 @@ bool IsPassingLock(DWORD code) {
 
 }  // namespace
 
-bool MoveFileRetrying(const std::wstring& from, const std::wstring& to, DWORD& code,
-                      std::chrono::milliseconds retryFor) {
+namespace {
+
+// attempt() until it succeeds, or fails otherwise than by a passing lock, or
+// retryFor is over; code is the last error.
+template <typename Attempt>
+bool RetryWhileLocked(Attempt attempt, DWORD& code, std::chrono::milliseconds retryFor) {
     const auto deadline = std::chrono::steady_clock::now() + retryFor;
     std::chrono::milliseconds pause{25};
     for (;;) {
-        // Written through: once this returns, a power cut cannot undo the rename.
-        if (::MoveFileExW(from.c_str(), to.c_str(),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        if (attempt()) {
             code = ERROR_SUCCESS;
             return true;
         }
@@ -50,6 +52,30 @@ bool MoveFileRetrying(const std::wstring& from, const std::wstring& to, DWORD& c
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(400));
     }
+}
+
+}  // namespace
+
+bool MoveFileRetrying(const std::wstring& from, const std::wstring& to, DWORD& code,
+                      std::chrono::milliseconds retryFor) {
+    // Written through: once this returns, a power cut cannot undo the rename.
+    return RetryWhileLocked(
+        [&] {
+            return ::MoveFileExW(from.c_str(), to.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        },
+        code, retryFor);
+}
+
+bool WaitUntilNameCanGo(const std::wstring& path, DWORD& code, std::chrono::milliseconds retryFor) {
+    return RetryWhileLocked(
+        [&] {
+            UniqueFile probe(::CreateFileW(path.c_str(), DELETE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, 0, nullptr));
+            return static_cast<bool>(probe);
+        },
+        code, retryFor);
 }
 
 std::wstring AppVersionPath(const std::wstring& appPath) {
@@ -168,32 +194,44 @@ bool FileMatchesDigest(const std::wstring& path, uint64_t size, const Sha256Dige
     return actualSize == size && actual == digest;
 }
 
-bool ReplaceProgram(const std::wstring& appPath, const std::wstring& newPath, std::wstring& error) {
-    if (!FileExists(newPath)) {
-        error = L"新版本文件不见了";
+namespace {
+
+std::wstring MoveAsideError(DWORD code) {
+    std::wstring error = L"旧版本改名失败（错误码 " + Code(code) + L"）";
+    if (code == ERROR_ACCESS_DENIED)
+        error += L" —— 程序还在运行，或被杀毒软件锁住了";
+    return error;
+}
+
+// The new file takes the program's name, written through; then the ".old" copy goes.
+bool PlaceNewProgram(const std::wstring& appPath, const std::wstring& newPath, DWORD& code) {
+    if (!MoveFileRetrying(newPath, appPath, code))
         return false;
-    }
-    std::wstring old = appPath + L".old";
-    ::DeleteFileW(old.c_str());
+    PassStep(UpdateStep::NewPlaced);
+    // A program still running from the old file keeps it until the next CleanLeftovers.
+    ::DeleteFileW((appPath + L".old").c_str());
+    PassStep(UpdateStep::OldRemoved);
+    return true;
+}
+
+// Where the file system has no hard links: the program is renamed to ".old"
+// and the new file takes its name. Between the two renames the folder lacks the
+// program; a cut there is mended by the next run (RestoreProgram).
+bool ReplaceByRenames(const std::wstring& appPath, const std::wstring& newPath,
+                      std::chrono::milliseconds moveAsideWait, std::wstring& error) {
+    const std::wstring old = appPath + L".old";
     bool movedOld = false;
     DWORD code = 0;
     if (FileExists(appPath)) {
-        if (!MoveFileRetrying(appPath, old, code)) {
-            error = L"旧版本改名失败（错误码 " + Code(code) + L"）";
-            if (code == ERROR_ACCESS_DENIED)
-                error += L" —— 程序还在运行，或被杀毒软件锁住了";
+        if (!MoveFileRetrying(appPath, old, code, moveAsideWait)) {
+            error = MoveAsideError(code);
             return false;
         }
         movedOld = true;
-        PassStep(UpdateStep::OldMovedAside);
+        PassStep(UpdateStep::OldKept);
     }
-    if (MoveFileRetrying(newPath, appPath, code)) {
-        PassStep(UpdateStep::NewPlaced);
-        // A program still running from the old file keeps it until the next CleanLeftovers.
-        ::DeleteFileW(old.c_str());
-        PassStep(UpdateStep::OldRemoved);
+    if (PlaceNewProgram(appPath, newPath, code))
         return true;
-    }
     const DWORD placeCode = code;
     const bool movedBack = movedOld && MoveFileRetrying(old, appPath, code);
     if (movedOld) {
@@ -209,6 +247,52 @@ bool ReplaceProgram(const std::wstring& appPath, const std::wstring& newPath, st
     }
     error = L"新版本落位失败（错误码 " + Code(placeCode) + L"）";
     return false;
+}
+
+}  // namespace
+
+bool MakeHardLink(const std::wstring& link, const std::wstring& existing, DWORD& code) {
+    if (::CreateHardLinkW(link.c_str(), existing.c_str(), nullptr)) {
+        code = ERROR_SUCCESS;
+        return true;
+    }
+    code = ::GetLastError();
+    return false;
+}
+
+bool ReplaceProgram(const std::wstring& appPath, const std::wstring& newPath, std::wstring& error) {
+    return ReplaceProgram(appPath, newPath, error, &MakeHardLink);
+}
+
+bool ReplaceProgram(const std::wstring& appPath, const std::wstring& newPath, std::wstring& error,
+                    HardLinkMaker makeLink) {
+    if (!FileExists(newPath)) {
+        error = L"新版本文件不见了";
+        return false;
+    }
+    const std::wstring old = appPath + L".old";
+    ::DeleteFileW(old.c_str());
+    DWORD code = 0;
+    if (!FileExists(appPath))
+        return ReplaceByRenames(appPath, newPath, kLockedFileWait, error);
+    // Held open without delete sharing, the program can neither lose its name nor
+    // its ".old" name: no link is made that could not be taken away again.
+    if (!WaitUntilNameCanGo(appPath, code)) {
+        error = MoveAsideError(code);
+        return false;
+    }
+    if (!makeLink(old, appPath, code))
+        return ReplaceByRenames(appPath, newPath, kLockedFileWait, error);
+    // The ".old" name is a second name of the program, and the new file replaces
+    // the program's name in one step: at no moment is the program missing.
+    PassStep(UpdateStep::OldKept);
+    if (PlaceNewProgram(appPath, newPath, code))
+        return true;
+    // The program is untouched. Some systems refuse to replace the name of a program
+    // that still runs yet let it be renamed: the renames get their turn. The lock
+    // has been waited for once already.
+    ::DeleteFileW(old.c_str());
+    return ReplaceByRenames(appPath, newPath, std::chrono::milliseconds(0), error);
 }
 
 bool WriteVersionFile(const std::wstring& path, const std::wstring& text, std::wstring& error) {

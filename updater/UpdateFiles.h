@@ -24,6 +24,11 @@ inline constexpr std::chrono::milliseconds kLockedFileWait{10000};
 bool MoveFileRetrying(const std::wstring& from, const std::wstring& to, DWORD& code,
                       std::chrono::milliseconds retryFor = kLockedFileWait);
 
+// The file can be opened for deletion (nobody holds it without delete
+// sharing); waited for as MoveFileRetrying waits.
+bool WaitUntilNameCanGo(const std::wstring& path, DWORD& code,
+                        std::chrono::milliseconds retryFor = kLockedFileWait);
+
 std::wstring AppVersionPath(const std::wstring& appPath);
 // The program missing and its ".old" file there (a swap cut off half way):
 // the ".old" file gets the program's name back. False when it is still
@@ -43,10 +48,21 @@ bool IsExecutableFile(const std::wstring& path);
 // The file's size and SHA-256, read back from disk piece by piece.
 bool FileMatchesDigest(const std::wstring& path, uint64_t size, const Sha256Digest& digest);
 
-// Program to ".old", new file to the program's name, ".old" removed; on a
-// failure the program is moved back. When even that fails, both files stay
-// and the text names the ".old" file.
+// The program also as ".old" (a hard link), then the new file over the
+// program's name in one write-through rename, then ".old" removed: the program
+// file is there at every moment, and a failure leaves it untouched. Where no
+// hard link can be made (FAT32, exFAT, some network shares), or the program's
+// name cannot be replaced, the program is renamed to ".old" and the new file
+// takes its name; on a failure the program is moved back. When even that
+// fails, both files stay and the text names the ".old" file.
 bool ReplaceProgram(const std::wstring& appPath, const std::wstring& newPath, std::wstring& error);
+
+// CreateHardLinkW; code is its error.
+bool MakeHardLink(const std::wstring& link, const std::wstring& existing, DWORD& code);
+using HardLinkMaker = bool (*)(const std::wstring& link, const std::wstring& existing, DWORD& code);
+// The same with the link maker given: tests play a file system without links.
+bool ReplaceProgram(const std::wstring& appPath, const std::wstring& newPath, std::wstring& error,
+                    HardLinkMaker makeLink);
 bool WriteVersionFile(const std::wstring& path, const std::wstring& text, std::wstring& error);
 
 }  // namespace tpt

@@ -21,8 +21,8 @@ const wchar_t* UpdateStepName(UpdateStep step) noexcept {
             return L"verified";
         case UpdateStep::InstanceClosed:
             return L"instance-closed";
-        case UpdateStep::OldMovedAside:
-            return L"old-moved-aside";
+        case UpdateStep::OldKept:
+            return L"old-kept";
         case UpdateStep::NewPlaced:
             return L"new-placed";
         case UpdateStep::OldRemoved:

@@ -13,7 +13,7 @@ enum class UpdateStep : int32_t {
     Downloaded,      // the ".new" file is complete
     Verified,        // it is an executable with the announced digest and size
     InstanceClosed,  // the running program was asked to close
-    OldMovedAside,   // the program is now the ".old" file
+    OldKept,         // the ".old" name holds the program too (or only, where links fail)
     NewPlaced,       // the new file has the program's name
     OldRemoved,      // the ".old" file is gone
     VersionStaged,   // the ".tmp" version record is written
@@ -22,7 +22,7 @@ enum class UpdateStep : int32_t {
 
 inline constexpr UpdateStep kAllUpdateSteps[] = {
     UpdateStep::DownloadBegun,  UpdateStep::Downloaded,    UpdateStep::Verified,
-    UpdateStep::InstanceClosed, UpdateStep::OldMovedAside, UpdateStep::NewPlaced,
+    UpdateStep::InstanceClosed, UpdateStep::OldKept,       UpdateStep::NewPlaced,
     UpdateStep::OldRemoved,     UpdateStep::VersionStaged, UpdateStep::VersionWritten,
 };
 

@@ -183,7 +183,7 @@ void RunWorker(HWND window, const UpdaterOptions& options) {
                           : L"no running program closed" +
                                 (closeNote.empty() ? std::wstring() : L": " + closeNote));
     PassStep(UpdateStep::InstanceClosed);
-    if (!ReplaceProgram(appPath, newPath, error)) {
+    if (!ReplaceProgram(appPath, newPath, error, options.makeLink)) {
         const bool programInPlace = FileExists(appPath);
         // With the program only in ".old", the new file is the other copy: both stay.
         if (programInPlace || !FileExists(appPath + L".old"))

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "updater/UpdateFiles.h"
+
 namespace tpt {
 
 bool IsProcessElevated() noexcept;
@@ -22,6 +24,8 @@ struct UpdaterOptions {
     // Whether this process runs elevated (a seam: Wine gives every process a
     // full token, so tests supply a non-elevated answer).
     bool (*isElevated)() noexcept = &IsProcessElevated;
+    // How the swap makes the ".old" link (a seam: tests play a drive without links).
+    HardLinkMaker makeLink = &MakeHardLink;
 };
 
 // Thread body; never throws.

@@ -46,14 +46,27 @@ int RunUpdaterWith(HINSTANCE instance, const UpdaterBuild& build, const UpdaterA
     options.baseUrl = args.baseUrl;
     options.appPath = args.appPath;
     options.publicKey = build.publicKey;
-    std::thread worker(UpdateWorker, window, options);
+    if (build.isElevated)
+        options.isElevated = build.isElevated;
+    if (build.makeLink)
+        options.makeLink = build.makeLink;
+    // Elevated, the updater touches nothing but the program beside it; the worker
+    // does not start, not even to clean up.
+    std::thread worker;
+    if (options.isElevated() &&
+        !IsProgramBesideUpdater(args.appPath, JoinPath(ProgramFolder(), kProgramFileName))) {
+        SetStatus(window, UpdatePhase::Failed, kForeignAppRefusedText);
+    } else {
+        worker = std::thread(UpdateWorker, window, options);
+    }
 
     MSG msg;
     while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
     }
-    worker.detach();
+    if (worker.joinable())
+        worker.detach();
     WaitUntilIdle(kWindDownLimit);
     return 0;
 }

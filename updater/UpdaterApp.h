@@ -6,11 +6,19 @@
 
 #include <string>
 
+#include "updater/UpdateFiles.h"
+
 namespace tpt {
 
 struct UpdaterBuild {
     const wchar_t* baseUrl;  // the built-in update site
     const char* publicKey;   // the publisher key, "" for none
+    // Whether this process runs elevated: IsProcessElevated, or the test build's
+    // seam (Wine gives every process a full token).
+    bool (*isElevated)() noexcept = nullptr;
+    // How the swap links the program to ".old": MakeHardLink, or the test build's
+    // seam that plays a drive without hard links.
+    HardLinkMaker makeLink = nullptr;
 };
 
 // The whole updater process; returns its exit code.

@@ -13,9 +13,11 @@
 
 #ifdef TPT_UPDATER_CRASH_POINTS
 // Only the test build: TPT_UPDATER_CRASH_AT=<step name> ends the process
-// without any clean-up when the update reaches that step.
+// without any clean-up when the update reaches that step; TPT_UPDATER_ELEVATED
+// and TPT_UPDATER_NO_HARD_LINKS play what Wine cannot give.
 #include <cwchar>
 
+#include "updater/UpdateFiles.h"
 #include "updater/UpdateSteps.h"
 
 namespace {
@@ -25,6 +27,28 @@ wchar_t crashAt[64] = {};
 void CrashAtStep(tpt::UpdateStep step) noexcept {
     if (std::wcscmp(crashAt, tpt::UpdateStepName(step)) == 0)
         ::TerminateProcess(::GetCurrentProcess(), 86);
+}
+
+// A switch of the test build's environment: set to "1".
+bool EnvironmentFlag(const wchar_t* name) noexcept {
+    wchar_t value[4] = {};
+    DWORD n = ::GetEnvironmentVariableW(name, value, 4);
+    return n == 1 && value[0] == L'1';
+}
+
+// Wine reads every process as elevated, so the tests choose:
+// TPT_UPDATER_ELEVATED.
+bool ElevatedByEnvironment() noexcept {
+    return EnvironmentFlag(L"TPT_UPDATER_ELEVATED");
+}
+
+// TPT_UPDATER_NO_HARD_LINKS: no hard link can be made, as on FAT32 or exFAT.
+bool HardLinkUnlessForbidden(const std::wstring& link, const std::wstring& existing, DWORD& code) {
+    if (EnvironmentFlag(L"TPT_UPDATER_NO_HARD_LINKS")) {
+        code = ERROR_NOT_SUPPORTED;
+        return false;
+    }
+    return tpt::MakeHardLink(link, existing, code);
 }
 
 void InstallCrashPoint() {
@@ -40,6 +64,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 #ifdef TPT_UPDATER_CRASH_POINTS
     InstallCrashPoint();
 #endif
-    return tpt::RunUpdater(instance,
-                           tpt::UpdaterBuild{L"" TPT_UPDATE_BASE_URL, TPT_UPDATE_PUBLIC_KEY});
+    tpt::UpdaterBuild build{L"" TPT_UPDATE_BASE_URL, TPT_UPDATE_PUBLIC_KEY};
+#ifdef TPT_UPDATER_CRASH_POINTS
+    build.isElevated = &ElevatedByEnvironment;
+    build.makeLink = &HardLinkUnlessForbidden;
+#endif
+    return tpt::RunUpdater(instance, build);
 }

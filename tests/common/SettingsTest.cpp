@@ -205,7 +205,7 @@ TEST_F(SettingsStoreTest, SaveWritesEveryKeyInItsFormatAndKeepsAnyKeyMode) {
     LoadSettings(settings);
     ASSERT_EQ(settings.keyMode, 7);
     settings.penColor = 0x00ABCDEFu;
-    SaveSettings(settings);
+    SaveSettings(settings, SettingsKeys::All);
 
     const std::wstring file = IniPath();
     EXPECT_EQ(ReadIni(file, L"pen", L"color"), std::wstring(L"00ABCDEF"));
@@ -245,12 +245,12 @@ TEST_F(SettingsStoreTest, SaveInkIsOnUnlessZero) {
     }
     Settings off;
     off.saveInk = false;
-    SaveSettings(off);
+    SaveSettings(off, SettingsKeys::SaveInk);
     EXPECT_EQ(ReadIni(IniPath(), L"pen", L"saveInk"), std::wstring(L"0"));
     Settings reloaded;
     LoadSettings(reloaded);
     EXPECT_FALSE(reloaded.saveInk);
-    SaveSettings(Settings{});
+    SaveSettings(Settings{}, SettingsKeys::SaveInk);
     EXPECT_EQ(ReadIni(IniPath(), L"pen", L"saveInk"), std::wstring(L"1"));
 }
 
@@ -278,11 +278,50 @@ TEST_F(SettingsStoreTest, PenKindIsZeroToThreeAndAnythingElseThePen) {
     }
     Settings settings;
     settings.penKind = PenKindLine;
-    SaveSettings(settings);
+    SaveSettings(settings, SettingsKeys::PenKind);
     EXPECT_EQ(ReadIni(IniPath(), L"pen", L"penKind"), std::wstring(L"3"));
     Settings reloaded;
     LoadSettings(reloaded);
     EXPECT_EQ(reloaded.penKind, PenKindLine);
+}
+
+// Another process wrote the file after this one loaded it: a save writes the keys it
+// names and keeps the others as the file holds them.
+TEST_F(SettingsStoreTest, SaveWritesOnlyTheKeysItNames) {
+    const struct {
+        const char* what;
+        SettingsKeys keys;
+        const wchar_t* color;
+        const wchar_t* ratio;
+        const wchar_t* theme;
+        const wchar_t* keymode;
+    } cases[] = {
+        {"pen colour", SettingsKeys::PenColor, L"00ABCDEF", L"0.0500", L"FF2D7FF9", L"1"},
+        {"pen width", SettingsKeys::PenRatio, L"11223344", L"0.0210", L"FF2D7FF9", L"1"},
+        {"theme", SettingsKeys::Theme, L"11223344", L"0.0500", L"FF28C76F", L"1"},
+        {"key mode", SettingsKeys::KeyMode, L"11223344", L"0.0500", L"FF2D7FF9", L"0"},
+        {"colour and width", SettingsKeys::PenColor | SettingsKeys::PenRatio, L"00ABCDEF",
+         L"0.0210", L"FF2D7FF9", L"1"},
+        {"nothing", SettingsKeys::None, L"11223344", L"0.0500", L"FF2D7FF9", L"1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings settings;  // what this process holds: every value differs from the file
+        settings.penColor = 0x00ABCDEFu;
+        settings.penRatio = 0.021f;
+        settings.themeColor = 0xFF28C76Fu;
+        settings.keyMode = KeyModeSendInput;
+        WriteIni(
+            "[pen]\r\ncolor=11223344\r\nratio=0.0500\r\n[ui]\r\ntheme=FF2D7FF9\r\nautostart=0\r\n"
+            "[page]\r\nkeymode=1\r\n");
+        SaveSettings(settings, c.keys);
+        const std::wstring file = IniPath();
+        EXPECT_EQ(ReadIni(file, L"pen", L"color"), std::wstring(c.color));
+        EXPECT_EQ(ReadIni(file, L"pen", L"ratio"), std::wstring(c.ratio));
+        EXPECT_EQ(ReadIni(file, L"ui", L"theme"), std::wstring(c.theme));
+        EXPECT_EQ(ReadIni(file, L"page", L"keymode"), std::wstring(c.keymode));
+        EXPECT_EQ(ReadIni(file, L"ui", L"autostart"), std::wstring(L"0"));
+    }
 }
 
 TEST_F(SettingsStoreTest, AutostartChoiceIsRecordedOnlyWhenItWorked) {
@@ -346,7 +385,7 @@ TEST(ConfigDirectory, WithoutAppDataUsesTheCurrentDirectory) {
         EXPECT_EQ(ConfigFilePath(), L".\\TamberPptTool\\config.ini");
         Settings settings;
         settings.keyMode = 1;
-        SaveSettings(settings);
+        SaveSettings(settings, SettingsKeys::KeyMode);
         EXPECT_TRUE(std::filesystem::exists(cwd.Child(L"TamberPptTool\\config.ini")));
         std::filesystem::remove_all(cwd.Child(L"TamberPptTool"));
     }

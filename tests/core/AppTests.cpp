@@ -316,5 +316,25 @@ TEST_F(AppBookkeeping, PenPanelChoicesOutsideTheTablesAreIgnoredWithoutSaving) {
     EXPECT_EQ(app.CurrentSettings().penRatio, 0.021f);
 }
 
+// A --keymode start while the program runs writes the file and tells the control
+// window; the program takes the mode from the file, and its own saves keep it.
+TEST_F(AppBookkeeping, KeyModeChangedByAnotherStartIsTakenAndKept) {
+    const test::TempAppData appData;
+    ASSERT_EQ(app.CurrentSettings().keyMode, KeyModeSendInput);
+    ASSERT_TRUE(
+        test::WriteConfigValue(appData.Folder(), L"page", L"keymode", L"1"));  // postmessage
+    app.WindowProc(nullptr, WM_KEYMODE_CHANGED, 0, 0);
+    EXPECT_EQ(app.CurrentSettings().keyMode, KeyModePostMessage);
+
+    // A mode written without the message: the program's saves leave it in the file.
+    ASSERT_TRUE(test::WriteConfigValue(appData.Folder(), L"page", L"keymode", L"0"));
+    app.OnPenColorChosen(5);
+    app.OnPenWidthChosen(3);
+    EXPECT_EQ(appData.Ini(L"page", L"keymode"), std::wstring(L"0"));
+    EXPECT_EQ(appData.Ini(L"pen", L"color"), std::wstring(L"FFFFCC00"));
+    EXPECT_EQ(appData.Ini(L"pen", L"ratio"), std::wstring(L"0.0210"));
+    EXPECT_EQ(appData.Ini(L"ui", L"theme"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace tpt

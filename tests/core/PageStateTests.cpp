@@ -2,6 +2,8 @@
 
 #include "tool/core/PageState.h"
 
+#include <limits>
+
 namespace tpt {
 namespace {
 
@@ -10,6 +12,31 @@ TEST(PageState, PreviousOnPageOneStaysOne) {
     s.Turn(-1, 1000);
     EXPECT_EQ(s.localPage, 1);
     EXPECT_EQ(s.positionHoldUntil, 1700u);
+}
+
+TEST(PageState, TurnSaturatesAtBothEnds) {
+    constexpr int32_t kLast = std::numeric_limits<int32_t>::max();
+    const struct {
+        int32_t from;
+        int delta;
+        int32_t to;
+    } cases[] = {
+        {kLast, +1, kLast},  // the largest page the prompt accepts, then Next
+        {kLast - 1, +1, kLast},
+        {kLast, -1, kLast - 1},
+        {1, -1, 1},
+        {1, std::numeric_limits<int>::min(), 1},
+        {5, std::numeric_limits<int>::max(), kLast},
+    };
+    for (const auto& c : cases) {
+        PageState s;
+        s.localPage = c.from;
+        s.Turn(c.delta, 0);
+        EXPECT_EQ(s.localPage, c.to) << c.from << " " << c.delta;
+    }
+    PageState late;
+    late.Turn(+1, UINT64_MAX - 1);
+    EXPECT_EQ(late.positionHoldUntil, UINT64_MAX);
 }
 
 // After a page key from page 4 at t=10000, reports of reads begun at various

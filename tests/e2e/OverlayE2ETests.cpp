@@ -427,7 +427,8 @@ TEST_F(OverlayE2E, ShowAt144DpiGetsBarsOfUnit69) {
 struct KeyModeCase {
     const char* name;
     const wchar_t* configValue;  // [page] keymode written before the start, or none
-    const wchar_t* switchValue;  // "--keymode" run once before the start, or none
+    const wchar_t* switchValue;  // "--keymode" run once, or none
+    bool switchWhileRunning;     // ... while the tool runs (else before it starts)
     bool posted;                 // PostMessage form expected (else SendInput)
     bool rightBar;               // which page bar is clicked
     const wchar_t* screenshot;
@@ -441,9 +442,13 @@ TEST_F(OverlayE2E, ClickOnNextTurnsTheShowInBothKeyModesAndTheLabelFollowsAutoma
     // tested in-process by the key-injection tests (show_tests), where the
     // switch and the injection happen in one process. Here the posted form.
     const std::vector<KeyModeCase> cases = {
-        {"postmessage from config.ini", L"1", nullptr, true, false, L"overlay-page-postmessage"},
-        {"postmessage set by --keymode", nullptr, L"postmessage", true, true,
+        {"postmessage from config.ini", L"1", nullptr, false, true, false,
+         L"overlay-page-postmessage"},
+        {"postmessage set by --keymode", nullptr, L"postmessage", false, true, true,
          L"overlay-page-postmessage-switch"},
+        // The running tool is told through its control window and takes it at once.
+        {"postmessage set by --keymode while the tool runs", L"0", L"postmessage", true, true,
+         false, L"overlay-page-postmessage-switch-running"},
     };
     const RECT monitor = PrimaryMonitor();
     ReferencePageBar reference(monitor.bottom - monitor.top, 96);
@@ -457,7 +462,7 @@ TEST_F(OverlayE2E, ClickOnNextTurnsTheShowInBothKeyModesAndTheLabelFollowsAutoma
         if (c.configValue) {
             ASSERT_NO_FATAL_FAILURE(WriteKeyModeToConfig(appData, c.configValue));
         }
-        if (c.switchValue) {
+        if (c.switchValue && !c.switchWhileRunning) {
             ASSERT_NO_FATAL_FAILURE(SetKeyModeBySwitch(appData, c.switchValue));
         }
 
@@ -467,6 +472,11 @@ TEST_F(OverlayE2E, ClickOnNextTurnsTheShowInBothKeyModesAndTheLabelFollowsAutoma
         auto tool = ToolRun::Start({}, appData);
         ASSERT_TRUE(tool);
         ASSERT_TRUE(tool->WaitForOverlays(true, 10s));
+        if (c.switchWhileRunning) {
+            ASSERT_NO_FATAL_FAILURE(SetKeyModeBySwitch(appData, c.switchValue));
+            // Read once every message posted before this marker has been.
+            ASSERT_TRUE(tool->WaitForPointerEventsRead());
+        }
         if (c.switchValue) {
             EXPECT_EQ(tool->Ini(L"page", L"keymode"), std::wstring(L"1"));
         }

@@ -285,6 +285,47 @@ TEST_F(SettingsE2E, SettingsSwitchInASecondStartOpensTheResidentWindow) {
     EXPECT_TRUE(tool->Process().Running());
 }
 
+// However it is asked for again (a posted request, the tray item, a second start with
+// --settings), one settings window is open at a time.
+TEST_F(SettingsE2E, EveryRequestWhileTheWindowIsOpenLeavesOneWindow) {
+    tool = ToolRun::Start({});
+    ASSERT_TRUE(tool);
+    HWND control = tool->ControlWindow();
+    ASSERT_TRUE(control);
+    ASSERT_TRUE(WaitUntil([&] { return TrayIconPresent(control); }, 10s)) << "no tray icon";
+    ASSERT_TRUE(tool->WaitForIdle());
+    auto open = [&] { return WindowsOf(tool->Id(), kSettingsClass, false).size(); };
+
+    ::PostMessageW(control, kOpenSettings, 0, 0);
+    ::PostMessageW(control, kOpenSettings, 0, 0);
+    HWND settings = WaitForSettings();
+    ASSERT_TRUE(settings) << "the request opened no settings window";
+    // Its marker comes after every message posted before it: the second request
+    // has been taken once it is read.
+    ASSERT_TRUE(tool->WaitForPointerEventsRead());
+    ASSERT_TRUE(tool->WaitForIdle());
+    EXPECT_EQ(open(), 1u) << "two posted requests";
+
+    ASSERT_TRUE(ChooseFromTrayMenu(*tool, false));
+    ASSERT_TRUE(tool->WaitForIdle());
+    EXPECT_EQ(open(), 1u) << "the tray item";
+
+    auto second = ToolRun::Start({L"--settings"}, tool->AppData());
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(second->Process().WaitForExit(15s));
+    EXPECT_EQ(second->Process().ExitCode(), 0u);
+    ASSERT_TRUE(tool->WaitForIdle());
+    EXPECT_EQ(open(), 1u) << "a second start";
+    EXPECT_TRUE(::IsWindow(settings));
+
+    // One 关闭 closes it, and no window was waiting behind it.
+    ClickClient(settings, kCancelButton);
+    ASSERT_TRUE(Gone(settings));
+    ASSERT_TRUE(tool->WaitForIdle());
+    EXPECT_EQ(open(), 0u);
+    EXPECT_TRUE(tool->Process().Running());
+}
+
 TEST_F(SettingsE2E, StandaloneSettingsShowsOnlyTheWindowAndExitsWhenItCloses) {
     struct Case {
         const char* how;

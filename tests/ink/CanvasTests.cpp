@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kLeft = 50, kTop = 40, kWidth = 400, kHeight = 300;
 constexpr uint32_t kClear = 0x01000000;
+constexpr uint64_t kSecond = 1000;
 
 struct Contact {
     DWORD id;
@@ -509,6 +510,41 @@ TEST_F(CanvasTest, TwoFingersDrawTwoStrokesAndTheirMouseEchoIsIgnored) {
     Click(300, 200);
     EXPECT_EQ(StrokeCount(), 3u);
     EXPECT_TRUE(MatchesFullRepaint());
+}
+
+// A contact whose up event never arrives: once no touch frame has carried it for 1 s,
+// the next frame or press ends it, and the strokes drawn after it are not held back.
+TEST_F(CanvasTest, ContactMissingFromTouchFramesForASecondIsEnded) {
+    const struct {
+        const char* what;
+        uint64_t gap;
+        bool byMouse;
+        bool ended;
+    } cases[] = {
+        {"another finger's frame after 999 ms", 999, false, false},
+        {"another finger's frame after 1 s", 1000, false, true},
+        {"a mouse press after 1 s", 1000, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        canvas->ClearAll();
+        canvas->SetMode(InkMode::Pen);
+        Touch({{3, TOUCHEVENTF_DOWN, 100, 100}});
+        Touch({{3, TOUCHEVENTF_MOVE, 100, 130}});  // ... and its up is lost
+        now += c.gap;
+        if (c.byMouse) {
+            Click(300, 200);
+        } else {
+            Touch({{4, TOUCHEVENTF_DOWN, 200, 100}});
+            Touch({{4, TOUCHEVENTF_MOVE, 200, 130}});
+            Touch({{4, TOUCHEVENTF_UP, 200, 130}});
+        }
+        EXPECT_EQ(canvas->HasPointer(TouchPointer(3)), !c.ended);
+        EXPECT_EQ(StrokeCount(), 2u);
+        EXPECT_EQ(StrokeAt(0).Points().size(), 2u);
+        EXPECT_TRUE(MatchesFullRepaint());
+        now += kSecond;
+    }
 }
 
 TEST_F(CanvasTest, OneRenderPerTouchMessage) {

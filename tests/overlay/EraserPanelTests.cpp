@@ -103,6 +103,23 @@ TEST_F(EraserPanelTest, DraggingBeyondTheEndsClamps) {
     EXPECT_EQ(clearedCount, 0);
 }
 
+TEST_F(EraserPanelTest, LostCaptureEndsTheSwipeWithoutClearing) {
+    Send(WM_LBUTTONDOWN, XForProgress(0.1f), midY);
+    Send(WM_MOUSEMOVE, XForProgress(1.0f), midY);
+    ASSERT_GE(panel.progress, kClearThreshold);
+    ASSERT_EQ(::GetCapture(), panel.Hwnd());
+    // What Alt+Tab in mid-swipe does: the system takes the capture away.
+    ::ReleaseCapture();
+    EXPECT_FALSE(panel.dragging);
+    EXPECT_EQ(panel.progress, 0.0f);
+    // The knob no longer follows the pointer, and a later release clears nothing.
+    Send(WM_MOUSEMOVE, XForProgress(0.98f), midY);
+    EXPECT_EQ(panel.progress, 0.0f);
+    Send(WM_LBUTTONUP, XForProgress(0.98f), midY);
+    EXPECT_FALSE(panel.cleared);
+    EXPECT_EQ(clearedCount, 0);
+}
+
 TEST_F(EraserPanelTest, PressInTheMarginDoesNothing) {
     const POINT outside[] = {{3, 3}, {8, midY}, {256, midY}, {100, 8}, {100, 56}, {260, 60}};
     for (POINT p : outside) {

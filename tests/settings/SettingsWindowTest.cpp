@@ -261,17 +261,20 @@ TEST_F(SettingsWindowTest, EscapeAfterPickingRedWritesNothingAndRestoresTheColou
     EXPECT_FALSE(appData.ConfigExists());
 }
 
-TEST_F(SettingsWindowTest, EnterAfterPickingPurpleSavesTheRecordAndTheFile) {
+TEST_F(SettingsWindowTest, EnterAfterPickingPurpleSavesTheThemeAndKeepsTheFilesOtherKeys) {
     settings.penColor = 0xFF112233;
-    settings.keyMode = 1;
+    settings.keyMode = 0;
+    // What another process (a --keymode start) wrote after this one loaded the file.
+    ASSERT_TRUE(test::WriteConfigValue(appData.Folder(), L"page", L"keymode", L"1"));
+    ASSERT_TRUE(test::WriteConfigValue(appData.Folder(), L"pen", L"color", L"FF445566"));
     const SettingsResult result = Run({ClickAt(kPurpleTile), Key(VK_RETURN)});
     EXPECT_TRUE(result.themeChanged);
     EXPECT_FALSE(result.autostartChanged);
     EXPECT_EQ(settings.themeColor, kPurple);
     EXPECT_EQ(ThemeColor(), kPurple);
     EXPECT_EQ(appData.Ini(L"ui", L"theme"), L"FF8B5CF6");
-    EXPECT_EQ(appData.Ini(L"pen", L"color"), L"FF112233");
-    EXPECT_EQ(appData.Ini(L"pen", L"ratio"), L"0.0080");
+    EXPECT_EQ(appData.Ini(L"pen", L"color"), L"FF445566");
+    EXPECT_EQ(appData.Ini(L"pen", L"ratio"), std::nullopt);
     EXPECT_EQ(appData.Ini(L"page", L"keymode"), L"1");
     EXPECT_EQ(appData.Ini(L"ui", L"autostart"), std::nullopt);
 }

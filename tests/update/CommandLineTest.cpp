@@ -80,5 +80,28 @@ TEST(ApplyCommandLine, SwitchesDefaultsAndOddities) {
     }
 }
 
+TEST(IsProgramBesideUpdater, OnlyTheSameFileNameAfterResolving) {
+    const std::wstring beside = L"C:\\Program Files\\Tamber\\TamberPptTool.exe";
+    const struct {
+        const wchar_t* app;
+        bool accepted;
+    } cases[] = {
+        {L"C:\\Program Files\\Tamber\\TamberPptTool.exe", true},
+        {L"c:\\program files\\tamber\\TAMBERPPTTOOL.EXE", true},
+        {L"C:/Program Files/Tamber/TamberPptTool.exe", true},
+        {L"C:\\Program Files\\Tamber\\sub\\..\\.\\TamberPptTool.exe", true},
+        {L"C:\\Program Files\\Tamber\\Update.exe", false},
+        {L"C:\\Program Files\\Tamber\\TamberPptTool.exe.old", false},
+        {L"C:\\Program Files\\Other\\TamberPptTool.exe", false},
+        {L"C:\\Program Files\\Tamber\\..\\TamberPptTool.exe", false},
+        {L"C:\\Windows\\System32\\drivers\\etc\\hosts", false},
+        {L"\\\\server\\share\\TamberPptTool.exe", false},
+        {L"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsProgramBesideUpdater(c.app, beside), c.accepted) << WideToUtf8(c.app);
+    EXPECT_FALSE(IsProgramBesideUpdater(beside, L""));
+}
+
 }  // namespace
 }  // namespace tpt

@@ -9,6 +9,7 @@
 #include "common/HttpFetch.h"
 #include "common/WinHandles.h"
 #include "updater/UpdateFiles.h"
+#include "updater/UpdateSteps.h"
 
 namespace tpt {
 namespace {
@@ -147,6 +148,59 @@ TEST(ReplaceProgram, SwapsAndRollsBack) {
     EXPECT_EQ(error.rfind(L"旧版本改名失败（错误码 ", 0), 0u) << WideToUtf8(error);
     EXPECT_EQ(ReadText(app), "old");
     EXPECT_EQ(ReadText(fresh), "new");
+}
+
+// What the folder holds at each step of a swap, seen from inside it.
+struct SwapWatch {
+    static inline std::wstring app;
+    static inline std::vector<std::pair<UpdateStep, bool>> programThere;
+    static void Note(UpdateStep step) noexcept {
+        try {
+            programThere.emplace_back(step, ReadText(app) == "old" || ReadText(app) == "new");
+        } catch (...) {
+        }
+    }
+};
+
+bool NoHardLinks(const std::wstring&, const std::wstring&, DWORD& code) {
+    code = ERROR_NOT_SUPPORTED;  // what FAT32 and exFAT answer
+    return false;
+}
+
+// With hard links the program file is there, old or new, at every step of the
+// swap; without them (a seam plays FAT32: Wine's folders always have links) the
+// swap renames as before, and the program is missing between the two renames.
+TEST(ReplaceProgram, KeepsTheProgramInPlaceWhereHardLinksWork) {
+    const struct {
+        const char* what;
+        HardLinkMaker makeLink;
+        bool presentAtOldKept;
+    } cases[] = {
+        {"hard links", &MakeHardLink, true},
+        {"no hard links", &NoHardLinks, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir(L"replace-linked");
+        SwapWatch::app = dir / L"TamberPptTool.exe";
+        SwapWatch::programThere.clear();
+        WriteText(SwapWatch::app, "old");
+        WriteText(SwapWatch::app + L".new", "new");
+        std::wstring error;
+        SetUpdateStepHook(&SwapWatch::Note);
+        const bool replaced =
+            ReplaceProgram(SwapWatch::app, SwapWatch::app + L".new", error, c.makeLink);
+        SetUpdateStepHook(nullptr);
+        ASSERT_TRUE(replaced) << WideToUtf8(error);
+        EXPECT_EQ(ReadText(SwapWatch::app), "new");
+        EXPECT_EQ(FilesIn(dir.path()), Names{L"TamberPptTool.exe"});
+        const std::vector<std::pair<UpdateStep, bool>> expected = {
+            {UpdateStep::OldKept, c.presentAtOldKept},
+            {UpdateStep::NewPlaced, true},
+            {UpdateStep::OldRemoved, true},
+        };
+        EXPECT_EQ(SwapWatch::programThere, expected);
+    }
 }
 
 TEST(WriteVersionFile, GoesThroughATemporaryFile) {

@@ -100,6 +100,9 @@ TEST_F(SignedVectors, WithoutAKeyOnlyDigestAndSizeAreRequired) {
     EXPECT_TRUE(Accepts(good, ""));
     EXPECT_TRUE(Accepts(Replace(good, sig + "\n", ""), ""));
     EXPECT_FALSE(Accepts(Replace(good, LineStarting("size") + "\n", ""), ""));
+    // A size of 0 would lift the download's byte limit.
+    EXPECT_FALSE(Accepts(Replace(good, LineStarting("size"), "size 0"), ""));
+    EXPECT_FALSE(Accepts(Replace(good, LineStarting("size"), "size 000"), ""));
     EXPECT_FALSE(Accepts("1.4.2\n", ""));
 }
 

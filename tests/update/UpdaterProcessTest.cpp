@@ -302,8 +302,8 @@ TEST_F(UpdaterProcessTest, LargeProgramStreamsToDisk) {
 }
 
 // The test build ends its own process at each named step, as a kill or a
-// power cut would. Whatever that left, the next start puts back a program
-// that is byte for byte the old or the new one and removes every leftover.
+// power cut would. Whatever that left is a folder whose program starts, byte
+// for byte the old or the new one; the next start removes every leftover.
 TEST_F(UpdaterProcessTest, KilledAtAnyStepTheNextRunLeavesTheOldOrTheNewProgram) {
     Publish(256 * 1024);
     const std::string signedRecord = ReadText(site->folder() + L"\\v.txt");
@@ -326,6 +326,25 @@ TEST_F(UpdaterProcessTest, KilledAtAnyStepTheNextRunLeavesTheOldOrTheNewProgram)
         for (const auto& file : left)
             std::printf(" %s", WideToUtf8(file).c_str());
         std::printf("\n");
+
+        // Before anything runs again: the folder holds the old or the new
+        // program, and it starts. Nothing else would mend it (nothing but the
+        // program starts the updater, and the Run value names the program).
+        ASSERT_TRUE(FileExists(appPath)) << "no program file after the kill";
+        const std::vector<uint8_t> atKill = ReadBytes(appPath);
+        EXPECT_TRUE(atKill == oldProgram || atKill == newProgram)
+            << "the program is neither the old nor the new one (" << atKill.size() << " bytes)";
+        {
+            ChildProcess program(appPath, L"");
+            ASSERT_TRUE(program.started()) << "the program file does not start";
+            HWND control = nullptr;
+            EXPECT_TRUE(WaitUntil([&] {
+                return (control = program.FindWindowOfClass(kControlWindowClass)) != nullptr;
+            })) << "the program started but shows no control window";
+            if (control)
+                ::PostMessageW(control, WM_CLOSE, 0, 0);
+            EXPECT_TRUE(program.WaitExit(20s));
+        }
 
         ASSERT_NO_FATAL_FAILURE(RunOnceMore("1.0.0"));
         EXPECT_EQ(FilesIn(folder->path()), (Names{kProgramFileName, L"v.txt"}));
@@ -381,6 +400,25 @@ TEST_F(UpdaterProcessTest, LockedProgramIsReplacedOnceLetGo) {
 
 // The swap fails for good while the program ran: the old program is started
 // again from its place and the status says the old version was kept.
+// Elevated, the updater takes --app only as the program beside itself: any
+// program of the user can start it with a path of its choosing. Wine reads
+// every process as elevated; the test build takes its elevation from
+// TPT_UPDATER_ELEVATED instead, so that both answers can be tried.
+TEST_F(UpdaterProcessTest, ElevatedUpdaterRefusesAnAppPathElsewhere) {
+    Publish(0);
+    ScopedEnv elevated(L"TPT_UPDATER_ELEVATED", L"1");
+    auto updater = StartUpdater(true);
+    HWND window = WindowOf(*updater);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(WaitForStatusPicture(
+        window, UpdaterStatus(UpdatePhase::Failed, kForeignAppRefusedText, L"", L""),
+        L"updater-process-foreign-app-refused", 30s));
+    EXPECT_EQ(VersionChecks(), 0u) << "the site was asked";
+    ExpectUntouched();
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(updater->WaitExit(20s));
+}
+
 TEST_F(UpdaterProcessTest, FailedReplacementStartsTheOldProgramAgain) {
     Publish(0);
     ChildProcess running(appPath, L"");
@@ -459,6 +497,9 @@ TEST_F(UpdaterProcessTest, ClosingTheWindowDuringALongSwapLetsItFinish) {
 // and the next start puts the program back.
 TEST_F(UpdaterProcessTest, FailedRollbackKeepsBothFilesAndTheNextStartRestores) {
     Publish(0);
+    // Only the renames of a drive without hard links leave the program in ".old"
+    // alone: with a link the program never leaves its place.
+    ScopedEnv noLinks(L"TPT_UPDATER_NO_HARD_LINKS", L"1");
     UniqueFile newLock, oldLock;
     ControlWindowStandIn standIn([&] {
         newLock.reset(::CreateFileW(newPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,

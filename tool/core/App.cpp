@@ -141,6 +141,9 @@ LRESULT App::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) n
         case WM_OPEN_SETTINGS:
             OpenSettings();
             return 0;
+        case WM_KEYMODE_CHANGED:
+            ReloadKeyMode();
+            return 0;
         case WM_UPDATE_READY:
             if (!PendingUpdateText().empty())
                 updaterGate.OnUpdateReady(session.Window() != nullptr);
@@ -193,7 +196,7 @@ void App::OnPenKindChosen(size_t index) {
     if (index >= PenKinds.size())
         return;
     settings.penKind = static_cast<int32_t>(index);
-    SaveSettings(settings);
+    SaveSettings(settings, SettingsKeys::PenKind);
     overlays.penPanel.SyncSelection(settings);
 }
 
@@ -201,7 +204,7 @@ void App::OnPenWidthChosen(size_t index) {
     if (index >= PenWidths.size())
         return;
     settings.penRatio = PenWidths[index].ratio;
-    SaveSettings(settings);
+    SaveSettings(settings, SettingsKeys::PenRatio);
     overlays.penPanel.SyncSelection(settings);
 }
 
@@ -209,7 +212,7 @@ void App::OnPenColorChosen(size_t index) {
     if (index >= PenPalette.size())
         return;
     settings.penColor = PenPalette[index].color;
-    SaveSettings(settings);
+    SaveSettings(settings, SettingsKeys::PenColor);
     overlays.penPanel.SyncSelection(settings);
 }
 
@@ -227,8 +230,22 @@ void App::OpenAnnotationsFolder() {
     ::ShellExecuteW(nullptr, L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+void App::ReloadKeyMode() {
+    Settings fromFile;
+    LoadSettings(fromFile);
+    settings.keyMode = fromFile.keyMode;
+}
+
 void App::OpenSettings() {
+    // A second modal loop inside the first would nest without bound, and its cancel
+    // would put back a colour the other had saved.
+    if (settingsOpen) {
+        BringSettingsWindowToFront();
+        return;
+    }
+    settingsOpen = true;
     SettingsResult result = RunSettingsWindow(nullptr, settings);
+    settingsOpen = false;
     overlays.Refresh(session.Target());
     if (result.themeChanged) {
         UniqueIcon icon(MakeTrayIcon(32));

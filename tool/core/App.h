@@ -69,8 +69,11 @@ class App {
   private:
     void WireEvents();
     void OnEraserClear();
+    // One settings window at a time: a request while it is open brings it to the front.
     void OpenSettings();
     void OpenAnnotationsFolder();
+    // Takes the key mode config.ini holds now.
+    void ReloadKeyMode();
 
     // Fields in the order of destruction the shutdown relies on (reverse).
     HINSTANCE instance;
@@ -87,6 +90,7 @@ class App {
     std::thread updateThread;
     UpdaterLaunchGate updaterGate;  // no updater window over a running show
     std::wstring failure;
+    bool settingsOpen = false;
     // Broadcast by the shell when the notification area starts again.
     const UINT taskbarCreatedMessage = ::RegisterWindowMessageW(L"TaskbarCreated");
 };

@@ -63,7 +63,10 @@ int RunOneShot(const tpt::StartDecision& decision) {
                 return 2;
             }
             settings.keyMode = mode;
-            tpt::SaveSettings(settings);
+            tpt::SaveSettings(settings, tpt::SettingsKeys::KeyMode);
+            // A running copy takes the new mode at once; it reads it from the file.
+            if (HWND resident = ::FindWindowW(tpt::kControlWindowClass, nullptr))
+                ::PostMessageW(resident, tpt::WM_KEYMODE_CHANGED, 0, 0);
             Message(L"翻页按键方式已设为 " + decision.keyModeValue, MB_ICONINFORMATION);
             return 0;
         }
@@ -102,16 +105,22 @@ int RunProgram(HINSTANCE instance, const tpt::StartDecision& decision) {
     ::SetLastError(0);
     HANDLE mutex = ::CreateMutexW(nullptr, TRUE, tpt::kSingleInstanceMutex);
     if (mutex && ::GetLastError() == ERROR_ALREADY_EXISTS) {
-        HWND resident = nullptr;
-        if (decision.settings) {
-            resident = ::FindWindowW(tpt::kControlWindowClass, nullptr);
-            if (resident) {
+        // The window already open comes to the front; this start has the right to
+        // raise it, the resident copy may not have.
+        const wchar_t* what = L"another instance is resident";
+        if (decision.settings && tpt::BringSettingsWindowToFront()) {
+            what = L"another instance is resident: its settings window brought to the front";
+        } else if (decision.settings) {
+            if (HWND resident = ::FindWindowW(tpt::kControlWindowClass, nullptr)) {
+                DWORD residentProcess = 0;
+                ::GetWindowThreadProcessId(resident, &residentProcess);
+                ::AllowSetForegroundWindow(residentProcess);
                 ::PostMessageW(resident, tpt::WM_OPEN_SETTINGS, 0, 0);
                 ::Sleep(120);
+                what = L"another instance is resident: settings asked of it";
             }
         }
-        tpt::Log::Write(resident ? L"another instance is resident: settings asked of it"
-                                 : L"another instance is resident");
+        tpt::Log::Write(what);
         return 0;
     }
 

@@ -5,6 +5,7 @@
 // nothing, and for a while after the key the program may not have turned yet.
 
 #include <cstdint>
+#include <limits>
 
 namespace tpt {
 
@@ -22,11 +23,13 @@ struct PageState {
         return reportedPosition > 0 ? reportedPosition : localPage;
     }
     void Reset() noexcept { *this = PageState{}; }
-    // A page key was sent at time now.
+    // A page key was sent at time now. The count stays within 1 and the
+    // largest page the prompt takes: it saturates rather than wraps.
     void Turn(int delta, uint64_t now) noexcept {
-        int32_t next = localPage + delta;
-        localPage = next < 1 ? 1 : next;
-        positionHoldUntil = now + kPositionHoldMs;
+        constexpr int64_t kLast = std::numeric_limits<int32_t>::max();
+        const int64_t next = static_cast<int64_t>(localPage) + delta;
+        localPage = static_cast<int32_t>(next < 1 ? 1 : next > kLast ? kLast : next);
+        positionHoldUntil = now > UINT64_MAX - kPositionHoldMs ? UINT64_MAX : now + kPositionHoldMs;
         lastTurnAt = now;
     }
     // An automation report of a read that began at readBegan, taken at time

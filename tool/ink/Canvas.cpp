@@ -13,6 +13,9 @@ namespace {
 
 // Mouse input within this time after touch input was synthesised from it.
 constexpr uint64_t kTouchMouseWindowMs = 400;
+// A contact missing from the touch frames this long lost its up event: it is ended, so
+// that it holds back no later stroke from the layer.
+constexpr uint64_t kTouchContactTimeoutMs = 1000;
 // Pen points closer than this (|dx| + |dy|) to the last accepted one are dropped.
 constexpr float kMinPointDistance = 1.5f;
 constexpr float kDefaultRatio = 0.008f;
@@ -369,7 +372,26 @@ void Canvas::ClearAll() {
     HistoryChanged();
 }
 
+void Canvas::EndLostContacts() {
+    const uint64_t now = Now();
+    // Contacts that draw nothing are forgotten after the same time.
+    std::erase_if(touchSeen, [&](const auto& entry) {
+        return !activeStrokes.count(entry.first) && now - entry.second >= kTouchContactTimeoutMs;
+    });
+    std::vector<PointerKey> lost;
+    for (const auto& [key, serial] : activeStrokes) {
+        auto seen = touchSeen.find(key);
+        if (key.kind == kTouchPointerKind &&
+            (seen == touchSeen.end() || now - seen->second >= kTouchContactTimeoutMs)) {
+            lost.push_back(key);
+        }
+    }
+    for (PointerKey key : lost)
+        PointerUp(key);
+}
+
 void Canvas::PointerDown(PointerKey key, float px, float py) {
+    EndLostContacts();
     if (mode == InkMode::Pen) {
         if (onPointerDown)
             onPointerDown();
@@ -469,6 +491,7 @@ void Canvas::PointerUp(PointerKey key) {
     if (wasDown)
         activeStrokes.erase(active);
     lastPoints.erase(key);
+    touchSeen.erase(key);
     if (wasDown)
         CommitFinished();
     if (mode == InkMode::Eraser && activeStrokes.empty()) {
@@ -706,6 +729,8 @@ void Canvas::HandleTouchInputs(std::span<const TOUCHINPUT> inputs) {
     const RECT physical = PhysicalSpan(Hwnd(), logical);
     tap.SetMaxTravel(std::max(12.0f, 0.03f * static_cast<float>(Height())));
     bool tapped = false;
+    for (const TOUCHINPUT& input : inputs)
+        touchSeen[TouchPointer(input.dwID)] = lastTouchTick;
     for (const TOUCHINPUT& input : inputs) {
         const PointerKey key = TouchPointer(input.dwID);
         const InkPoint p = TouchToCanvas(input.x, input.y, logical, physical);
@@ -721,6 +746,7 @@ void Canvas::HandleTouchInputs(std::span<const TOUCHINPUT> inputs) {
             tapped = tap.Up(input.dwID, lastTouchTick) || tapped;
         }
     }
+    EndLostContacts();
     if (tapped && mode != InkMode::None)
         UndoByTap();
     // One render for the whole message, however many contacts it carried.

@@ -114,6 +114,8 @@ class Canvas : public LayeredWindow {
     void OnLaserFrame();
     // The mouse pointer's button-up will not come (capture lost, button found released).
     void EndMouseStroke();
+    // Ends the touch contacts that no touch frame has carried for a while.
+    void EndLostContacts();
     // The area of the strokes it changed, or an empty rectangle.
     RECT EraseAt(float px, float py);
     bool OnMouseMove(WPARAM wParam, LPARAM lParam);
@@ -146,6 +148,8 @@ class Canvas : public LayeredWindow {
     std::map<PointerKey, InkPoint> lastPoints;
     // Pointers drawing a straight line, to where they pressed.
     std::map<PointerKey, InkPoint> lineStarts;
+    // Touch contact to the time a touch frame last carried it.
+    std::map<PointerKey, uint64_t> touchSeen;
     InkPoint eraserPos;
     InkPoint lastErasePos;
     bool eraserVisible = false;

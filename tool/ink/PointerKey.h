@@ -15,9 +15,10 @@ struct PointerKey {
 };
 
 inline constexpr PointerKey kMousePointer{0, 0x40000000};
+inline constexpr int32_t kTouchPointerKind = 1;
 
 constexpr PointerKey TouchPointer(uint32_t contactId) noexcept {
-    return {1, static_cast<int32_t>(contactId)};
+    return {kTouchPointerKind, static_cast<int32_t>(contactId)};
 }
 
 }  // namespace tpt

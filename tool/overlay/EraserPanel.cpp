@@ -138,6 +138,15 @@ bool EraserPanel::HandleMessage(UINT message, WPARAM, LPARAM lParam, LRESULT& re
                 }
             }
             return true;
+        case WM_CAPTURECHANGED:
+            // Alt+Tab or another window took the pointer mid-swipe: the swipe ends
+            // unfinished, and no later release may clear the page.
+            if (dragging) {
+                dragging = false;
+                progress = 0.0f;
+                Redraw();
+            }
+            return true;
         default:
             return false;
     }

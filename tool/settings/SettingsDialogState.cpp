@@ -116,7 +116,7 @@ void SettingsDialogState::SaveAndClose() noexcept {
                 warn(hwnd);
         }
     }
-    SaveSettings(settings);
+    SaveSettings(settings, SettingsKeys::Theme);
     themeChanged = currentTheme != themeAtOpening;
     if (hwnd)
         ::DestroyWindow(hwnd);

@@ -204,4 +204,14 @@ SettingsResult RunSettingsWindow(HWND owner, Settings& settings) {
     return SettingsResult{window.state.themeChanged, window.state.autostartChanged};
 }
 
+bool BringSettingsWindowToFront() {
+    const HWND open = ::FindWindowW(kSettingsWindowClass, nullptr);
+    if (!open)
+        return false;
+    if (::IsIconic(open))
+        ::ShowWindow(open, SW_RESTORE);
+    ::SetForegroundWindow(open);
+    return true;
+}
+
 }  // namespace tpt

@@ -23,4 +23,8 @@ extern const wchar_t kSettingsWindowTitle[];  // Tamber PPT tool 设置
 // and is posted again for the caller's loop.
 SettingsResult RunSettingsWindow(HWND owner, Settings& settings);
 
+// The settings window open in this session, if any, brought to the front; false
+// when none is open.
+bool BringSettingsWindowToFront();
+
 }  // namespace tpt
