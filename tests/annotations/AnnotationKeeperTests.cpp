@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/Settings.h"
+#include "common/WinHandles.h"
 #include "support/PicturesFolder.h"
 #include "support/Screenshot.h"
 #include "support/TestPaths.h"
@@ -133,6 +134,52 @@ TEST_F(AnnotationKeeperTest, ThePictureHoldsThePagesInkInItsColour) {
     EXPECT_EQ(picture->argb[10 * 400 + 10], 0u);
     for (int x = 100; x <= 250; x += 50)
         EXPECT_EQ(picture->argb[120 * 400 + x], kDefaultPenColor) << x;
+}
+
+// A window of this process plays the show: its whole area in one colour.
+class StandInShow {
+  public:
+    explicit StandInShow(COLORREF color) {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = ::DefWindowProcW;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"TptStandInShow";
+        ::RegisterClassExW(&wc);
+        window = ::CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300,
+                                   nullptr, nullptr, wc.hInstance, nullptr);
+        Paint(color);
+    }
+    ~StandInShow() { ::DestroyWindow(window); }
+    // The next slide: the window is drawn anew in another colour.
+    void Paint(COLORREF color) {
+        UniqueBrush brush(::CreateSolidBrush(color));
+        WindowDc dc(window);
+        RECT all{0, 0, 400, 300};
+        ::FillRect(dc.get(), &all, brush.get());
+    }
+    HWND window = nullptr;
+};
+
+TEST_F(AnnotationKeeperTest, TheSlideIsTakenAsTheLastPointerLetsGo) {
+    ASSERT_TRUE(::CreateDirectoryW(pictures.Child(L"Pictures").c_str(), nullptr));
+    StandInShow show(RGB(0, 0, 200));
+    ASSERT_TRUE(show.window);
+    canvas->onInkRests = [&] { keeper->InkRests(show.window); };
+    keeper->ShowStarting();
+    Stroke(120);
+    // The writer asks the stand-in to draw itself: this thread answers meanwhile.
+    ASSERT_TRUE(test::PumpUntil([&] { return writer.Idle(); }, 20s));
+    show.Paint(RGB(0, 200, 0));  // the show moved on before any check or turn
+    keeper->ShowEnded();
+    ASSERT_TRUE(test::PumpUntil([&] { return writer.Idle(); }, 20s));
+    const std::string bytes = test::ReadFileText(Picture(1));
+    std::optional<Pixels> picture =
+        DecodePng(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->argb[10 * 400 + 10], 0xFF0000C8u)
+        << "the slide under the ink when it was drawn: " << std::hex
+        << picture->argb[10 * 400 + 10];
 }
 
 TEST_F(AnnotationKeeperTest, SwitchedOffWritesNothing) {

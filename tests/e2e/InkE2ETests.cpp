@@ -206,8 +206,9 @@ class InkE2E : public testing::Test {
         ASSERT_TRUE(panel);
         tool->Click(ButtonCentre(panel, FindPenKindButton(ComputePenPanelLayout(unit), kind)));
         const std::wstring value = std::to_wstring(kind);
-        ASSERT_TRUE(WaitUntil([&] { return tool->Ini(L"pen", L"kind") == value; }, 15s))
-            << "config.ini kind: " << Narrow(tool->Ini(L"pen", L"kind").value_or(L"<absent>"));
+        ASSERT_TRUE(WaitUntil([&] { return tool->Ini(L"pen", L"penKind") == value; }, 15s))
+            << "config.ini penKind: "
+            << Narrow(tool->Ini(L"pen", L"penKind").value_or(L"<absent>"));
         if (snapshot) {
             ASSERT_TRUE(tool->WaitForIdle());
             const RECT p = WindowRectOf(panel);

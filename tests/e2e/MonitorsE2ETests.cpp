@@ -102,8 +102,9 @@ class MonitorsE2E : public testing::Test {
         const RECT m = monitors[static_cast<size_t>(monitor)];
         if (!tool->CanvasVisible() || Text(WindowRectOf(tool->Canvas())) != Text(m))
             return false;
+        // The page bars and the tool bar, and while the pen is chosen the ink-actions bar.
         const std::vector<HWND> bars = tool->VisibleBars();
-        if (bars.size() != 3)
+        if (bars.size() < 3)
             return false;
         for (HWND bar : bars) {
             const RECT r = WindowRectOf(bar);
@@ -120,13 +121,14 @@ class MonitorsE2E : public testing::Test {
                << "canvas at " << Text(WindowRectOf(tool->Canvas())) << ", expected on monitor "
                << monitor << " " << Text(monitors[static_cast<size_t>(monitor)]);
     }
-    // The three visible bars, left to right, and their unit.
+    // The page bars at both ends and the tool bar after the left one (the
+    // ink-actions bar, when shown, stands to the right of the tool bar), and their unit.
     OverlayBars Bars() const {
         const std::vector<HWND> shown = tool->VisibleBars();
-        if (shown.size() != 3)
+        if (shown.size() < 3)
             return {};
         const RECT r = WindowRectOf(shown[1]);
-        return OverlayBars{shown[0], shown[1], shown[2], r.bottom - r.top};
+        return OverlayBars{shown.front(), shown[1], shown.back(), r.bottom - r.top};
     }
     void ChoosePen() {
         const OverlayBars bars = Bars();

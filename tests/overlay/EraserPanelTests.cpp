@@ -120,6 +120,20 @@ TEST_F(EraserPanelTest, LostCaptureEndsTheSwipeWithoutClearing) {
     EXPECT_EQ(clearedCount, 0);
 }
 
+TEST_F(EraserPanelTest, AMoveWithoutTheButtonEndsTheSwipeWithoutClearing) {
+    Send(WM_LBUTTONDOWN, XForProgress(0.1f), midY);
+    Send(WM_MOUSEMOVE, XForProgress(1.0f), midY);
+    ASSERT_GE(panel.progress, kClearThreshold);
+    // The button went up where the panel did not see it (its capture was lost).
+    ::SendMessageW(panel.Hwnd(), WM_MOUSEMOVE, 0,
+                   MAKELPARAM(static_cast<WORD>(XForProgress(0.98f)), static_cast<WORD>(midY)));
+    EXPECT_FALSE(panel.dragging);
+    EXPECT_EQ(panel.progress, 0.0f);
+    Send(WM_LBUTTONUP, XForProgress(0.98f), midY);
+    EXPECT_FALSE(panel.cleared);
+    EXPECT_EQ(clearedCount, 0);
+}
+
 TEST_F(EraserPanelTest, PressInTheMarginDoesNothing) {
     const POINT outside[] = {{3, 3}, {8, midY}, {256, midY}, {100, 8}, {100, 56}, {260, 60}};
     for (POINT p : outside) {

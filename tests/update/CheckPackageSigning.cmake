@@ -34,7 +34,7 @@ foreach(entry IN LISTS cases)
   # What package_zip runs, without running it.
   execute_process(COMMAND ${ninja} -C "${SCRATCH}" -t commands package_zip
     OUTPUT_VARIABLE planned ERROR_QUIET)
-  string(FIND "${planned}" "--format=zip" packs)
+  string(FIND "${planned}" "PackageZip.cmake" packs)
   set(result 1)
   set(out "")
   set(err "")

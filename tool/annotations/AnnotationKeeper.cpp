@@ -49,6 +49,14 @@ void AnnotationKeeper::Check(HWND showWindow) {
         writer.TakeSlide(showWindow, lastPage, false);
 }
 
+void AnnotationKeeper::InkRests(HWND showWindow) {
+    if (!enabled || !showWindow)
+        return;
+    NoticePageChange();
+    if (plan.InkRests(lastPage, Signature(lastPage)))
+        writer.TakeSlide(showWindow, lastPage, false);
+}
+
 void AnnotationKeeper::BeforePageTurn(HWND showWindow) {
     if (!enabled || !showWindow)
         return;

@@ -46,6 +46,9 @@ class AnnotationKeeper {
     void Check(HWND showWindow);
     // The tool is about to turn the show's page.
     void BeforePageTurn(HWND showWindow);
+    // The last pointer drawing or erasing on the canvas let go. Taken at once,
+    // so that a page turned right after the ink does not race the show's redraw.
+    void InkRests(HWND showWindow);
     // The writer reported a failure (called on this thread).
     void OnWriteFailed();
 

@@ -2,9 +2,9 @@
 // When a slide's picture is taken and which slides are written, as plain
 // bookkeeping over what the ink of each page looks like (its signature).
 // A slide is taken once its ink changed and then stayed the same for one
-// check (the presenter's pointer rests), or just before the tool turns the
-// page away from ink not yet taken; pages are written when their ink differs
-// from what was last written.
+// check, or as the last pointer lets go of it (the presenter's pointer
+// rests), or just before the tool turns the page away from ink not yet taken; pages are written
+// when their ink differs from what was last written.
 
 #include <cstdint>
 #include <map>
@@ -34,6 +34,9 @@ class CapturePlan {
     // The tool is about to turn the page. True when the slide is to be taken
     // first; it then counts as taken for this ink.
     bool BeforeTurn(int page, const InkSignature& ink);
+    // The last pointer drawing or erasing let go: the ink rests as it is. The
+    // same rule as before a turn.
+    bool InkRests(int page, const InkSignature& ink) { return BeforeTurn(page, ink); }
 
     // Of the pages given with their current ink, those to write now: with ink
     // and not written with this very ink before. Marks them written.

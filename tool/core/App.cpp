@@ -92,6 +92,7 @@ void App::WireEvents() {
     overlays.penPanel.onColorChosen = [this](size_t i) { OnPenColorChosen(i); };
     overlays.eraserPanel.onCleared = [this] { OnEraserClear(); };
     overlays.canvas.onPointerDown = [this] { overlays.ClosePanels(); };
+    overlays.canvas.onInkRests = [this] { annotations.InkRests(session.Window()); };
     tray.onExit = [] { ::PostQuitMessage(0); };
     tray.onSettings = [this] { OpenSettings(); };
     tray.onOpenAnnotations = [this] { OpenAnnotationsFolder(); };

@@ -501,6 +501,8 @@ void Canvas::PointerUp(PointerKey key) {
         hasLastErase = false;
         FinishEraseStep();
     }
+    if (wasDown && activeStrokes.empty() && onInkRests)
+        onInkRests();
 }
 
 void Canvas::EndMouseStroke() {

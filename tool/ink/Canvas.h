@@ -48,6 +48,9 @@ class Canvas : public LayeredWindow {
     std::function<void()> onPointerDown;
     // Whether there is something to undo or redo on the shown page may have changed.
     std::function<void()> onUndoStateChanged;
+    // The last pointer drawing or erasing let go: the page's ink stays as it
+    // is until the next press.
+    std::function<void()> onInkRests;
 
     // Milliseconds of a monotonic clock, GetTickCount64 unless set; tests drive the
     // touch/mouse merge through it. An empty function restores GetTickCount64.

@@ -103,7 +103,13 @@ void EraserPanel::Paint(Gdiplus::Graphics& graphics, const RECT&) {
     graphics.DrawLine(&cross, cx - a, cy + a, cx + a, cy - a);
 }
 
-bool EraserPanel::HandleMessage(UINT message, WPARAM, LPARAM lParam, LRESULT& result) {
+void EraserPanel::EndSwipeUnfinished() {
+    dragging = false;
+    progress = 0.0f;
+    Redraw();
+}
+
+bool EraserPanel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     const int px = static_cast<short>(LOWORD(lParam));
     const int py = static_cast<short>(HIWORD(lParam));
     switch (message) {
@@ -111,8 +117,12 @@ bool EraserPanel::HandleMessage(UINT message, WPARAM, LPARAM lParam, LRESULT& re
             result = 1;
             return true;
         case WM_MOUSEMOVE:
-            if (dragging)
+            if (dragging && !(wParam & MK_LBUTTON)) {
+                // Released where the panel could not see it (the capture was lost).
+                EndSwipeUnfinished();
+            } else if (dragging) {
                 ProgressFromX(px);
+            }
             return true;
         case WM_LBUTTONDOWN:
             if (!cleared && track.left <= px && px < track.right && track.top <= py &&
@@ -139,13 +149,12 @@ bool EraserPanel::HandleMessage(UINT message, WPARAM, LPARAM lParam, LRESULT& re
             }
             return true;
         case WM_CAPTURECHANGED:
-            // Alt+Tab or another window took the pointer mid-swipe: the swipe ends
-            // unfinished, and no later release may clear the page.
-            if (dragging) {
-                dragging = false;
-                progress = 0.0f;
-                Redraw();
-            }
+            // Alt+Tab or another window took the pointer mid-swipe: with the button
+            // already up the swipe ends unfinished, and no later release may clear the
+            // page. While it is still held the swipe goes on (Wine takes the capture of
+            // a layered window away at once) until a move shows it released.
+            if (dragging && (::GetKeyState(VK_LBUTTON) & 0x8000) == 0)
+                EndSwipeUnfinished();
             return true;
         default:
             return false;

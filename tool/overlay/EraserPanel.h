@@ -39,6 +39,8 @@ class EraserPanel : public Panel {
         Layout(h, dpi);
     }
     void ProgressFromX(int px);
+    // The knob goes back and nothing is cleared.
+    void EndSwipeUnfinished();
 
     std::function<void()> onCleared;
     bool dragging = false;
