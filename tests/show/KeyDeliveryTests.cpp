@@ -78,10 +78,11 @@ TEST_F(KeyDeliveryTest, PostedKeyCountsOnlyWhenThePressWasPosted) {
 }
 
 TEST_F(KeyDeliveryTest, SynthesisedKeyGoesOutOnlyWithTheShowsProgramInFront) {
-    // The foreground is asked once before any activation; a change that was
-    // accepted is then waited for a moment (25 more looks), a refusal is not.
-    constexpr int kWaited = 1 + 26;
-    enum class Front { Show, PresenterView, Other };
+    // The foreground is asked once before any activation. A change on its way
+    // (no window in front) is then waited for a while (100 more looks); another
+    // window in front, or a refused activation, is a refusal known at once.
+    constexpr int kWaited = 1 + 101;
+    enum class Front { Show, PresenterView, Other, Nobody };
     struct Case {
         const char* what;
         Front front;
@@ -93,7 +94,9 @@ TEST_F(KeyDeliveryTest, SynthesisedKeyGoesOutOnlyWithTheShowsProgramInFront) {
         int foregroundQueries;
     } cases[] = {
         {"foreground change refused at once", Front::Other, false, 2, false, 0, 1, 1},
-        {"foreground change accepted but never arriving", Front::Other, true, 2, false, 0, 1,
+        {"foreground change accepted but another window still in front", Front::Other, true, 2,
+         false, 0, 1, 2},
+        {"foreground change on its way but never arriving", Front::Nobody, true, 2, false, 0, 1,
          kWaited},
         {"show in front", Front::Show, true, 2, true, 2, 0, 1},
         {"the program keeps another of its windows in front", Front::PresenterView, true, 2, true,
@@ -104,7 +107,8 @@ TEST_F(KeyDeliveryTest, SynthesisedKeyGoesOutOnlyWithTheShowsProgramInFront) {
         played = Played{};
         played.foreground = c.front == Front::Show            ? show
                             : c.front == Front::PresenterView ? presenterView
-                                                              : ::GetDesktopWindow();
+                            : c.front == Front::Other         ? ::GetDesktopWindow()
+                                                              : nullptr;
         played.activateResult = c.activateResult;
         played.sendInputResult = c.sendInputResult;
         EXPECT_EQ(SendPageKey(show, true, KeyModeSendInput, via), c.delivered) << c.what;

@@ -8,7 +8,8 @@ namespace tpt {
 namespace {
 
 constexpr LPARAM kPreviousStateAndTransition = 0xC0000000;
-constexpr int kForegroundWaits = 25;
+// How long a foreground change on its way may take to reach the show's thread.
+constexpr int kForegroundWaits = 100;
 constexpr DWORD kForegroundWaitMs = 10;
 
 bool PostKey(HWND window, WORD vk, const KeyDelivery& via) {
@@ -33,10 +34,15 @@ bool InjectKey(HWND window, WORD vk, bool extended, const KeyDelivery& via) {
         // A refusal known at once is not waited for.
         if (!(via.activate ? via.activate : ActivateWindow)(window))
             return false;
-        // The change may take a moment to arrive from the other process; keys
-        // sent before it would go to another program.
-        for (int wait = 0; ThreadOf(via.foregroundWindow()) != showThread; ++wait) {
-            if (wait == kForegroundWaits)
+        // The change may take a moment to reach the other process (Wine hands it
+        // over when that thread next takes its messages; meanwhile no window is in
+        // front). Keys sent before it would go nowhere or to another program.
+        for (int wait = 0;; ++wait) {
+            HWND front = via.foregroundWindow();
+            if (ThreadOf(front) == showThread)
+                break;
+            // Another window in front: the change was refused, and that is known now.
+            if (front || wait == kForegroundWaits)
                 return false;
             ::Sleep(kForegroundWaitMs);
         }
