@@ -206,7 +206,13 @@ bool ToolRun::WaitForPointerEventsRead(std::chrono::milliseconds timeout) {
 }
 
 void ToolRun::Click(POINT at) {
+    // As a drag does: the pointer rests on the point and the program has read the
+    // X pointer events it had not read yet, so that none of them, read after the
+    // press, moves the pointer off a window that was just shown or restacked.
     WaitForIdle();
+    MoveMouseTo(at);
+    WaitForIdle();
+    WaitForPointerEventsRead();
     ClickAt(at);
 }
 

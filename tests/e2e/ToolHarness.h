@@ -70,8 +70,9 @@ class ToolRun {
     // without a wait: 202 posted WM_NULLs are followed by a posted marker on
     // the hidden control window whose effect is read back to see them taken.
     bool WaitForPointerEventsRead(std::chrono::milliseconds timeout = std::chrono::seconds(15));
-    // A left click at a screen point once the program is idle. What it does is
-    // the caller's to wait for.
+    // A left click at a screen point once the program is idle, the pointer
+    // first resting on the point (as in Drag). What it does is the caller's to
+    // wait for.
     void Click(POINT at);
     // A left-button drag through the points once the program is idle, the
     // pointer first resting on the first point; returns once the program has
