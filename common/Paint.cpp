@@ -1,6 +1,8 @@
 #include "common/Paint.h"
 
 #include <cmath>
+#include <string_view>
+#include <vector>
 
 #include "common/StrUtil.h"
 
@@ -97,6 +99,23 @@ std::unique_ptr<Gdiplus::Font> CreateUiFont(float size) {
 
 std::wstring FormatColorHex(uint32_t color) {
     return FormatW(L"#%02X%02X%02X", (color >> 16) & 0xFFu, (color >> 8) & 0xFFu, color & 0xFFu);
+}
+
+bool FindPngEncoder(CLSID& clsid) {
+    UINT count = 0, size = 0;
+    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0)
+        return false;
+    std::vector<uint8_t> buffer(size);
+    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+    if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok)
+        return false;
+    for (UINT i = 0; i < count; ++i) {
+        if (std::wstring_view(codecs[i].MimeType) == L"image/png") {
+            clsid = codecs[i].Clsid;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace tpt

@@ -28,6 +28,8 @@ uint32_t ScaleColor(uint32_t color, float factor) noexcept;
 bool IsLightColor(uint32_t color) noexcept;
 std::unique_ptr<Gdiplus::Font> CreateUiFont(float size);
 std::wstring FormatColorHex(uint32_t color);
+// The class id of GDI+'s PNG encoder; false when GDI+ has none.
+bool FindPngEncoder(CLSID& clsid);
 
 inline Gdiplus::Color ArgbColor(uint32_t argb) {
     return Gdiplus::Color(static_cast<Gdiplus::ARGB>(argb));

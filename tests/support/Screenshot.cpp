@@ -62,32 +62,11 @@ ScreenImage CaptureScreen(const RECT* rect) {
     return image;
 }
 
-namespace {
-
-bool PngEncoder(CLSID& clsid) {
-    UINT count = 0, size = 0;
-    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0)
-        return false;
-    std::vector<uint8_t> buffer(size);
-    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-    if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok)
-        return false;
-    for (UINT i = 0; i < count; ++i) {
-        if (wcscmp(codecs[i].MimeType, L"image/png") == 0) {
-            clsid = codecs[i].Clsid;
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
 bool SavePng(const ScreenImage& image, const std::wstring& path) {
     if (image.pixels.empty())
         return false;
     CLSID png;
-    if (!PngEncoder(png))
+    if (!FindPngEncoder(png))
         return false;
     Gdiplus::Bitmap bitmap(image.width, image.height, image.width * 4, PixelFormat32bppARGB,
                            reinterpret_cast<BYTE*>(const_cast<uint32_t*>(image.pixels.data())));

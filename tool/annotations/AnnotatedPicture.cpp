@@ -12,23 +12,6 @@ namespace tpt {
 
 namespace {
 
-bool PngEncoder(CLSID& clsid) {
-    UINT count = 0, size = 0;
-    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0)
-        return false;
-    std::vector<uint8_t> buffer(size);
-    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-    if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok)
-        return false;
-    for (UINT i = 0; i < count; ++i) {
-        if (std::wstring_view(codecs[i].MimeType) == L"image/png") {
-            clsid = codecs[i].Clsid;
-            return true;
-        }
-    }
-    return false;
-}
-
 std::unique_ptr<Gdiplus::Bitmap> WrapPixels(const Pixels& pixels) {
     auto bitmap = std::make_unique<Gdiplus::Bitmap>(
         pixels.width, pixels.height, pixels.width * 4, PixelFormat32bppPARGB,
@@ -111,7 +94,7 @@ Pixels ComposeAnnotatedSlide(const Pixels* slide, const PageInk& ink) {
 std::vector<uint8_t> EncodePng(const Pixels& pixels) {
     std::vector<uint8_t> bytes;
     CLSID png{};
-    if (pixels.Empty() || !PngEncoder(png))
+    if (pixels.Empty() || !FindPngEncoder(png))
         return bytes;
     std::unique_ptr<Gdiplus::Bitmap> bitmap = WrapPixels(pixels);
     ComPtr<IStream> stream;

@@ -78,8 +78,6 @@ class ShowSession {
 
     HWND Window() const noexcept { return showWindow; }
     const PageState& Pages() const noexcept { return pages; }
-    // The name of the presentation last read, empty when none could be.
-    const std::wstring& PresentationName() const noexcept { return presentationName; }
 
   private:
     TickFacts FactsFor(const std::optional<SlideShowWindow>& show) const;

@@ -203,17 +203,6 @@ std::wstring ReadText(IDispatch* object, const wchar_t* name) {
     return {};
 }
 
-std::wstring ImageNameOf(DWORD processId) {
-    UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-    if (!process)
-        return {};
-    wchar_t path[MAX_PATH];
-    DWORD size = MAX_PATH;
-    if (!::QueryFullProcessImageNameW(process.get(), 0, path, &size))
-        return {};
-    return ImageNameFromPath(std::wstring_view(path, size));
-}
-
 // PowerPoint runs one instance per user and hands it out to anyone who
 // creates its class, also before it has put itself in the running-object
 // table (it does so only once it first loses the focus). Asked only while a
@@ -336,7 +325,7 @@ ShowReading ReadShow(HWND tracked, AutomationMemory* memory) {
             firstWhy = why;
     }
     std::optional<size_t> match = MatchTrackedShow(offered, tracked, trackedProcess);
-    if (!match && trackedProcess != 0 && ImageNameOf(trackedProcess) == kPowerPointImage) {
+    if (!match && trackedProcess != 0 && ReadProcessImageName(trackedProcess) == kPowerPointImage) {
         const size_t index = applications.List().size();
         if (applications.Add(RunningPowerPoint())) {
             HRESULT why = S_OK;

@@ -195,13 +195,17 @@ std::wstring ProcessImageName(DWORD processId) {
     if (!process) {
         // Without the right to wait for it the process could end unnoticed and its id
         // pass to another one: its name is read, not kept.
-        UniqueHandle queryOnly(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-        return queryOnly ? QueryImageName(queryOnly.get()) : std::wstring();
+        return ReadProcessImageName(processId);
     }
     std::wstring name = QueryImageName(process.get());
     // Also an empty name: such a process is not queried again while it runs.
     cache.emplace(processId, KnownProcess{std::move(process), name});
     return name;
+}
+
+std::wstring ReadProcessImageName(DWORD processId) {
+    UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    return process ? QueryImageName(process.get()) : std::wstring();
 }
 
 bool IsProcessNameCached(DWORD processId) {

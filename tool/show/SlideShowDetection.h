@@ -38,6 +38,9 @@ std::optional<SlideShowWindow> FindSlideShowWindow();
 // another process meanwhile).
 std::wstring ProcessImageName(DWORD processId);
 
+// The same read afresh, without the cache: for any thread.
+std::wstring ReadProcessImageName(DWORD processId);
+
 // Whether the name of the process is in the cache; for tests and diagnostics.
 bool IsProcessNameCached(DWORD processId);
 
