@@ -311,6 +311,37 @@ TEST_F(PollerTest, AnEntryOfAnotherKindInTheRunningObjectTableIsAskedOnce) {
     EXPECT_EQ(other.askedForNames, 1) << "asked again at every read";
 }
 
+// A PowerPoint show whose program is out of reach (on Windows: run as
+// administrator, so COM starts another instance for the class). The instance
+// the class gives here is another fake that shows nothing: it is asked once,
+// then again only after a while, never at every read.
+TEST_F(PollerTest, CreatingTheClassInVainIsNotRepeatedAtEveryRead) {
+    auto unreachable = Options(L"TptFakeUnreachable.Application", 4, 9);
+    unreachable.noRunningObjectTable = true;
+    auto show = Start(unreachable);
+    auto other = Options(L"PowerPoint.Application");
+    other.image = L"wpp.exe";
+    other.noShow = true;
+    other.noRunningObjectTable = true;
+    other.classObject = true;
+    auto instance = Start(other);
+    ASSERT_TRUE(show && instance);
+
+    AutomationMemory memory;
+    const uint64_t start = 1000000;
+    for (uint64_t now : {start, start + 400, start + 800, start + 9000}) {
+        const ShowReading reading = ReadShow(show->Window(), &memory, now);
+        EXPECT_EQ(reading.position, 0);
+    }
+    EXPECT_EQ(instance->Reads("SlideShowWindows").size(), 1u) << "the class created at every read";
+    ReadShow(show->Window(), &memory, start + AutomationMemory::kCreationRetryMs);
+    EXPECT_EQ(instance->Reads("SlideShowWindows").size(), 2u) << "never asked again";
+    // Another tracked window is asked at once.
+    AutomationMemory fresh;
+    ReadShow(show->Window(), &fresh, start + 400);
+    EXPECT_EQ(instance->Reads("SlideShowWindows").size(), 3u);
+}
+
 // COM gives a thread that calls out a hidden window; a program that sends a
 // message to every window waits on it, so the thread must answer between reads.
 // Wine gives the poller thread no such window, so one made on the thread at its

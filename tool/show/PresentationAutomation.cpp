@@ -306,7 +306,7 @@ bool GetDispatchValue(IDispatch* object, const wchar_t* name, VARIANT* value) {
     return SUCCEEDED(PropertyGet(object, name, value));
 }
 
-ShowReading ReadShow(HWND tracked, AutomationMemory* memory) {
+ShowReading ReadShow(HWND tracked, AutomationMemory* memory, uint64_t now) {
     // Everything is acquired afresh and released before returning, so the
     // presentation program can quit between two reads.
     Applications applications(tracked != nullptr, memory);
@@ -325,7 +325,8 @@ ShowReading ReadShow(HWND tracked, AutomationMemory* memory) {
             firstWhy = why;
     }
     std::optional<size_t> match = MatchTrackedShow(offered, tracked, trackedProcess);
-    if (!match && trackedProcess != 0 && ReadProcessImageName(trackedProcess) == kPowerPointImage) {
+    if (!match && trackedProcess != 0 && (!memory || memory->MayCreateFor(tracked, now)) &&
+        ReadProcessImageName(trackedProcess) == kPowerPointImage) {
         const size_t index = applications.List().size();
         if (applications.Add(RunningPowerPoint())) {
             HRESULT why = S_OK;
@@ -334,6 +335,8 @@ ShowReading ReadShow(HWND tracked, AutomationMemory* memory) {
                 firstWhy = why;
             match = MatchTrackedShow(offered, tracked, trackedProcess);
         }
+        if (!match && memory)
+            memory->CreatedInVain(tracked, now);
     }
     if (match)
         return ReadFrom(windows[*match].get(), offered[*match].window);

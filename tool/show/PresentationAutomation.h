@@ -59,21 +59,39 @@ HWND WindowFromAutomation(int32_t value) noexcept;
 
 // What reads remember from one to the next: the entries of the
 // running-object table that are not presentation programs (they did not
-// answer for slide-show windows), so that each costs one read at most.
+// answer for slide-show windows), so that each costs one read at most; and
+// when creating PowerPoint's class last found no show of the tracked window.
 class AutomationMemory {
   public:
+    // Between two creations that find no show of the same tracked window.
+    static constexpr uint64_t kCreationRetryMs = 10000;
+
     bool Skips(const std::wstring& entry) const { return skipped_.count(entry) != 0; }
     void Skip(std::wstring entry) { skipped_.insert(std::move(entry)); }
 
+    // Creating the class reaches the running program, unless that program is
+    // out of this one's reach (run as administrator, say): COM then starts a
+    // new, hidden instance, which must not happen at every read.
+    bool MayCreateFor(HWND tracked, uint64_t now) const noexcept {
+        return tracked != vainCreationFor_ || now - vainCreationAt_ >= kCreationRetryMs;
+    }
+    void CreatedInVain(HWND tracked, uint64_t now) noexcept {
+        vainCreationFor_ = tracked;
+        vainCreationAt_ = now;
+    }
+
   private:
     std::set<std::wstring> skipped_;
+    HWND vainCreationFor_ = nullptr;
+    uint64_t vainCreationAt_ = 0;
 };
 
 // Reads the show. With a tracked window, every running application is asked
 // and the one showing that window (or another window of its process) is read;
 // without one, or when none matches, the first application that answers.
 // Needs an initialised COM apartment on the calling thread.
-ShowReading ReadShow(HWND tracked, AutomationMemory* memory = nullptr);
+ShowReading ReadShow(HWND tracked, AutomationMemory* memory = nullptr,
+                     uint64_t now = ::GetTickCount64());
 
 // (position, count) of the first application that answers.
 std::pair<int, int> ReadSlidePosition();
