@@ -3,7 +3,7 @@
 # (Xvfb 1920x1080 with a compositing manager when DISPLAY is unset), with the
 # build tree's own Wine prefix:
 #   TPT_BUILD_DIR=$PWD/build bench/run-bench.sh
-# The figures go to standard output, the four "ratio <name> <value>" lines last
+# The figures go to standard output, the "ratio <name> <value>" lines last
 # (each from medians of this run). Under Wine one push of a 1920x1080 layered
 # window costs 10-25 ms whatever its dirty rectangle: read the whole-event
 # figures against the "Reference" lines of the same run, and the canvas's own
