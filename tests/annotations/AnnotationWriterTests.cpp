@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <span>
 #include <string>
@@ -151,6 +152,43 @@ TEST(AnnotationWriter, TheSlideUnderTheInk) {
     EXPECT_EQ(At(*next, 20, 20), 0u);
     writer.Stop();
     show->End();
+}
+
+// The same presentation shown twice within a minute: both shows' folders have
+// one name, and the second must not replace the first one's pictures.
+TEST(AnnotationWriter, AShowAgainWithinTheMinuteKeepsTheEarlierShowsPictures) {
+    TestProfile profile(true);
+    const std::wstring name = L"2026-12-21 09.30 Deck";
+    constexpr uint32_t kOtherInk = 0xFFFF3B30;
+    PageInk secondShowsInk = BlockInk(1, 320, 200);
+    std::fill(secondShowsInk.pixels.argb.begin(), secondShowsInk.pixels.argb.end(), kOtherInk);
+
+    AnnotationWriter writer;
+    writer.Start();
+    writer.Write(name, {BlockInk(1, 320, 200)});
+    writer.Write(name, {BlockInk(2, 320, 200)});  // the same show writes again
+    writer.ForgetSlides();                        // the next show
+    writer.Write(name, {secondShowsInk});
+    writer.Write(name, {BlockInk(3, 320, 200)});
+    ASSERT_TRUE(WaitIdle(writer));
+
+    std::optional<Pixels> first = ReadPicture(profile.PicturePath(name, 1));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(At(*first, 120, 100), kInk) << "the first show's page was replaced";
+    EXPECT_TRUE(ReadPicture(profile.PicturePath(name, 2))) << "a show's later write went elsewhere";
+    std::optional<Pixels> again = ReadPicture(profile.PicturePath(name + L" (2)", 1));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(At(*again, 120, 100), kOtherInk);
+    EXPECT_TRUE(ReadPicture(profile.PicturePath(name + L" (2)", 3)));
+    EXPECT_FALSE(ReadPicture(profile.PicturePath(name, 3)));
+
+    // A folder of that name made before this run (a show of the same minute
+    // before a restart) is another show's too.
+    writer.ForgetSlides();
+    writer.Write(name, {BlockInk(4, 320, 200)});
+    ASSERT_TRUE(WaitIdle(writer));
+    EXPECT_TRUE(ReadPicture(profile.PicturePath(name + L" (3)", 4)));
+    writer.Stop();
 }
 
 // White pixels in the middle of a picture, where the fake draws the slide's

@@ -27,18 +27,24 @@ DWORD PicturesFolder(std::wstring& path) {
     return 0;
 }
 
-DWORD MakeSubfolder(const std::wstring& parent, const std::wstring& name, std::wstring& path) {
+DWORD MakeSubfolder(const std::wstring& parent, const std::wstring& name, std::wstring& path,
+                    bool* existed) {
     path = parent;
     if (!path.empty() && path.back() != L'\\')
         path += L'\\';
     path += name;
+    if (existed)
+        *existed = false;
     if (::CreateDirectoryW(path.c_str(), nullptr))
         return 0;
     const DWORD error = ::GetLastError();
     if (error == ERROR_ALREADY_EXISTS) {
         const DWORD attributes = ::GetFileAttributesW(path.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            if (existed)
+                *existed = true;
             return 0;
+        }
     }
     return error;
 }

@@ -16,8 +16,10 @@ namespace tpt {
 DWORD PicturesFolder(std::wstring& path);
 // "Pictures\Tamber PPT tool", created when missing (Pictures itself is not).
 DWORD AnnotationsFolder(std::wstring& path);
-// A folder below an existing one, created when missing.
-DWORD MakeSubfolder(const std::wstring& parent, const std::wstring& name, std::wstring& path);
+// A folder below an existing one, created when missing; existed (when given)
+// says whether it was there already.
+DWORD MakeSubfolder(const std::wstring& parent, const std::wstring& name, std::wstring& path,
+                    bool* existed = nullptr);
 // Writes the bytes under a temporary name next to path and moves it over path.
 DWORD WriteWholeFile(const std::wstring& path, std::span<const uint8_t> bytes);
 

@@ -59,6 +59,8 @@ struct AnnotationWriter::State {
     // Thread only: each page's latest slide, and the one it replaced.
     std::map<int, TakenSlide> slides;
     std::map<int, TakenSlide> earlier;
+    // Thread only: the folder each folder name of this show was given.
+    std::map<std::wstring, std::wstring> showFolders;
 
     uint64_t Now() const { return clock ? clock() : ::GetTickCount64(); }
 
@@ -69,7 +71,9 @@ struct AnnotationWriter::State {
     void Do(ForgetJob&) {
         slides.clear();
         earlier.clear();
+        showFolders.clear();
     }
+    DWORD ShowFolder(const std::wstring& name, std::wstring& folder);
     void Do(DropRecentJob& job);
 };
 
@@ -108,12 +112,34 @@ void AnnotationWriter::State::Do(DropRecentJob& job) {
     }
 }
 
+// The same presentation shown again within the minute has the same folder
+// name: a folder an earlier show made is left to it, and this show gets the
+// first free "<name> (2)", "<name> (3)", ... Later writes of a show go where
+// its first one went.
+DWORD AnnotationWriter::State::ShowFolder(const std::wstring& name, std::wstring& folder) {
+    std::wstring root;
+    if (const DWORD error = AnnotationsFolder(root))
+        return error;
+    if (auto chosen = showFolders.find(name); chosen != showFolders.end())
+        return MakeSubfolder(root, chosen->second, folder);
+    constexpr int kMostShowsAMinute = 99;
+    for (int n = 1; n <= kMostShowsAMinute; ++n) {
+        const std::wstring candidate = n == 1 ? name : name + L" (" + std::to_wstring(n) + L")";
+        bool existed = false;
+        if (const DWORD error = MakeSubfolder(root, candidate, folder, &existed))
+            return error;
+        if (!existed) {
+            showFolders[name] = candidate;
+            return 0;
+        }
+    }
+    return ERROR_ALREADY_EXISTS;
+}
+
 void AnnotationWriter::State::Do(WriteJob& job) {
     WriteFailure failed;
-    std::wstring root, folder;
-    DWORD error = AnnotationsFolder(root);
-    if (!error)
-        error = MakeSubfolder(root, job.folderName, folder);
+    std::wstring folder;
+    const DWORD error = ShowFolder(job.folderName, folder);
     for (PageInk& ink : job.pages) {
         if (!error) {
             std::optional<Pixels> slide;
