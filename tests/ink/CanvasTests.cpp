@@ -1269,5 +1269,103 @@ TEST_F(CanvasHistoryTest, TwoFingerTapUndoesOneStepAndLeavesNoInkOfItsOwn) {
     EXPECT_EQ(StrokeCount(), 5u);
 }
 
+class TwoFingerTapTest : public CanvasHistoryTest {
+  protected:
+    // Two fingers down together on blank canvas and up again at once.
+    void Tap() {
+        now += 1000;
+        Touch({{7, TOUCHEVENTF_DOWN, 420, 60}, {8, TOUCHEVENTF_DOWN, 500, 60}});
+        now += 60;
+        Touch({{7, TOUCHEVENTF_UP, 420, 60}, {8, TOUCHEVENTF_UP, 500, 60}});
+    }
+};
+
+// Each tap's own dots are steps that drop the redo list; taking them back
+// must give it back, or two taps leave one step that can never be redone.
+TEST_F(TwoFingerTapTest, TapsAfterEachOtherCanAllBeRedone) {
+    canvas->SetMode(InkMode::Pen);
+    Scribble(60);
+    Scribble(150);
+    Scribble(240);
+    const std::vector<uint32_t> all = Surface();
+    Tap();
+    Tap();
+    EXPECT_EQ(StrokeCount(), 1u);
+    ASSERT_TRUE(canvas->Redo());
+    ASSERT_TRUE(canvas->Redo()) << "the first tap's step can no longer be redone";
+    EXPECT_FALSE(canvas->CanRedo());
+    EXPECT_EQ(StrokeCount(), 3u);
+    EXPECT_TRUE(Surface() == all);
+    // After the 撤销 button as well.
+    ASSERT_TRUE(canvas->Undo());
+    Tap();
+    EXPECT_TRUE(canvas->Redo());
+    EXPECT_TRUE(canvas->Redo());
+    EXPECT_TRUE(Surface() == all);
+}
+
+// A finger whose lift was lost (the tool changed under it, the frames stopped)
+// must not keep later taps from being seen.
+TEST_F(TwoFingerTapTest, ALostFingerDoesNotStopLaterTaps) {
+    const struct {
+        const char* what;
+        bool modeChange;
+    } cases[] = {{"missing from the frames", false}, {"the tool changed under it", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        canvas->ClearAll();
+        canvas->SetMode(InkMode::Pen);
+        Scribble(60);
+        Scribble(150);
+        now += 1000;
+        Touch({{3, TOUCHEVENTF_DOWN, 100, 300}});  // its up never comes
+        if (c.modeChange) {
+            canvas->SetMode(InkMode::None);
+            canvas->SetMode(InkMode::Pen);
+        }
+        now += 2 * kSecond;
+        const size_t before = StrokeCount();
+        Tap();
+        EXPECT_EQ(StrokeCount(), before - 1) << "the tap undid nothing";
+    }
+}
+
+// Fingers that went down on one slide and lift on another (the page turned
+// meanwhile) are no tap: the new slide's steps are not the tap's to take back.
+TEST_F(TwoFingerTapTest, ATapAcrossAPageChangeChangesNothing) {
+    canvas->SetMode(InkMode::Pen);
+    Scribble(60);
+    canvas->SetPage(2);
+    Scribble(60);
+    Scribble(150);
+    canvas->SetPage(1);
+    now += 1000;
+    Touch({{7, TOUCHEVENTF_DOWN, 420, 60}, {8, TOUCHEVENTF_DOWN, 500, 60}});
+    canvas->SetPage(2);
+    now += 60;
+    Touch({{7, TOUCHEVENTF_UP, 420, 60}, {8, TOUCHEVENTF_UP, 500, 60}});
+    EXPECT_EQ(canvas->PageStrokes(2)->size(), 2u);
+    EXPECT_FALSE(canvas->CanRedo()) << "a step of the new slide was undone";
+    EXPECT_EQ(canvas->PageStrokes(1)->size(), 3u) << "the fingers' dots stay where they drew";
+}
+
+// A straight line ended by anything but its own release (the tool or the page
+// changing, 撤销) is kept as a release keeps it: with points all along.
+TEST_F(CanvasHistoryTest, AStraightLineEndedFromOutsideIsKeptWithItsPoints) {
+    canvas->SetMode(InkMode::Pen);
+    settings.penKind = PenKindLine;
+    Down(50, 50);
+    Move(350, 250);
+    canvas->SetMode(InkMode::Eraser);
+    ASSERT_EQ(StrokeCount(), 1u);
+    EXPECT_GT(StrokeAt(0).Points().size(), 50u);
+    EXPECT_TRUE(MatchesFullRepaint());
+    Up(350, 250);
+    // The eraser cuts it in the middle.
+    Down(200, 150);
+    Up(200, 150);
+    EXPECT_EQ(StrokeCount(), 2u);
+}
+
 }  // namespace
 }  // namespace tpt

@@ -150,6 +150,35 @@ TEST_F(InkHistoryTest, RevertForgetsTheStep) {
     EXPECT_EQ(list.size(), 2u);
 }
 
+// A gesture's own steps taken back by Revert leave what could be redone
+// before them redoable again; an undo or redo in between ends that.
+TEST_F(InkHistoryTest, RevertingTheStepsOfAGestureGivesBackWhatCouldBeRedone) {
+    Draw(10);
+    Draw(20);
+    Draw(30);
+    const auto all = Look(list);
+    ASSERT_TRUE(history.Undo(1, list));
+    ASSERT_TRUE(history.Undo(1, list));  // 30 and 20 can be redone
+    Draw(40);                            // the gesture's first dot drops them
+    Draw(50);                            // and its second
+    EXPECT_FALSE(history.CanRedo(1));
+    ASSERT_TRUE(history.Revert(1, list));
+    EXPECT_FALSE(history.CanRedo(1)) << "only the step that dropped them gives them back";
+    ASSERT_TRUE(history.Revert(1, list));
+    EXPECT_EQ(history.RedoCount(1), 2u);
+    ASSERT_TRUE(history.Redo(1, list));
+    ASSERT_TRUE(history.Redo(1, list));
+    EXPECT_EQ(Look(list), all);
+
+    // Dropped by a step that was later undone (not reverted): gone for good.
+    ASSERT_TRUE(history.Undo(1, list));
+    Draw(60);
+    ASSERT_TRUE(history.Undo(1, list));
+    ASSERT_TRUE(history.Redo(1, list));
+    ASSERT_TRUE(history.Revert(1, list));
+    EXPECT_FALSE(history.CanRedo(1));
+}
+
 // An eraser drag over several strokes: fragments of fragments, a stroke wholly
 // removed, strokes left alone. Undo gives back exactly the list before the drag;
 // only the strokes it changed are held.

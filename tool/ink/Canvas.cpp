@@ -261,6 +261,9 @@ void Canvas::EndPointers() {
     FinishEraseStep();
     laser.EndAll(Now());
     ScheduleLaserFrame();
+    for (const auto& [key, serial] : activeStrokes)
+        FinishStroke(key);
+    tap.Reset();
     activeStrokes.clear();
     lastPoints.clear();
     lineStarts.clear();
@@ -376,7 +379,11 @@ void Canvas::EndLostContacts() {
     const uint64_t now = Now();
     // Contacts that draw nothing are forgotten after the same time.
     std::erase_if(touchSeen, [&](const auto& entry) {
-        return !activeStrokes.count(entry.first) && now - entry.second >= kTouchContactTimeoutMs;
+        const bool gone =
+            !activeStrokes.count(entry.first) && now - entry.second >= kTouchContactTimeoutMs;
+        if (gone)
+            tap.Forget(static_cast<uint32_t>(entry.first.id));
+        return gone;
     });
     std::vector<PointerKey> lost;
     for (const auto& [key, serial] : activeStrokes) {
@@ -386,8 +393,10 @@ void Canvas::EndLostContacts() {
             lost.push_back(key);
         }
     }
-    for (PointerKey key : lost)
+    for (PointerKey key : lost) {
+        tap.Forget(static_cast<uint32_t>(key.id));
         PointerUp(key);
+    }
 }
 
 void Canvas::PointerDown(PointerKey key, float px, float py) {
@@ -467,21 +476,27 @@ void Canvas::PointerMove(PointerKey key, float px, float py) {
     }
 }
 
-void Canvas::PointerUp(PointerKey key) {
+void Canvas::FinishStroke(PointerKey key) {
     auto active = activeStrokes.find(key);
-    if (active != activeStrokes.end() && active->second != kNoStroke) {
-        if (Stroke* stroke = FindActiveStroke(key)) {
-            auto line = lineStarts.find(key);
-            if (line != lineStarts.end() && stroke->Points().size() >= 2) {
-                // Kept with points all along, so that the eraser can cut it anywhere.
-                InvalidateInk(stroke->Bounds(), kInkReach);
-                *stroke = StoredLine(line->second, stroke->Points().back(), stroke->Color(),
-                                     stroke->Width());
-                InvalidateInk(stroke->Bounds(), kInkReach);
-            }
-            stroke->Compact();
-        }
+    if (active == activeStrokes.end() || active->second == kNoStroke)
+        return;
+    Stroke* stroke = FindActiveStroke(key);
+    if (!stroke)
+        return;
+    auto line = lineStarts.find(key);
+    if (line != lineStarts.end() && stroke->Points().size() >= 2) {
+        // Kept with points all along, so that the eraser can cut it anywhere.
+        InvalidateInk(stroke->Bounds(), kInkReach);
+        *stroke =
+            StoredLine(line->second, stroke->Points().back(), stroke->Color(), stroke->Width());
+        InvalidateInk(stroke->Bounds(), kInkReach);
     }
+    stroke->Compact();
+}
+
+void Canvas::PointerUp(PointerKey key) {
+    FinishStroke(key);
+    auto active = activeStrokes.find(key);
     if (laser.Drawing(key)) {
         laser.End(key, Now());
         ScheduleLaserFrame();
@@ -733,6 +748,8 @@ void Canvas::HandleTouchInputs(std::span<const TOUCHINPUT> inputs) {
     bool tapped = false;
     for (const TOUCHINPUT& input : inputs)
         touchSeen[TouchPointer(input.dwID)] = lastTouchTick;
+    // Before the presses: a contact gone missing is not part of their gesture.
+    EndLostContacts();
     for (const TOUCHINPUT& input : inputs) {
         const PointerKey key = TouchPointer(input.dwID);
         const InkPoint p = TouchToCanvas(input.x, input.y, logical, physical);

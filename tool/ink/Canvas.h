@@ -105,7 +105,10 @@ class Canvas : public LayeredWindow {
     void PointerDown(PointerKey key, float px, float py);
     void PointerMove(PointerKey key, float px, float py);
     void PointerUp(PointerKey key);
-    // Ends what every pointer is doing: strokes, laser trails, the eraser drag.
+    // The pointer's stroke as it is kept: a straight line with points along it.
+    void FinishStroke(PointerKey key);
+    // Ends what every pointer is doing: strokes (kept as a release keeps them),
+    // laser trails, the eraser drag, a two-finger gesture.
     void EndPointers();
     void FinishEraseStep();
     bool ApplyHistory(bool (InkHistory::*change)(int, StrokeList&));

@@ -8,22 +8,39 @@ void InkHistory::Record(int page, InkStep step) {
     if (step.Empty())
         return;
     PageHistory& h = pages[page];
+    const uint64_t mark = nextMark++;
+    if (!h.redo.empty()) {
+        h.dropped = std::move(h.redo);
+        h.droppedBy = mark;
+    }
     h.redo.clear();
-    h.undo.push_back({nextMark++, std::move(step)});
+    h.undo.push_back({mark, std::move(step)});
     while (h.undo.size() > kMaxSteps)
         h.undo.pop_front();
 }
 
-bool InkHistory::Undo(int page, StrokeList& list) {
-    auto it = pages.find(page);
-    if (it == pages.end() || it->second.undo.empty())
+void InkHistory::ForgetDropped(PageHistory& h) noexcept {
+    h.dropped.clear();
+    h.droppedBy = 0;
+}
+
+bool InkHistory::TakeBack(PageHistory& h, StrokeList& list) {
+    if (h.undo.empty())
         return false;
-    Done& done = it->second.undo.back();
+    Done& done = h.undo.back();
     if (!TakeOut(list, done.step.added))
         return false;
     PutBack(list, done.step.removed);
-    it->second.redo.push_back(std::move(done));
-    it->second.undo.pop_back();
+    h.redo.push_back(std::move(done));
+    h.undo.pop_back();
+    return true;
+}
+
+bool InkHistory::Undo(int page, StrokeList& list) {
+    auto it = pages.find(page);
+    if (it == pages.end() || !TakeBack(it->second, list))
+        return false;
+    ForgetDropped(it->second);
     return true;
 }
 
@@ -31,19 +48,31 @@ bool InkHistory::Redo(int page, StrokeList& list) {
     auto it = pages.find(page);
     if (it == pages.end() || it->second.redo.empty())
         return false;
-    Done& done = it->second.redo.back();
+    PageHistory& h = it->second;
+    Done& done = h.redo.back();
     if (!TakeOut(list, done.step.removed))
         return false;
     PutBack(list, done.step.added);
-    it->second.undo.push_back(std::move(done));
-    it->second.redo.pop_back();
+    h.undo.push_back(std::move(done));
+    h.redo.pop_back();
+    ForgetDropped(h);
     return true;
 }
 
 bool InkHistory::Revert(int page, StrokeList& list) {
-    if (!Undo(page, list))
+    auto it = pages.find(page);
+    if (it == pages.end())
         return false;
-    pages[page].redo.pop_back();
+    PageHistory& h = it->second;
+    const uint64_t mark = h.undo.empty() ? 0 : h.undo.back().mark;
+    if (!TakeBack(h, list))
+        return false;
+    h.redo.pop_back();
+    if (mark == h.droppedBy) {
+        // The list is as it was before that step: what was redoable then is again.
+        h.redo = std::move(h.dropped);
+        ForgetDropped(h);
+    }
     return true;
 }
 

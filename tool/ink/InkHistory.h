@@ -25,7 +25,9 @@ class InkHistory {
     // what the step left in it.
     bool Undo(int page, StrokeList& list);
     bool Redo(int page, StrokeList& list);
-    // Undoes the page's newest step and forgets it: it cannot be redone.
+    // Undoes the page's newest step and forgets it: it cannot be redone. What
+    // could be redone before that step was recorded can be again (a gesture
+    // takes back the ink it made by the way).
     bool Revert(int page, StrokeList& list);
     void Clear() noexcept { pages.clear(); }
 
@@ -45,7 +47,13 @@ class InkHistory {
     struct PageHistory {
         std::deque<Done> undo;   // newest last
         std::vector<Done> redo;  // next to redo last
+        // The redo list the step with mark droppedBy dropped, for Revert.
+        std::vector<Done> dropped;
+        uint64_t droppedBy = 0;
     };
+
+    static bool TakeBack(PageHistory& h, StrokeList& list);
+    static void ForgetDropped(PageHistory& h) noexcept;
 
     std::map<int, PageHistory> pages;
     uint64_t nextMark = 1;

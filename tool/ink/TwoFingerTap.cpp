@@ -39,4 +39,15 @@ bool TwoFingerTap::Up(uint32_t id, uint64_t now) {
     return tap;
 }
 
+void TwoFingerTap::Forget(uint32_t id) {
+    if (down.erase(id) != 0)
+        candidate = false;
+}
+
+void TwoFingerTap::Reset() noexcept {
+    down.clear();
+    candidate = false;
+    presses = 0;
+}
+
 }  // namespace tpt

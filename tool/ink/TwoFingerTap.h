@@ -23,6 +23,11 @@ class TwoFingerTap {
     void Move(uint32_t id, InkPoint at);
     // True when this lift completes a two-finger tap.
     bool Up(uint32_t id, uint64_t now);
+    // A contact whose lift will never come (it went missing, or the canvas
+    // stopped listening): the gesture it was part of is no tap.
+    void Forget(uint32_t id);
+    // Every contact forgotten: the next press starts afresh.
+    void Reset() noexcept;
     void SetMaxTravel(float pixels) noexcept { maxTravel = pixels; }
 
   private:
