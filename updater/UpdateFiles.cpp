@@ -271,6 +271,12 @@ bool ReplaceProgram(const std::wstring& appPath, const std::wstring& newPath, st
         return false;
     }
     const std::wstring old = appPath + L".old";
+    if (!FileExists(appPath) && FileExists(old)) {
+        // An earlier run was cut off and the program could not be given its name
+        // back: ".old" is its one copy, and it stays.
+        error = L"程序现在只有 " + FileNameOf(old) + L"，没能改回原名，未替换";
+        return false;
+    }
     ::DeleteFileW(old.c_str());
     DWORD code = 0;
     if (!FileExists(appPath))

@@ -103,6 +103,11 @@ TEST(IsExecutableFile, NeedsTheTwoLetterMark) {
     EXPECT_FALSE(IsExecutableFile(dir / L"missing"));
 }
 
+bool NoHardLinks(const std::wstring&, const std::wstring&, DWORD& code) {
+    code = ERROR_NOT_SUPPORTED;  // what FAT32 and exFAT answer
+    return false;
+}
+
 TEST(ReplaceProgram, SwapsAndRollsBack) {
     TempFolder dir(L"replace");
     std::wstring app = dir / L"TamberPptTool.exe";
@@ -150,6 +155,22 @@ TEST(ReplaceProgram, SwapsAndRollsBack) {
     EXPECT_EQ(ReadText(fresh), "new");
 }
 
+// An earlier run left the program only as ".old" and it could not be put back
+// (held open): that file is the one copy of the program and must survive.
+TEST(ReplaceProgram, LeavesAProgramThatIsOnlyInTheOldFileAlone) {
+    for (HardLinkMaker makeLink : {&MakeHardLink, &NoHardLinks}) {
+        TempFolder dir(L"replace-only-old");
+        const std::wstring app = dir / L"TamberPptTool.exe";
+        WriteText(app + L".old", "old");
+        WriteText(app + L".new", "new");
+        std::wstring error;
+        EXPECT_FALSE(ReplaceProgram(app, app + L".new", error, makeLink));
+        EXPECT_EQ(error, L"程序现在只有 TamberPptTool.exe.old，没能改回原名，未替换");
+        EXPECT_EQ(ReadText(app + L".old"), "old");
+        EXPECT_EQ(ReadText(app + L".new"), "new");
+    }
+}
+
 // What the folder holds at each step of a swap, seen from inside it.
 struct SwapWatch {
     static inline std::wstring app;
@@ -161,11 +182,6 @@ struct SwapWatch {
         }
     }
 };
-
-bool NoHardLinks(const std::wstring&, const std::wstring&, DWORD& code) {
-    code = ERROR_NOT_SUPPORTED;  // what FAT32 and exFAT answer
-    return false;
-}
 
 // With hard links the program file is there, old or new, at every step of the
 // swap; without them (a seam plays FAT32: Wine's folders always have links) the
