@@ -9,12 +9,16 @@
 #include "common/ProgramNames.h"
 #include "common/Log.h"
 #include "support/AppData.h"
+#include "support/FakeShow.h"
 #include "support/TestPaths.h"
+#include "support/Wait.h"
 #include "tool/core/App.h"
 #include "tool/core/OverlayPlacement.h"
 
 namespace tpt {
 namespace {
+
+using namespace std::chrono_literals;
 
 class AppBookkeeping : public testing::Test {
   protected:
@@ -142,6 +146,28 @@ TEST_F(AppBookkeeping, OnlyTheReportInTheMailboxReachesThePages) {
 
 // A borderless window of this process over the primary monitor plays the
 // show; the session's clock is the test's.
+// An update found before the first detection tick has run (the tool started
+// during a show, a quick site): the show on screen holds the updater back all
+// the same. Where it went is read from the log: held back, or an attempt to
+// start it (there is no Update.exe beside the test).
+TEST_F(AppBookkeeping, AnUpdateFoundBeforeTheFirstTickWaitsForTheShowOnScreen) {
+    std::wstring error;
+    auto show = test::FakeShow::Start({}, &error);
+    ASSERT_TRUE(show) << test::Narrow(error);
+    ASSERT_TRUE(test::WaitUntil([] { return FindSlideShowWindow().has_value(); }, 10s));
+    test::TempFolder folder(L"tpt-gate-log");
+    const std::wstring logFile = folder.Child(L"log.txt");
+    Log::OpenAt(logFile, 512 * 1024);
+    ASSERT_EQ(session.Window(), nullptr) << "no tick has run";
+    app.OnUpdateReady();
+    Log::OpenAt(L"", 0);
+    const std::vector<std::string> lines = test::ReadFileLines(logFile);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("updater held back until the slide show ends"), std::string::npos)
+        << lines[0];
+    EXPECT_TRUE(show->End());
+}
+
 class ShowAway : public AppBookkeeping {
   protected:
     void SetUp() override {

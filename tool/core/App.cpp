@@ -99,6 +99,12 @@ void App::WireEvents() {
     annotations.onFailureNotice = [this](const std::wstring& text) { tray.ShowBalloon(text); };
 }
 
+void App::OnUpdateReady() {
+    // The check may answer before the first detection tick has run.
+    const bool showOnScreen = session.Window() != nullptr || FindSlideShowWindow().has_value();
+    updaterGate.OnUpdateReady(showOnScreen);
+}
+
 void App::Shutdown() {
     if (controlWindow)
         ::KillTimer(controlWindow.get(), kDetectTimerId);
@@ -147,7 +153,7 @@ LRESULT App::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) n
             return 0;
         case WM_UPDATE_READY:
             if (!PendingUpdateText().empty())
-                updaterGate.OnUpdateReady(session.Window() != nullptr);
+                OnUpdateReady();
             return 0;
         case WM_ANNOTATION_WRITE_FAILED:
             annotations.OnWriteFailed();

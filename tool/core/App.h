@@ -65,6 +65,9 @@ class App {
     void OnPenKindChosen(size_t index);
     void OnPenWidthChosen(size_t index);
     void OnPenColorChosen(size_t index);
+    // A newer version was found: the updater starts now, or once the show is
+    // over when one is on screen (also before the first tick has taken it up).
+    void OnUpdateReady();
 
   private:
     void WireEvents();
