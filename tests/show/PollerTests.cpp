@@ -284,7 +284,7 @@ class OtherObject : public IDispatch {
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID,
                                             DISPID*) noexcept override {
         ++askedForNames;
-        return DISP_E_UNKNOWNNAME;
+        return answer;
     }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
                                      UINT*) noexcept override {
@@ -292,23 +292,43 @@ class OtherObject : public IDispatch {
     }
     ULONG references = 1;
     int askedForNames = 0;
+    HRESULT answer = DISP_E_UNKNOWNNAME;
 };
 
-TEST_F(PollerTest, AnEntryOfAnotherKindInTheRunningObjectTableIsAskedOnce) {
-    auto show = Start(Options(L"KWPP.Application", 2, 5));
-    ASSERT_TRUE(show);
-    OtherObject other;
-    const CLSID someClass = {
-        0x5d1c3a4e, 0x2b1f, 0x4c8e, {0x9a, 0x61, 0x0d, 0x7e, 0x42, 0x13, 0x88, 0x2f}};
-    DWORD cookie = 0;
-    ASSERT_HRESULT_SUCCEEDED(::RegisterActiveObject(&other, someClass, ACTIVEOBJECT_WEAK, &cookie));
-    AutomationMemory memory;
-    for (int read = 0; read < 3; ++read) {
-        const ShowReading reading = ReadShow(show->Window(), &memory);
-        EXPECT_EQ(reading.position, 2);
+// The running-object table is listed only when the ProgIDs' programs do not
+// show the tracked window; an entry that is not a presentation program is asked
+// once, one that is busy now again at the next read.
+TEST_F(PollerTest, EntriesOfTheRunningObjectTableAreAskedOnlyAsNeeded) {
+    const struct {
+        const char* what;
+        const wchar_t* showsProgId;
+        HRESULT otherAnswers;
+        int asked;  // in three reads
+    } cases[] = {
+        {"the show found by its ProgID", L"KWPP.Application", DISP_E_UNKNOWNNAME, 0},
+        {"another kind of object", L"TptFakeOther.Application", DISP_E_UNKNOWNNAME, 1},
+        {"a busy program", L"TptFakeOther.Application", RPC_E_CALL_REJECTED, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto show = Start(Options(c.showsProgId, 2, 5));
+        ASSERT_TRUE(show);
+        OtherObject other;
+        other.answer = c.otherAnswers;
+        const CLSID someClass = {
+            0x5d1c3a4e, 0x2b1f, 0x4c8e, {0x9a, 0x61, 0x0d, 0x7e, 0x42, 0x13, 0x88, 0x2f}};
+        DWORD cookie = 0;
+        ASSERT_HRESULT_SUCCEEDED(
+            ::RegisterActiveObject(&other, someClass, ACTIVEOBJECT_WEAK, &cookie));
+        AutomationMemory memory;
+        for (int read = 0; read < 3; ++read) {
+            const ShowReading reading = ReadShow(show->Window(), &memory);
+            EXPECT_EQ(reading.position, 2);
+        }
+        ::RevokeActiveObject(cookie, nullptr);
+        EXPECT_EQ(other.askedForNames, c.asked);
+        EXPECT_TRUE(show->End());
     }
-    ::RevokeActiveObject(cookie, nullptr);
-    EXPECT_EQ(other.askedForNames, 1) << "asked again at every read";
 }
 
 // A PowerPoint show whose program is out of reach (on Windows: run as

@@ -21,12 +21,6 @@ DISPID LookUpMember(IDispatch* object, const wchar_t* name, bool& ok) {
     return id;
 }
 
-bool HasMember(IDispatch* object, const wchar_t* name) {
-    bool ok = false;
-    LookUpMember(object, name, ok);
-    return ok;
-}
-
 ComPtr<IDispatch> AsDispatch(IUnknown* object) {
     ComPtr<IDispatch> dispatch;
     if (object)
@@ -41,8 +35,8 @@ IUnknown* IdentityOf(IDispatch* object, ComPtr<IUnknown>& holder) {
 }
 
 // The presentation applications that are running, each once: the ProgIDs in
-// order, then (when all) the other entries of the running-object table that
-// offer slide-show windows. Without all, only the first that answers.
+// order (without all, only the first that answers), and on request the other
+// entries of the running-object table that offer slide-show windows.
 class Applications {
   public:
     Applications(bool all, AutomationMemory* memory) : memory_(memory) {
@@ -57,8 +51,6 @@ class Applications {
             if (!all && !list_.empty())
                 return;
         }
-        if (all)
-            AddFromRunningObjectTable();
     }
 
     // Adds an application found another way; false when it is one of the list.
@@ -80,7 +72,9 @@ class Applications {
     // Why the last ProgID did not answer.
     HRESULT LastResult() const noexcept { return lastResult_; }
 
-  private:
+    // Every entry of the table is asked: only when the ProgIDs' programs do not
+    // show the tracked window, so that another program's entry costs nothing
+    // while they do.
     void AddFromRunningObjectTable() {
         ComPtr<IRunningObjectTable> table;
         if (FAILED(::GetRunningObjectTable(0, table.put())) || !table)
@@ -101,14 +95,27 @@ class Applications {
             ComPtr<IUnknown> object;
             if (FAILED(table->GetObject(moniker.get(), object.put())) || !object)
                 continue;
-            ComPtr<IDispatch> application = AsDispatch(object.get());
-            if (application && HasMember(application.get(), L"SlideShowWindows"))
-                Add(std::move(application));
-            else if (!name.empty())
-                memory_->Skip(name);  // an open document, another program's object
+            ComPtr<IDispatch> application;
+            HRESULT hr = object->QueryInterface(IID_IDispatch, application.put_void());
+            if (SUCCEEDED(hr) && application) {
+                DISPID id = DISPID_UNKNOWN;
+                auto* member = const_cast<LPOLESTR>(L"SlideShowWindows");
+                hr = application->GetIDsOfNames(IID_NULL, &member, 1, LOCALE_USER_DEFAULT, &id);
+                if (SUCCEEDED(hr)) {
+                    Add(std::move(application));
+                    continue;
+                }
+            }
+            // An open document, another program's object: asked once. A program
+            // that is busy now is asked again at the next read.
+            const bool notAPresentationProgram =
+                hr == E_NOINTERFACE || hr == DISP_E_UNKNOWNNAME || hr == DISP_E_MEMBERNOTFOUND;
+            if (notAPresentationProgram && !name.empty())
+                memory_->Skip(name);
         }
     }
 
+  private:
     static std::wstring DisplayName(IMoniker* moniker, IBindCtx* binding) {
         if (!binding)
             return {};
@@ -318,23 +325,27 @@ ShowReading ReadShow(HWND tracked, AutomationMemory* memory, uint64_t now) {
     std::vector<ComPtr<IDispatch>> windows;
     // Why the first application offered no show window.
     HRESULT firstWhy = S_OK;
-    for (size_t i = 0; i < applications.List().size(); ++i) {
-        HRESULT why = S_OK;
-        CollectShowWindows(applications.List()[i].get(), i, offered, windows, why);
-        if (i == 0)
-            firstWhy = why;
+    size_t collected = 0;
+    // The show windows of the applications found since the last call.
+    auto collectNew = [&] {
+        for (; collected < applications.List().size(); ++collected) {
+            HRESULT why = S_OK;
+            CollectShowWindows(applications.List()[collected].get(), collected, offered, windows,
+                               why);
+            if (collected == 0)
+                firstWhy = why;
+        }
+        return MatchTrackedShow(offered, tracked, trackedProcess);
+    };
+    std::optional<size_t> match = collectNew();
+    if (!match && tracked) {
+        applications.AddFromRunningObjectTable();
+        match = collectNew();
     }
-    std::optional<size_t> match = MatchTrackedShow(offered, tracked, trackedProcess);
     if (!match && trackedProcess != 0 && (!memory || memory->MayCreateFor(tracked, now)) &&
         ReadProcessImageName(trackedProcess) == kPowerPointImage) {
-        const size_t index = applications.List().size();
-        if (applications.Add(RunningPowerPoint())) {
-            HRESULT why = S_OK;
-            CollectShowWindows(applications.List()[index].get(), index, offered, windows, why);
-            if (index == 0)
-                firstWhy = why;
-            match = MatchTrackedShow(offered, tracked, trackedProcess);
-        }
+        if (applications.Add(RunningPowerPoint()))
+            match = collectNew();
         if (!match && memory)
             memory->CreatedInVain(tracked, now);
     }
