@@ -214,6 +214,7 @@ TEST_F(ShowAway, AWindowBackWithinTwoSecondsIsTheSameShow) {
     ::ShowWindow(show, SW_HIDE);
     Tick();
     EXPECT_FALSE(overlays.Visible()) << "the overlays stayed over a hidden show";
+    EXPECT_EQ(session.ShowingWindow(), nullptr) << "slides would be taken of a hidden window";
     now += 1990;
     Tick();
     ExpectTheShowAsItWas();
@@ -221,6 +222,7 @@ TEST_F(ShowAway, AWindowBackWithinTwoSecondsIsTheSameShow) {
     now += 300;
     Tick();
     EXPECT_TRUE(overlays.Visible());
+    EXPECT_EQ(session.ShowingWindow(), show);
     ExpectTheShowAsItWas();
     // The time away starts again with the next absence.
     ::ShowWindow(show, SW_HIDE);
@@ -247,6 +249,34 @@ TEST_F(ShowAway, TwoSecondsAwayOrADestroyedWindowEndTheShow) {
     show = nullptr;
     session.OnDetected(std::nullopt);
     EXPECT_EQ(session.Window(), nullptr) << "a destroyed window is not waited for";
+}
+
+// A read that names another window of the followed program as the show: a
+// top-level window showing slides is followed, a window inside one is not.
+TEST_F(ShowAway, TheOverlaysFollowOnlyATopLevelWindowTheReadNames) {
+    RECT client{};
+    ::GetClientRect(show, &client);
+    HWND inside =
+        ::CreateWindowExW(0, L"STATIC", L"inside", WS_CHILD | WS_VISIBLE, 0, 0, client.right,
+                          client.bottom, show, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(inside);
+    PositionReport naming = Report(4, 12);
+    naming.window = inside;
+    session.OnPositionReport(naming);
+    EXPECT_EQ(session.Window(), show) << "followed a window inside the show";
+
+    const RECT m = PrimaryTarget(EnumMonitors()).rect;
+    HWND audience = ::CreateWindowExW(0, L"STATIC", L"audience", WS_POPUP | WS_VISIBLE, m.left,
+                                      m.top, m.right - m.left, m.bottom - m.top, nullptr, nullptr,
+                                      ::GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(audience);
+    naming = Report(5, 12);
+    naming.window = audience;
+    session.OnPositionReport(naming);
+    EXPECT_EQ(session.Window(), audience);
+    EXPECT_EQ(overlays.canvas.Page(), 5);
+    session.HideOverlays();
+    ::DestroyWindow(audience);
 }
 
 TEST_F(ShowAway, TheLogTellsEachEventOnceNotEachTickOrRead) {

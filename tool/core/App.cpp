@@ -127,7 +127,7 @@ LRESULT App::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) n
         case WM_TIMER:
             if (wParam == kDetectTimerId) {
                 session.OnDetected(FindSlideShowWindow());
-                annotations.Check(session.Window());
+                annotations.Check(session.ShowingWindow());
                 if (!session.Window())
                     updaterGate.OnShowGone();
                 return 0;

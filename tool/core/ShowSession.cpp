@@ -262,8 +262,10 @@ void ShowSession::FollowNamedWindow(HWND named) {
         return;
     // Only a window of the followed program that shows slides itself: the
     // audience's window while the presenter view was taken first.
-    if (!::IsWindow(named) || ProcessOf(named) != showProcess || !StillShowsSlides(named))
+    if (!::IsWindow(named) || ::GetAncestor(named, GA_ROOT) != named ||
+        ProcessOf(named) != showProcess || !StillShowsSlides(named)) {
         return;
+    }
     showWindow = named;
     coveringWindow = nullptr;
     awaySince.reset();

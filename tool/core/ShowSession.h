@@ -77,6 +77,9 @@ class ShowSession {
     std::function<uint64_t()> clock = [] { return ::GetTickCount64(); };
 
     HWND Window() const noexcept { return showWindow; }
+    // The tracked window while it shows slides; none while it is away (a
+    // picture of it now would be of a hidden or resized window).
+    HWND ShowingWindow() const noexcept { return awaySince ? nullptr : showWindow; }
     const PageState& Pages() const noexcept { return pages; }
 
   private:

@@ -14,7 +14,9 @@ bool WaitAnswering(HANDLE stop, DWORD periodMs) noexcept {
     for (;;) {
         const uint64_t now = ::GetTickCount64();
         const DWORD left = now >= until ? 0 : static_cast<DWORD>(until - now);
-        const DWORD woke = ::MsgWaitForMultipleObjects(1, &stop, FALSE, left, QS_ALLINPUT);
+        // Also for messages already in the queue that a call into COM saw but left.
+        const DWORD woke =
+            ::MsgWaitForMultipleObjectsEx(1, &stop, left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         if (woke == WAIT_OBJECT_0)
             return false;
         if (woke != WAIT_OBJECT_0 + 1)
