@@ -334,7 +334,7 @@ TEST_F(PollerTest, EntriesOfTheRunningObjectTableAreAskedOnlyAsNeeded) {
 // A PowerPoint show whose program is out of reach (on Windows: run as
 // administrator, so COM starts another instance for the class). The instance
 // the class gives here is another fake that shows nothing: it is asked once,
-// then again only after a while, never at every read.
+// once more after a while, and then no more for that window.
 TEST_F(PollerTest, CreatingTheClassInVainIsNotRepeatedAtEveryRead) {
     auto unreachable = Options(L"TptFakeUnreachable.Application", 4, 9);
     unreachable.noRunningObjectTable = true;
@@ -356,6 +356,9 @@ TEST_F(PollerTest, CreatingTheClassInVainIsNotRepeatedAtEveryRead) {
     EXPECT_EQ(instance->Reads("SlideShowWindows").size(), 1u) << "the class created at every read";
     ReadShow(show->Window(), &memory, start + AutomationMemory::kCreationRetryMs);
     EXPECT_EQ(instance->Reads("SlideShowWindows").size(), 2u) << "never asked again";
+    for (uint64_t later : {2, 3, 10, 60})
+        ReadShow(show->Window(), &memory, start + later * AutomationMemory::kCreationRetryMs);
+    EXPECT_EQ(instance->Reads("SlideShowWindows").size(), 2u) << "asked on and on";
     // Another tracked window is asked at once.
     AutomationMemory fresh;
     ReadShow(show->Window(), &fresh, start + 400);

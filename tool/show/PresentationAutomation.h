@@ -63,8 +63,10 @@ HWND WindowFromAutomation(int32_t value) noexcept;
 // when creating PowerPoint's class last found no show of the tracked window.
 class AutomationMemory {
   public:
-    // Between two creations that find no show of the same tracked window.
+    // A creation that found no show of the tracked window is made once more
+    // this much later (the show may have been too new to be listed), then no more.
     static constexpr uint64_t kCreationRetryMs = 10000;
+    static constexpr int kMostCreationsInVain = 2;
 
     bool Skips(const std::wstring& entry) const { return skipped_.count(entry) != 0; }
     void Skip(std::wstring entry) { skipped_.insert(std::move(entry)); }
@@ -73,16 +75,22 @@ class AutomationMemory {
     // out of this one's reach (run as administrator, say): COM then starts a
     // new, hidden instance, which must not happen at every read.
     bool MayCreateFor(HWND tracked, uint64_t now) const noexcept {
-        return tracked != vainCreationFor_ || now - vainCreationAt_ >= kCreationRetryMs;
+        return tracked != vainCreationFor_ ||
+               (vainCreations_ < kMostCreationsInVain && now - vainCreationAt_ >= kCreationRetryMs);
     }
     void CreatedInVain(HWND tracked, uint64_t now) noexcept {
-        vainCreationFor_ = tracked;
+        if (tracked != vainCreationFor_) {
+            vainCreationFor_ = tracked;
+            vainCreations_ = 0;
+        }
+        ++vainCreations_;
         vainCreationAt_ = now;
     }
 
   private:
     std::set<std::wstring> skipped_;
     HWND vainCreationFor_ = nullptr;
+    int vainCreations_ = 0;
     uint64_t vainCreationAt_ = 0;
 };
 
