@@ -222,16 +222,14 @@ void AnnotationWriter::Start() {
     std::thread([shared] { shared->Run(); }).detach();
 }
 
-void AnnotationWriter::Stop(DWORD timeoutMs) {
+bool AnnotationWriter::Stop(DWORD timeoutMs) {
     std::unique_lock<std::mutex> guard(state->lock);
-    if (state->stopping)
-        return;
-    state->stopping = true;
-    if (!state->started)
-        return;
+    const bool again = std::exchange(state->stopping, true);
+    if (!state->started || again)
+        return !state->started || state->done;
     state->changed.notify_all();
-    state->changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                            [this] { return state->done; });
+    return state->changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                                   [this] { return state->done; });
 }
 
 void AnnotationWriter::TakeSlide(HWND window, int page, bool beforeTurn) {

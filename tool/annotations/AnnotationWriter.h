@@ -35,8 +35,10 @@ class AnnotationWriter {
 
     void Start();
     // Finishes what is queued and ends the thread. A thread still busy after
-    // the timeout (a show that does not answer) is left to end by itself.
-    void Stop(DWORD timeoutMs = 10000);
+    // the timeout (a show that does not answer) is left to end by itself:
+    // false then, and whatever it may still use (GDI+) must stay until the
+    // process exits. A later call waits no more; it says whether it has ended.
+    bool Stop(DWORD timeoutMs = 10000);
 
     // How long after a turn the program may learn of it: the presenter's own
     // turns (a clicker, the keyboard) are read by the poller.

@@ -99,7 +99,7 @@ void App::WireEvents() {
     annotations.onFailureNotice = [this](const std::wstring& text) { tray.ShowBalloon(text); };
 }
 
-void App::Shutdown() {
+bool App::Shutdown() {
     if (controlWindow)
         ::KillTimer(controlWindow.get(), kDetectTimerId);
     poller.Stop();  // bounded: a show that stopped answering is left behind
@@ -107,9 +107,10 @@ void App::Shutdown() {
         updateThread.detach();
     // The ink of a show still running is kept before the program goes.
     annotations.ShowEnded();
-    annotationWriter.Stop();
+    const bool writerEnded = annotationWriter.Stop();
     tray.Remove();
     trayIcon.reset();
+    return writerEnded;
 }
 
 LRESULT App::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {

@@ -48,8 +48,9 @@ class App {
     bool Start(bool force);
     const std::wstring& FailureText() const noexcept { return failure; }
     // The first steps of the ordered shutdown: timer, poller, update thread,
-    // tray icon and its image. Destroying the App does the rest.
-    void Shutdown();
+    // tray icon and its image. Destroying the App does the rest. False when
+    // the picture writer's thread is still running (it may be inside GDI+).
+    bool Shutdown();
 
     // The thunk's contract.
     LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
