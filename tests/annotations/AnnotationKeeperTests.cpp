@@ -42,6 +42,7 @@ class AnnotationKeeperTest : public ::testing::Test {
         keeper = std::make_unique<AnnotationKeeper>(*canvas, writer);
         keeper->onFailureNotice = [this](const std::wstring& text) { notices.push_back(text); };
         writer.onWriteFailed = [this] { failed = true; };
+        writer.SetClock([this] { return now.load(); });
         writer.Start();
     }
     void TearDown() override { writer.Stop(); }
@@ -75,6 +76,7 @@ class AnnotationKeeperTest : public ::testing::Test {
     std::unique_ptr<AnnotationKeeper> keeper;
     std::vector<std::wstring> notices;
     std::atomic<bool> failed{false};
+    std::atomic<uint64_t> now{100000};
     test::TempFolder pictures{L"tpt-keeper"};
     test::PicturesFolderOverride override{pictures.Child(L"Pictures")};
 };
@@ -180,6 +182,41 @@ TEST_F(AnnotationKeeperTest, TheSlideIsTakenAsTheLastPointerLetsGo) {
     EXPECT_EQ(picture->argb[10 * 400 + 10], 0xFF0000C8u)
         << "the slide under the ink when it was drawn: " << std::hex
         << picture->argb[10 * 400 + 10];
+}
+
+// The presenter turns with a clicker right after the ink rests: the program
+// learns of the turn late and drops the picture just taken (it may show the
+// next slide). Back on that slide, the page is taken again, so that its
+// picture is not the ink alone.
+TEST_F(AnnotationKeeperTest, ASlideDroppedByATurnLearntLateIsTakenAgain) {
+    ASSERT_TRUE(::CreateDirectoryW(pictures.Child(L"Pictures").c_str(), nullptr));
+    StandInShow show(RGB(0, 0, 200));
+    ASSERT_TRUE(show.window);
+    canvas->onInkRests = [&] { keeper->InkRests(show.window); };
+    keeper->ShowStarting();
+    Stroke(120);
+    ASSERT_TRUE(test::PumpUntil([&] { return writer.Idle(); }, 20s));
+    // The poller's report of the turn, half a second later.
+    canvas->SetPage(2);
+    now += 500;
+    keeper->Check(show.window);
+    ASSERT_TRUE(test::PumpUntil([&] { return writer.Idle(); }, 20s));
+    // Minutes later, back on slide 1 for a while.
+    canvas->SetPage(1);
+    now += 120000;
+    for (int check = 0; check < 3; ++check) {
+        keeper->Check(show.window);
+        ASSERT_TRUE(test::PumpUntil([&] { return writer.Idle(); }, 20s));
+        now += 300;
+    }
+    keeper->ShowEnded();
+    ASSERT_TRUE(test::PumpUntil([&] { return writer.Idle(); }, 20s));
+    const std::string bytes = test::ReadFileText(Picture(1));
+    std::optional<Pixels> picture =
+        DecodePng(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->argb[10 * 400 + 10], 0xFF0000C8u)
+        << "the slide under the ink: " << std::hex << picture->argb[10 * 400 + 10];
 }
 
 TEST_F(AnnotationKeeperTest, SwitchedOffWritesNothing) {
