@@ -272,6 +272,47 @@ TEST(AnnotationWriter, ATurnLearntLateDropsThePicturesJustTaken) {
     show->End();
 }
 
+// A picture still being made (a 4K slide takes a while to encode) when a late
+// turn is learnt may show either slide: it is not kept. The writer's clock
+// holds the thread where it reads the time, and the turn is learnt meanwhile.
+TEST(AnnotationWriter, APictureUnderWayWhenALateTurnIsLearntIsNotKept) {
+    TestProfile profile(true);
+    std::wstring error;
+    auto show = test::FakeShow::Start({}, &error);
+    ASSERT_TRUE(show) << test::Narrow(error);
+    RECT rect{};
+    ASSERT_TRUE(::GetWindowRect(show->Window(), &rect));
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+
+    const std::thread::id testThread = std::this_thread::get_id();
+    std::atomic<uint64_t> now{20000};
+    std::atomic<bool> hold{true}, held{false};
+    UniqueHandle release(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(release);
+    AnnotationWriter writer;
+    writer.SetClock([&] {
+        if (std::this_thread::get_id() != testThread && hold.exchange(false)) {
+            held = true;
+            ::WaitForSingleObject(release.get(), 20000);
+        }
+        return now.load();
+    });
+    writer.Start();
+    writer.TakeSlide(show->Window(), 1, false);
+    EXPECT_TRUE(test::WaitUntil([&] { return held.load(); }, 20s));
+    now = 20500;
+    writer.PageTurned(true);
+    now = 20600;
+    ::SetEvent(release.get());
+    writer.Write(L"under way", {BlockInk(1, width, height)});
+    ASSERT_TRUE(WaitIdle(writer));
+    std::optional<Pixels> picture = ReadPicture(profile.PicturePath(L"under way", 1));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(At(*picture, 20, 20), 0u) << "a slide that may be the next one was kept";
+    writer.Stop();
+    show->End();
+}
+
 TEST(AnnotationWriter, NoPicturesFolderIsReportedWithItsPages) {
     TestProfile profile(false);
     AnnotationWriter writer;
