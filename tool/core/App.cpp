@@ -123,6 +123,7 @@ LRESULT App::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) n
             if (wParam == kDetectTimerId) {
                 session.OnDetected(FindSlideShowWindow());
                 annotations.Check(session.Window());
+                sessionEnd.Check(hwnd);
                 if (!session.Window())
                     updaterGate.OnShowGone();
                 return 0;
@@ -156,6 +157,14 @@ LRESULT App::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) n
         case WM_POSITION_REPORT:
             if (auto report = reports->Take())
                 session.OnPositionReport(*report);
+            return 0;
+        case WM_QUERYENDSESSION:
+            sessionEnd.EndAsked(hwnd);
+            return TRUE;
+        case WM_ENDSESSION:
+            // The process may be ended as soon as this returns.
+            if (wParam)
+                sessionEnd.Ending(hwnd);
             return 0;
         case WM_DISPLAYCHANGE:
             session.OnDisplayChange();

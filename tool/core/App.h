@@ -16,6 +16,7 @@
 #include "common/WinHandles.h"
 #include "tool/annotations/AnnotationKeeper.h"
 #include "tool/annotations/AnnotationWriter.h"
+#include "tool/annotations/SessionEndSaving.h"
 #include "tool/core/OverlaySet.h"
 #include "tool/core/ReportMailbox.h"
 #include "tool/core/ShowSession.h"
@@ -62,6 +63,8 @@ class App {
     OverlaySet& Overlays() noexcept { return overlays; }
     ShowSession& Session() noexcept { return session; }
     ReportMailbox& Reports() noexcept { return *reports; }
+    AnnotationKeeper& Annotations() noexcept { return annotations; }
+    AnnotationWriter& PictureWriter() noexcept { return annotationWriter; }
     void OnToolbarCommand(ToolbarCommand command);
     void OnPenKindChosen(size_t index);
     void OnPenWidthChosen(size_t index);
@@ -86,6 +89,7 @@ class App {
     ShowSession session{overlays, poller, settings};
     AnnotationWriter annotationWriter;
     AnnotationKeeper annotations{overlays.canvas, annotationWriter};
+    SessionEndSaving sessionEnd{annotations, annotationWriter};
     TrayIcon tray;
     UniqueIcon trayIcon;
     std::thread updateThread;
