@@ -38,21 +38,30 @@ inline Gdiplus::Color ArgbColor(uint32_t argb) {
 // GdiplusStartup/GdiplusShutdown for one scope.
 class GdiplusSession {
   public:
-    GdiplusSession() noexcept {
+    // What ends GDI+ at the end of the scope.
+    using ShutdownFunction = decltype(&Gdiplus::GdiplusShutdown);
+
+    explicit GdiplusSession(ShutdownFunction shutdown = &Gdiplus::GdiplusShutdown) noexcept
+        : shutdown_(shutdown) {
         Gdiplus::GdiplusStartupInput input;  // version 1, no callback, background thread on
         ok_ = Gdiplus::GdiplusStartup(&token_, &input, nullptr) == Gdiplus::Ok;
     }
     ~GdiplusSession() {
-        if (ok_)
-            Gdiplus::GdiplusShutdown(token_);
+        if (ok_ && !released_)
+            shutdown_(token_);
     }
     GdiplusSession(const GdiplusSession&) = delete;
     GdiplusSession& operator=(const GdiplusSession&) = delete;
     bool ok() const noexcept { return ok_; }
+    // GDI+ stays up until the process exits: a thread left running may still
+    // be inside it, and shutting it down under that thread would crash it.
+    void Release() noexcept { released_ = true; }
 
   private:
+    ShutdownFunction shutdown_;
     ULONG_PTR token_ = 0;
     bool ok_ = false;
+    bool released_ = false;
 };
 
 }  // namespace tpt

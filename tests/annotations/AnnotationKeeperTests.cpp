@@ -21,6 +21,7 @@
 #include "tool/annotations/AnnotationKeeper.h"
 #include "tool/annotations/AnnotationNames.h"
 #include "tool/annotations/AnnotationWriter.h"
+#include "tool/annotations/SessionEndSaving.h"
 #include "tool/ink/Canvas.h"
 
 namespace tpt {
@@ -42,6 +43,7 @@ class AnnotationKeeperTest : public ::testing::Test {
         keeper = std::make_unique<AnnotationKeeper>(*canvas, writer);
         keeper->onFailureNotice = [this](const std::wstring& text) { notices.push_back(text); };
         writer.onWriteFailed = [this] { failed = true; };
+        writer.SetClock([this] { return now.load(); });
         writer.Start();
     }
     void TearDown() override { writer.Stop(); }
@@ -75,6 +77,7 @@ class AnnotationKeeperTest : public ::testing::Test {
     std::unique_ptr<AnnotationKeeper> keeper;
     std::vector<std::wstring> notices;
     std::atomic<bool> failed{false};
+    std::atomic<uint64_t> now{100000};
     test::TempFolder pictures{L"tpt-keeper"};
     test::PicturesFolderOverride override{pictures.Child(L"Pictures")};
 };
@@ -180,6 +183,92 @@ TEST_F(AnnotationKeeperTest, TheSlideIsTakenAsTheLastPointerLetsGo) {
     EXPECT_EQ(picture->argb[10 * 400 + 10], 0xFF0000C8u)
         << "the slide under the ink when it was drawn: " << std::hex
         << picture->argb[10 * 400 + 10];
+}
+
+// The presenter turns with a clicker right after the ink rests: the program
+// learns of the turn late and drops the picture just taken (it may show the
+// next slide). Back on that slide, the page is taken again, so that its
+// picture is not the ink alone.
+TEST_F(AnnotationKeeperTest, ASlideDroppedByATurnLearntLateIsTakenAgain) {
+    ASSERT_TRUE(::CreateDirectoryW(pictures.Child(L"Pictures").c_str(), nullptr));
+    StandInShow show(RGB(0, 0, 200));
+    ASSERT_TRUE(show.window);
+    canvas->onInkRests = [&] { keeper->InkRests(show.window); };
+    keeper->ShowStarting();
+    Stroke(120);
+    ASSERT_TRUE(test::PumpUntil([&] { return writer.Idle(); }, 20s));
+    // The poller's report of the turn, half a second later.
+    canvas->SetPage(2);
+    now += 500;
+    keeper->Check(show.window);
+    ASSERT_TRUE(test::PumpUntil([&] { return writer.Idle(); }, 20s));
+    // Minutes later, back on slide 1 for a while.
+    canvas->SetPage(1);
+    now += 120000;
+    for (int check = 0; check < 3; ++check) {
+        keeper->Check(show.window);
+        ASSERT_TRUE(test::PumpUntil([&] { return writer.Idle(); }, 20s));
+        now += 300;
+    }
+    keeper->ShowEnded();
+    ASSERT_TRUE(test::PumpUntil([&] { return writer.Idle(); }, 20s));
+    const std::string bytes = test::ReadFileText(Picture(1));
+    std::optional<Pixels> picture =
+        DecodePng(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->argb[10 * 400 + 10], 0xFF0000C8u)
+        << "the slide under the ink: " << std::hex << picture->argb[10 * 400 + 10];
+}
+
+// Windows asks whether the session may end while pictures are being made: it
+// is told why the program holds the end up, for as long as the writer has
+// work. Wine's ShutdownBlockReasonCreate is a stub that fails, so what shows
+// and removes the reason is the seam, recorded here. The stand-in show is
+// this thread's window: the writer's picture of it waits until this thread
+// answers, which keeps the writer busy for as long as the test wants.
+TEST_F(AnnotationKeeperTest, TheEndOfTheSessionSaysWhyItWaitsWhileTheWriterHasWork) {
+    ASSERT_TRUE(::CreateDirectoryW(pictures.Child(L"Pictures").c_str(), nullptr));
+    StandInShow show(RGB(0, 0, 200));
+    ASSERT_TRUE(show.window);
+    canvas->onInkRests = [&] { keeper->InkRests(show.window); };
+    SessionEndSaving saving(*keeper, writer);
+    std::vector<std::wstring> calls;
+    saving.showReason = [&](HWND window, const wchar_t* reason) {
+        EXPECT_EQ(window, canvas->Hwnd());
+        calls.push_back(std::wstring(L"show ") + reason);
+        return true;
+    };
+    saving.removeReason = [&](HWND window) {
+        EXPECT_EQ(window, canvas->Hwnd());
+        calls.push_back(L"remove");
+        return true;
+    };
+    const std::vector<std::wstring> shown{L"show 正在保存批注页面的图片…"};
+    const std::vector<std::wstring> shownAndRemoved{shown[0], L"remove"};
+    keeper->ShowStarting();
+    Stroke(120);  // the slide is being taken
+
+    saving.EndAsked(canvas->Hwnd());
+    EXPECT_EQ(calls, shown);
+    EXPECT_FALSE(Exists(Picture(1))) << "the test's window held the writer up";
+    saving.Check(canvas->Hwnd());
+    EXPECT_EQ(calls, shown) << "still writing";
+    ASSERT_TRUE(test::PumpUntil([&] { return writer.Idle(); }, 20s));
+    EXPECT_TRUE(Exists(Picture(1))) << "the inked page is written as the end is asked";
+    saving.Check(canvas->Hwnd());
+    EXPECT_EQ(calls, shownAndRemoved);
+    saving.Check(canvas->Hwnd());
+    saving.EndAsked(canvas->Hwnd());
+    EXPECT_EQ(calls, shownAndRemoved) << "nothing to write: no reason";
+
+    // Asked again with new ink; then the end comes before a check saw the work done.
+    canvas->SetPage(2);
+    Stroke(200);
+    saving.EndAsked(canvas->Hwnd());
+    ASSERT_TRUE(test::PumpUntil([&] { return writer.Idle(); }, 20s));
+    EXPECT_TRUE(saving.Ending(canvas->Hwnd())) << "the writer's thread ended";
+    EXPECT_EQ(calls, (std::vector<std::wstring>{shown[0], L"remove", shown[0], L"remove"}));
+    EXPECT_TRUE(Exists(Picture(2)));
 }
 
 TEST_F(AnnotationKeeperTest, SwitchedOffWritesNothing) {

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <span>
 #include <string>
+#include <thread>
 
+#include "common/WinHandles.h"
 #include "support/FakeShow.h"
 #include "support/PicturesFolder.h"
 #include "support/Screenshot.h"
@@ -270,6 +272,47 @@ TEST(AnnotationWriter, ATurnLearntLateDropsThePicturesJustTaken) {
     show->End();
 }
 
+// A picture still being made (a 4K slide takes a while to encode) when a late
+// turn is learnt may show either slide: it is not kept. The writer's clock
+// holds the thread where it reads the time, and the turn is learnt meanwhile.
+TEST(AnnotationWriter, APictureUnderWayWhenALateTurnIsLearntIsNotKept) {
+    TestProfile profile(true);
+    std::wstring error;
+    auto show = test::FakeShow::Start({}, &error);
+    ASSERT_TRUE(show) << test::Narrow(error);
+    RECT rect{};
+    ASSERT_TRUE(::GetWindowRect(show->Window(), &rect));
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+
+    const std::thread::id testThread = std::this_thread::get_id();
+    std::atomic<uint64_t> now{20000};
+    std::atomic<bool> hold{true}, held{false};
+    UniqueHandle release(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(release);
+    AnnotationWriter writer;
+    writer.SetClock([&] {
+        if (std::this_thread::get_id() != testThread && hold.exchange(false)) {
+            held = true;
+            ::WaitForSingleObject(release.get(), 20000);
+        }
+        return now.load();
+    });
+    writer.Start();
+    writer.TakeSlide(show->Window(), 1, false);
+    EXPECT_TRUE(test::WaitUntil([&] { return held.load(); }, 20s));
+    now = 20500;
+    writer.PageTurned(true);
+    now = 20600;
+    ::SetEvent(release.get());
+    writer.Write(L"under way", {BlockInk(1, width, height)});
+    ASSERT_TRUE(WaitIdle(writer));
+    std::optional<Pixels> picture = ReadPicture(profile.PicturePath(L"under way", 1));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(At(*picture, 20, 20), 0u) << "a slide that may be the next one was kept";
+    writer.Stop();
+    show->End();
+}
+
 TEST(AnnotationWriter, NoPicturesFolderIsReportedWithItsPages) {
     TestProfile profile(false);
     AnnotationWriter writer;
@@ -292,11 +335,43 @@ TEST(AnnotationWriter, StopFinishesWhatIsQueued) {
     writer.Start();
     for (int page = 1; page <= 3; ++page)
         writer.Write(L"queued", {BlockInk(page, 640, 400)});
-    writer.Stop();
+    EXPECT_TRUE(writer.Stop()) << "the thread ended";
     for (int page = 1; page <= 3; ++page)
         EXPECT_TRUE(ReadPicture(profile.PicturePath(L"queued", page))) << page;
     writer.Write(L"late", {BlockInk(1, 640, 400)});
     EXPECT_TRUE(writer.Idle()) << "nothing is taken after Stop";
+}
+
+// A show that stops answering while its picture is taken: a window whose
+// thread waits on an event the test holds, so the writer's PrintWindow waits
+// with it. Stop cannot end the thread then and says so.
+TEST(AnnotationWriter, StopSaysWhenItLeavesTheThreadRunning) {
+    UniqueHandle answer(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    UniqueHandle over(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(answer && over);
+    std::atomic<HWND> window{nullptr};
+    std::thread show([&] {
+        HWND own = ::CreateWindowExW(0, L"STATIC", L"hung show", WS_POPUP | WS_VISIBLE, 0, 0, 200,
+                                     150, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+        window = own;
+        ::WaitForSingleObject(answer.get(), INFINITE);
+        HANDLE wait = over.get();
+        while (::MsgWaitForMultipleObjects(1, &wait, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0)
+            test::PumpMessages();
+        ::DestroyWindow(own);
+    });
+    EXPECT_TRUE(test::WaitUntil([&] { return window.load() != nullptr; }, 10s));
+
+    AnnotationWriter writer;
+    writer.Start();
+    writer.TakeSlide(window, 1, false);
+    EXPECT_FALSE(writer.Stop(300)) << "the thread waits for the show";
+    EXPECT_FALSE(writer.Stop(0)) << "asked again, it still runs";
+    ::SetEvent(answer.get());
+    EXPECT_TRUE(test::WaitUntil([&] { return writer.Stop(0); }, 20s))
+        << "once the show answers, the thread ends and Stop says so";
+    ::SetEvent(over.get());
+    show.join();
 }
 
 }  // namespace

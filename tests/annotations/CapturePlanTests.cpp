@@ -50,6 +50,23 @@ TEST(CapturePlan, BeforeTurnTakesInkNotYetTaken) {
     EXPECT_FALSE(plan.Check(1, kOneStroke));
 }
 
+TEST(CapturePlan, ASlideLostIsTakenAgainWhenItsInkRests) {
+    CapturePlan plan;
+    EXPECT_FALSE(plan.Check(1, kOneStroke));
+    EXPECT_TRUE(plan.Check(1, kOneStroke));
+    EXPECT_FALSE(plan.Check(2, kNoInk));
+    plan.ForgetTaken(1);
+    EXPECT_FALSE(plan.Check(1, kOneStroke)) << "back on the page: a change, no rest yet";
+    EXPECT_TRUE(plan.Check(1, kOneStroke)) << "the lost slide is taken again";
+    EXPECT_FALSE(plan.Check(1, kOneStroke));
+    plan.ForgetTaken(1);
+    EXPECT_TRUE(plan.InkRests(1, kOneStroke)) << "or as the pointer lets go of it";
+    EXPECT_FALSE(plan.InkRests(1, kOneStroke));
+    plan.ForgetTaken(3);  // never taken: nothing to forget
+    EXPECT_FALSE(plan.Check(3, kNoInk));
+    EXPECT_FALSE(plan.Check(3, kNoInk)) << "a page without ink is never taken";
+}
+
 TEST(CapturePlan, WritesInkedPagesOnceEach) {
     CapturePlan plan;
     std::map<int, InkSignature> pages{{1, kOneStroke}, {2, kNoInk}, {3, kTwoStrokes}};

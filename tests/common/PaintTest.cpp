@@ -139,6 +139,30 @@ TEST_F(PaintTest, TextFollowsTheAlignmentAndNeedsAFont) {
         ASSERT_EQ(pixel, 0u);
 }
 
+// The guard's two ends. Wine's GdiplusShutdown frees nothing a drawing thread
+// would miss, so the crash of a shutdown under a thread still inside GDI+
+// cannot happen here: what ends GDI+ is the seam, recorded and passed on.
+std::vector<ULONG_PTR> endedTokens;
+void WINGDIPAPI RecordShutdown(ULONG_PTR token) {
+    endedTokens.push_back(token);
+    Gdiplus::GdiplusShutdown(token);
+}
+
+TEST(GdiplusSession, EndsGdiplusUnlessReleased) {
+    endedTokens.clear();
+    {
+        GdiplusSession session(&RecordShutdown);
+        ASSERT_TRUE(session.ok());
+    }
+    EXPECT_EQ(endedTokens.size(), 1u) << "the scope's end shuts GDI+ down";
+    {
+        GdiplusSession session(&RecordShutdown);
+        ASSERT_TRUE(session.ok());
+        session.Release();
+    }
+    EXPECT_EQ(endedTokens.size(), 1u) << "released: GDI+ is left to the process exit";
+}
+
 TEST(ColorValues, ScaleLightnessAndHex) {
     EXPECT_EQ(ScaleColor(0xFFFF8A1Eu, 0.85f), 0xFFD87519u);
     EXPECT_EQ(ScaleColor(0xFFFF8A1Eu, 0.92f), 0xFFEA7E1Bu);

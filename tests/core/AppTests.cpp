@@ -10,8 +10,10 @@
 #include "common/Log.h"
 #include "support/AppData.h"
 #include "support/FakeShow.h"
+#include "support/PicturesFolder.h"
 #include "support/TestPaths.h"
 #include "support/Wait.h"
+#include "tool/annotations/AnnotationNames.h"
 #include "tool/core/App.h"
 #include "tool/core/OverlayPlacement.h"
 
@@ -390,6 +392,44 @@ TEST_F(AppBookkeeping, KeyModeChangedByAnotherStartIsTakenAndKept) {
     EXPECT_EQ(appData.Ini(L"pen", L"color"), std::wstring(L"FFFFCC00"));
     EXPECT_EQ(appData.Ini(L"pen", L"ratio"), std::wstring(L"0.0210"));
     EXPECT_EQ(appData.Ini(L"ui", L"theme"), std::nullopt);
+}
+
+// Windows ends the session (logoff, shutdown) with a show running: the
+// process may be ended as soon as WM_ENDSESSION returns, and the program's own
+// exit never runs. The inked pages are on disk by then.
+TEST_F(AppBookkeeping, TheEndOfTheSessionKeepsTheInkedPagesBeforeItReturns) {
+    test::TempFolder pictures(L"tpt-session-end");
+    test::PicturesFolderOverride override(pictures.Child(L"Pictures"));
+    ASSERT_TRUE(::CreateDirectoryW(pictures.Child(L"Pictures").c_str(), nullptr));
+    std::wstring failedWindow;
+    DWORD error = 0;
+    ASSERT_TRUE(overlays.Create(::GetModuleHandleW(nullptr), failedWindow, error)) << error;
+    app.PictureWriter().Start();
+    app.Annotations().ShowStarting();
+    ShowOverlays();
+    overlays.SetTool(InkMode::Pen);
+    for (int page : {1, 4}) {
+        overlays.canvas.SetPage(page);
+        auto send = [&](UINT message, int x, WPARAM buttons) {
+            ::SendMessageW(overlays.canvas.Hwnd(), message, buttons, MAKELPARAM(x, 300));
+        };
+        send(WM_LBUTTONDOWN, 200, MK_LBUTTON);
+        for (int x = 220; x <= 600; x += 20)
+            send(WM_MOUSEMOVE, x, MK_LBUTTON);
+        send(WM_LBUTTONUP, 600, 0);
+    }
+    ASSERT_EQ(overlays.canvas.InkedPages(), (std::vector<int>{1, 4}));
+
+    EXPECT_EQ(app.WindowProc(nullptr, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE)
+        << "the end of the session is never refused";
+    app.WindowProc(nullptr, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    for (int page : {1, 4}) {
+        const std::wstring path =
+            pictures.Child(L"Pictures\\Tamber PPT tool\\" + app.Annotations().FolderName() + L"\\" +
+                           PageFileName(page));
+        EXPECT_NE(::GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << page;
+    }
+    session.HideOverlays();
 }
 
 }  // namespace

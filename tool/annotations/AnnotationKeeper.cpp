@@ -39,6 +39,9 @@ void AnnotationKeeper::NoticePageChange() {
         writer.PageTurned(!toolTurned);
     }
     toolTurned = false;
+    // A late turn may have dropped a page's only slide: it is taken when next shown.
+    for (int page : writer.TakeDroppedSlides())
+        plan.ForgetTaken(page);
 }
 
 void AnnotationKeeper::Check(HWND showWindow) {

@@ -59,6 +59,7 @@ class AnnotationKeeper {
     InkSignature Signature(int page) const;
     std::optional<PageInk> RenderInk(int page);
     void WriteInkedPages();
+    // Tells the writer of a turn, and takes up what its late turns dropped.
     void NoticePageChange();
 
     Canvas& canvas;

@@ -55,6 +55,7 @@ struct AnnotationWriter::State {
     std::atomic<uint32_t> epoch{0};
     std::function<void()> onWriteFailed;
     WriteFailure failure;
+    std::vector<int> droppedSlides;
     std::function<uint64_t()> clock;
     // Thread only: each page's latest slide, and the one it replaced.
     std::map<int, TakenSlide> slides;
@@ -72,19 +73,23 @@ struct AnnotationWriter::State {
         slides.clear();
         earlier.clear();
         showFolders.clear();
+        std::lock_guard<std::mutex> guard(lock);
+        droppedSlides.clear();
     }
     DWORD ShowFolder(const std::wstring& name, std::wstring& folder);
     void Do(DropRecentJob& job);
 };
 
 void AnnotationWriter::State::Do(TakeJob& job) {
+    // What the picture shows is the slide of when its capture began.
+    const uint64_t began = Now();
     std::optional<Pixels> slide = SlideCapture::Take(job.window);
     if (!slide)
         return;
     // The show may have turned while the picture was taken: it could be either slide.
     if (!job.beforeTurn && epoch.load() != job.epoch)
         return;
-    TakenSlide taken{EncodePng(*slide), Now(), job.beforeTurn};
+    TakenSlide taken{EncodePng(*slide), began, job.beforeTurn};
     if (taken.png.empty())
         return;
     if (auto it = slides.find(job.page); it != slides.end())
@@ -93,23 +98,30 @@ void AnnotationWriter::State::Do(TakeJob& job) {
 }
 
 void AnnotationWriter::State::Do(DropRecentJob& job) {
+    // Begun after the drop was asked for counts as recent too: never a wrap-around.
+    auto recent = [&job](const TakenSlide& taken) { return taken.tick + kLateTurnMs > job.tick; };
+    std::vector<int> lost;
     for (auto it = slides.begin(); it != slides.end();) {
-        const bool recent = job.tick - it->second.tick < kLateTurnMs;
-        if (it->second.beforeTurn || !recent) {
+        if (it->second.beforeTurn || !recent(it->second)) {
             ++it;
             continue;
         }
         auto before = earlier.find(it->first);
-        if (before != earlier.end() && job.tick - before->second.tick >= kLateTurnMs) {
+        if (before != earlier.end() && !recent(before->second)) {
             it->second = std::move(before->second);
             earlier.erase(before);
             ++it;
         } else {
             if (before != earlier.end())
                 earlier.erase(before);
+            lost.push_back(it->first);
             it = slides.erase(it);
         }
     }
+    if (lost.empty())
+        return;
+    std::lock_guard<std::mutex> guard(lock);
+    droppedSlides.insert(droppedSlides.end(), lost.begin(), lost.end());
 }
 
 // The same presentation shown again within the minute has the same folder
@@ -222,16 +234,14 @@ void AnnotationWriter::Start() {
     std::thread([shared] { shared->Run(); }).detach();
 }
 
-void AnnotationWriter::Stop(DWORD timeoutMs) {
+bool AnnotationWriter::Stop(DWORD timeoutMs) {
     std::unique_lock<std::mutex> guard(state->lock);
-    if (state->stopping)
-        return;
-    state->stopping = true;
-    if (!state->started)
-        return;
+    const bool again = std::exchange(state->stopping, true);
+    if (!state->started || again)
+        return !state->started || state->done;
     state->changed.notify_all();
-    state->changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                            [this] { return state->done; });
+    return state->changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                                   [this] { return state->done; });
 }
 
 void AnnotationWriter::TakeSlide(HWND window, int page, bool beforeTurn) {
@@ -275,6 +285,11 @@ void AnnotationWriter::ForgetSlides() {
         return;
     state->jobs.push_back(ForgetJob{});
     state->changed.notify_all();
+}
+
+std::vector<int> AnnotationWriter::TakeDroppedSlides() {
+    std::lock_guard<std::mutex> guard(state->lock);
+    return std::exchange(state->droppedSlides, {});
 }
 
 WriteFailure AnnotationWriter::TakeFailure() {

@@ -35,8 +35,10 @@ class AnnotationWriter {
 
     void Start();
     // Finishes what is queued and ends the thread. A thread still busy after
-    // the timeout (a show that does not answer) is left to end by itself.
-    void Stop(DWORD timeoutMs = 10000);
+    // the timeout (a show that does not answer) is left to end by itself:
+    // false then, and whatever it may still use (GDI+) must stay until the
+    // process exits. A later call waits no more; it says whether it has ended.
+    bool Stop(DWORD timeoutMs = 10000);
 
     // How long after a turn the program may learn of it: the presenter's own
     // turns (a clicker, the keyboard) are read by the poller.
@@ -50,10 +52,13 @@ class AnnotationWriter {
     // before the tool turns the page itself (beforeTurn).
     void TakeSlide(HWND window, int page, bool beforeTurn);
     // The show may show another slide from now on. noticedLate: the turn was
-    // learnt after the fact, so pictures taken in the last kLateTurnMs may
+    // learnt after the fact, so pictures begun in the last kLateTurnMs may
     // show the next slide already: they are dropped, and a page keeps the
     // picture it had before them.
     void PageTurned(bool noticedLate) noexcept;
+    // The pages a late turn left without any slide picture since the last
+    // call: their slides are to be taken again.
+    std::vector<int> TakeDroppedSlides();
     // One picture per page into Pictures\Tamber PPT tool\<folderName>.
     void Write(std::wstring folderName, std::vector<PageInk> pages);
     // The slides taken so far belong to a show that is over.

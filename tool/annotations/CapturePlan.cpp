@@ -30,6 +30,10 @@ bool CapturePlan::BeforeTurn(int page, const InkSignature& ink) {
     return Take(page, ink);
 }
 
+void CapturePlan::ForgetTaken(int page) {
+    taken.erase(page);
+}
+
 std::vector<int> CapturePlan::PagesToWrite(const std::map<int, InkSignature>& pages) {
     std::vector<int> result;
     for (const auto& [page, ink] : pages) {

@@ -38,6 +38,10 @@ class CapturePlan {
     // same rule as before a turn.
     bool InkRests(int page, const InkSignature& ink) { return BeforeTurn(page, ink); }
 
+    // The page's slide picture was lost: it is taken again the next time its
+    // ink rests or a check finds it resting.
+    void ForgetTaken(int page);
+
     // Of the pages given with their current ink, those to write now: with ink
     // and not written with this very ink before. Marks them written.
     std::vector<int> PagesToWrite(const std::map<int, InkSignature>& pages);

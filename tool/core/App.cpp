@@ -105,7 +105,7 @@ void App::OnUpdateReady() {
     updaterGate.OnUpdateReady(showOnScreen);
 }
 
-void App::Shutdown() {
+bool App::Shutdown() {
     if (controlWindow)
         ::KillTimer(controlWindow.get(), kDetectTimerId);
     poller.Stop();  // bounded: a show that stopped answering is left behind
@@ -113,9 +113,10 @@ void App::Shutdown() {
         updateThread.detach();
     // The ink of a show still running is kept before the program goes.
     annotations.ShowEnded();
-    annotationWriter.Stop();
+    const bool writerEnded = annotationWriter.Stop();
     tray.Remove();
     trayIcon.reset();
+    return writerEnded;
 }
 
 LRESULT App::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
@@ -128,6 +129,7 @@ LRESULT App::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) n
             if (wParam == kDetectTimerId) {
                 session.OnDetected(FindSlideShowWindow());
                 annotations.Check(session.ShowingWindow());
+                sessionEnd.Check(hwnd);
                 if (!session.Window())
                     updaterGate.OnShowGone();
                 return 0;
@@ -161,6 +163,14 @@ LRESULT App::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) n
         case WM_POSITION_REPORT:
             if (auto report = reports->Take())
                 session.OnPositionReport(*report);
+            return 0;
+        case WM_QUERYENDSESSION:
+            sessionEnd.EndAsked(hwnd);
+            return TRUE;
+        case WM_ENDSESSION:
+            // The process may be ended as soon as this returns.
+            if (wParam)
+                sessionEnd.Ending(hwnd);
             return 0;
         case WM_DISPLAYCHANGE:
             session.OnDisplayChange();

@@ -16,6 +16,7 @@
 #include "common/WinHandles.h"
 #include "tool/annotations/AnnotationKeeper.h"
 #include "tool/annotations/AnnotationWriter.h"
+#include "tool/annotations/SessionEndSaving.h"
 #include "tool/core/OverlaySet.h"
 #include "tool/core/ReportMailbox.h"
 #include "tool/core/ShowSession.h"
@@ -48,8 +49,9 @@ class App {
     bool Start(bool force);
     const std::wstring& FailureText() const noexcept { return failure; }
     // The first steps of the ordered shutdown: timer, poller, update thread,
-    // tray icon and its image. Destroying the App does the rest.
-    void Shutdown();
+    // tray icon and its image. Destroying the App does the rest. False when
+    // the picture writer's thread is still running (it may be inside GDI+).
+    bool Shutdown();
 
     // The thunk's contract.
     LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
@@ -61,6 +63,8 @@ class App {
     OverlaySet& Overlays() noexcept { return overlays; }
     ShowSession& Session() noexcept { return session; }
     ReportMailbox& Reports() noexcept { return *reports; }
+    AnnotationKeeper& Annotations() noexcept { return annotations; }
+    AnnotationWriter& PictureWriter() noexcept { return annotationWriter; }
     void OnToolbarCommand(ToolbarCommand command);
     void OnPenKindChosen(size_t index);
     void OnPenWidthChosen(size_t index);
@@ -88,6 +92,7 @@ class App {
     ShowSession session{overlays, poller, settings};
     AnnotationWriter annotationWriter;
     AnnotationKeeper annotations{overlays.canvas, annotationWriter};
+    SessionEndSaving sessionEnd{annotations, annotationWriter};
     TrayIcon tray;
     UniqueIcon trayIcon;
     std::thread updateThread;

@@ -76,14 +76,15 @@ int RunOneShot(const tpt::StartDecision& decision) {
     return -1;
 }
 
-int RunResident(HINSTANCE instance, bool force) {
+// threadsEnded: false when a thread that may still be inside GDI+ was left running.
+int RunResident(HINSTANCE instance, bool force, bool& threadsEnded) {
     int exitCode = 0;
     {
         auto app = std::make_unique<tpt::App>(instance);
         if (!app->Start(force)) {
             tpt::Log::Write(L"start failed: " + app->FailureText());
             Message(app->FailureText(), MB_ICONERROR);
-            app->Shutdown();
+            threadsEnded = app->Shutdown();
             return 1;
         }
         MSG msg;
@@ -92,7 +93,7 @@ int RunResident(HINSTANCE instance, bool force) {
             ::DispatchMessageW(&msg);
         }
         exitCode = 0;
-        app->Shutdown();
+        threadsEnded = app->Shutdown();
     }  // the App's members go in reverse order: poller, tray, lists, overlays
     return exitCode;
 }
@@ -138,7 +139,13 @@ int RunProgram(HINSTANCE instance, const tpt::StartDecision& decision) {
             tpt::RunSettingsWindow(nullptr, settings);
             return 0;
         }
-        exitCode = RunResident(instance, decision.force);
+        bool threadsEnded = true;
+        exitCode = RunResident(instance, decision.force, threadsEnded);
+        if (!threadsEnded) {
+            tpt::Log::Write(
+                L"exit: the picture writer still runs; GDI+ is left to the process exit");
+            gdiplus.Release();
+        }
     }  // GDI+ shuts down after every GDI+ object is gone
     return exitCode;
 }
