@@ -28,7 +28,8 @@ HANDLE OpenFolderToHold(const std::wstring& folder) {
 }
 
 // Guarded: the file itself, even when a reparse point stands in its place, so
-// that its information tells what it is.
+// that its information tells what it is. Shared as the plain log is: a name
+// changed later leaves the handle on the file that was checked.
 HANDLE OpenGuardedForAppend(const std::wstring& path) {
     return ::CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
