@@ -24,20 +24,20 @@ LogState& State() {
 
 }  // namespace
 
-void Log::Open(const wchar_t* fileName) noexcept {
+void Log::Open(const wchar_t* fileName, LogMode mode) noexcept {
     try {
-        OpenAt(ConfigDirectory() + L"\\" + fileName, kLogLimitBytes);
+        OpenAt(ConfigDirectory() + L"\\" + fileName, kLogLimitBytes, mode);
     } catch (...) {
         // Without memory there is no log; the program goes on.
     }
 }
 
-void Log::OpenAt(const std::wstring& path, uint64_t limit) noexcept {
+void Log::OpenAt(const std::wstring& path, uint64_t limit, LogMode mode) noexcept {
     LogState& state = State();
     std::unique_ptr<LogFile> file;
     try {
         if (!path.empty())
-            file = std::make_unique<LogFile>(path, limit);
+            file = std::make_unique<LogFile>(path, limit, mode);
     } catch (...) {
     }
     ::AcquireSRWLockExclusive(&state.lock);

@@ -26,6 +26,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/LogFile.h"
+
 namespace tpt {
 
 inline constexpr wchar_t kToolLogName[] = L"log.txt";
@@ -34,11 +36,13 @@ inline constexpr wchar_t kUpdaterLogName[] = L"update-log.txt";
 class Log {
   public:
     // From now on this process writes %APPDATA%\TamberPptTool\<fileName>
-    // (the folder is made when missing). Called once at start-up.
-    static void Open(const wchar_t* fileName) noexcept;
+    // (the folder is made when missing). Called once at start-up; an elevated
+    // process opens it Guarded (LogFile.h).
+    static void Open(const wchar_t* fileName, LogMode mode = LogMode::Plain) noexcept;
     // The seam of the tests: this process writes `path`, with `limit` bytes
     // per file; an empty path closes the log again.
-    static void OpenAt(const std::wstring& path, uint64_t limit) noexcept;
+    static void OpenAt(const std::wstring& path, uint64_t limit,
+                       LogMode mode = LogMode::Plain) noexcept;
     // Appends one line; false when nothing was written (see above).
     static bool Write(std::wstring_view event) noexcept;
     // The file written now, empty before Open.

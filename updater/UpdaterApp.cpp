@@ -78,7 +78,9 @@ int RunUpdater(HINSTANCE instance, const UpdaterBuild& build) {
     args.baseUrl = build.baseUrl;
     args.appPath = JoinPath(ProgramFolder(), kProgramFileName);
     ApplyCommandLine(::GetCommandLineW(), args);
-    Log::Open(kUpdaterLogName);
+    // Elevated, the log folder still belongs to the user: written guarded.
+    const bool elevated = build.isElevated ? build.isElevated() : IsProcessElevated();
+    Log::Open(kUpdaterLogName, elevated ? LogMode::Guarded : LogMode::Plain);
     Log::Write(std::wstring(L"start: version ") + ReleaseVersionText() + L", process " +
                std::to_wstring(::GetCurrentProcessId()) +
                (IsProcessElevated() ? L", elevated" : L", not elevated") +

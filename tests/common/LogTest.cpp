@@ -150,6 +150,108 @@ TEST(LogFile, AFileThatCannotBeWrittenOnlyLosesTheLine) {
     EXPECT_EQ(ReadFileLines(full.Path()).size(), 1u);
 }
 
+// Guarded: how an elevated process writes in a folder the user controls.
+
+TEST(GuardedLog, APlainFileTakesLinesAsUnguarded) {
+    TempFolder folder;
+    const SYSTEMTIME t = Time(2026, 3, 5, 14, 7, 9, 42);
+    // Made when missing, then appended to.
+    LogFile made(folder.Child(L"update-log.txt"), kLogLimitBytes, LogMode::Guarded);
+    EXPECT_TRUE(made.Append(t, L"first"));
+    EXPECT_TRUE(made.Append(t, L"second"));
+    EXPECT_EQ(ReadFileText(made.Path()), FormatLogLine(t, L"first") + FormatLogLine(t, L"second"));
+    // A file an unelevated run wrote before.
+    const std::wstring earlier = folder.WriteFile(L"earlier.txt", "earlier\r\n");
+    LogFile log(earlier, kLogLimitBytes, LogMode::Guarded);
+    EXPECT_TRUE(log.Append(t, L"third"));
+    EXPECT_EQ(ReadFileText(earlier), "earlier\r\n" + FormatLogLine(t, L"third"));
+}
+
+TEST(GuardedLog, AFileThatIsAHardLinkToAnotherIsNotWritten) {
+    TempFolder folder;
+    const std::string precious = "not the log's\r\n";
+    const std::wstring other = folder.WriteFile(L"other.txt", precious);
+    const std::wstring path = folder.Child(L"update-log.txt");
+    ASSERT_TRUE(::CreateHardLinkW(path.c_str(), other.c_str(), nullptr));
+    LogFile log(path, kLogLimitBytes, LogMode::Guarded);
+    EXPECT_FALSE(log.Append(L"--url http://planted"));
+    EXPECT_EQ(ReadFileText(other), precious);
+    EXPECT_FALSE(FileExists(log.OldPath()));
+    // The same file unguarded is written: the refusal is the mode's.
+    LogFile plain(path);
+    EXPECT_TRUE(plain.Append(L"plain"));
+    EXPECT_NE(ReadFileText(other), precious);
+}
+
+TEST(GuardedLog, AFullFileIsNeverRenamedWhileGuarded) {
+    const SYSTEMTIME t = Time(2026, 3, 5, 14, 7, 9, 42);
+    const std::string line = FormatLogLine(t, L"event");  // 31 bytes
+    const std::string full = line + line + line;          // 93 of 100
+    struct Case {
+        LogMode mode;
+        bool written;
+        std::string file;
+        bool old;
+    };
+    const Case cases[] = {
+        {LogMode::Plain, true, FormatLogLine(t, L"fourth"), true},
+        {LogMode::Guarded, false, full, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode == LogMode::Plain ? "plain" : "guarded");
+        TempFolder folder;
+        const std::wstring path = folder.WriteFile(L"update-log.txt", full);
+        LogFile log(path, 100, c.mode);
+        EXPECT_EQ(log.Append(t, L"fourth"), c.written);
+        EXPECT_EQ(ReadFileText(path), c.file);
+        EXPECT_EQ(FileExists(log.OldPath()), c.old);
+        if (c.old) {
+            EXPECT_EQ(ReadFileText(log.OldPath()), full);
+        }
+    }
+}
+
+TEST(GuardedLog, WritesOnlyThroughAPlainFolderAndAFileOfOneName) {
+    // Wine makes no reparse point (FSCTL_SET_REPARSE_POINT fails, and
+    // CreateSymbolicLinkW makes nothing), so a junction in the folder's place
+    // or a symbolic link in the file's is judged here from the handle's
+    // information alone; hard links and plain folders are real above.
+    struct Case {
+        DWORD attributes;
+        DWORD links;
+        bool folder;
+        bool plain;
+    };
+    const Case cases[] = {
+        {FILE_ATTRIBUTE_DIRECTORY, 1, true, true},
+        {FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, 1, true, false},
+        {FILE_ATTRIBUTE_ARCHIVE, 1, true, false},  // a file in the folder's place
+        {FILE_ATTRIBUTE_ARCHIVE, 1, false, true},
+        {FILE_ATTRIBUTE_NORMAL, 1, false, true},
+        {FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT, 1, false, false},
+        {FILE_ATTRIBUTE_ARCHIVE, 2, false, false},
+        {FILE_ATTRIBUTE_ARCHIVE, 0, false, false},
+        {FILE_ATTRIBUTE_DIRECTORY, 1, false, false},  // a folder in the file's place
+    };
+    for (const Case& c : cases) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        info.dwFileAttributes = c.attributes;
+        info.nNumberOfLinks = c.links;
+        EXPECT_EQ(IsPlainForGuardedLog(info, c.folder), c.plain)
+            << std::hex << c.attributes << " links " << c.links << " folder " << c.folder;
+    }
+}
+
+TEST(GuardedLog, AMissingFolderOrAFolderInTheFilesPlaceOnlyLosesTheLine) {
+    TempFolder folder;
+    LogFile missing(folder.Child(L"absent\\update-log.txt"), kLogLimitBytes, LogMode::Guarded);
+    EXPECT_FALSE(missing.Append(L"lost"));
+    EXPECT_FALSE(FileExists(folder.Child(L"absent")));
+    ASSERT_TRUE(::CreateDirectoryW(folder.Child(L"dir").c_str(), nullptr));
+    LogFile folderInTheWay(folder.Child(L"dir"), kLogLimitBytes, LogMode::Guarded);
+    EXPECT_FALSE(folderInTheWay.Append(L"lost"));
+}
+
 TEST(ProcessLog, WritesNothingBeforeItIsOpened) {
     Log::OpenAt(L"", 0);
     EXPECT_FALSE(Log::Write(L"nowhere"));
@@ -167,6 +269,20 @@ TEST(ProcessLog, OpensInTheSettingsFolderOfAppData) {
     Log::OpenAt(L"", 0);
     EXPECT_EQ(ReadFileLines(expected).size(), 1u);
     EXPECT_EQ(ReadFileLines(appData.Folder() + L"\\TamberPptTool\\update-log.txt").size(), 1u);
+}
+
+TEST(ProcessLog, OpenedGuardedRefusesAHardLinkedFile) {
+    test::TempAppData appData;
+    Log::Open(kUpdaterLogName);  // makes the folder
+    Log::OpenAt(L"", 0);
+    const std::wstring folder = appData.Folder() + L"\\TamberPptTool";
+    const std::wstring other = folder + L"\\other.txt";
+    test::WriteFileText(other, "kept");
+    ASSERT_TRUE(::CreateHardLinkW((folder + L"\\update-log.txt").c_str(), other.c_str(), nullptr));
+    Log::Open(kUpdaterLogName, LogMode::Guarded);
+    EXPECT_FALSE(Log::Write(L"start: elevated"));
+    Log::OpenAt(L"", 0);
+    EXPECT_EQ(ReadFileText(other), "kept");
 }
 
 TEST(ProcessLog, LinesOfSeveralThreadsStayWhole) {

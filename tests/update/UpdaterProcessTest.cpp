@@ -419,6 +419,36 @@ TEST_F(UpdaterProcessTest, ElevatedUpdaterRefusesAnAppPathElsewhere) {
     EXPECT_TRUE(updater->WaitExit(20s));
 }
 
+// Elevated, the log folder still belongs to the user, whose programs may make
+// update-log.txt a hard link to any file: the elevated run writes nothing
+// through it, while a plain file takes its lines as ever.
+TEST_F(UpdaterProcessTest, ElevatedUpdaterWritesNoLogThroughAPlantedHardLink) {
+    Publish(0);
+    ScopedEnv elevated(L"TPT_UPDATER_ELEVATED", L"1");
+    const std::wstring logFolder = *appData / L"TamberPptTool";
+    ASSERT_TRUE(::CreateDirectoryW(logFolder.c_str(), nullptr));
+    const std::wstring other = *appData / L"other.txt";
+    WriteText(other, "not the log's\r\n");
+    const std::wstring logPath = logFolder + L"\\update-log.txt";
+    for (bool planted : {true, false}) {
+        SCOPED_TRACE(planted ? "hard link" : "plain file");
+        if (planted)
+            ASSERT_TRUE(::CreateHardLinkW(logPath.c_str(), other.c_str(), nullptr));
+        else
+            ASSERT_TRUE(::DeleteFileW(logPath.c_str()));
+        auto updater = StartUpdater(true);
+        HWND window = WindowOf(*updater);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(WaitForStatusPicture(
+            window, UpdaterStatus(UpdatePhase::Failed, kForeignAppRefusedText, L"", L""),
+            L"updater-process-foreign-app-refused", 30s));
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(updater->WaitExit(20s));
+        EXPECT_EQ(ReadText(other), "not the log's\r\n");
+        EXPECT_EQ(LogHasInOrder({"start: version", "exit: code 0"}), !planted) << LogText();
+    }
+}
+
 TEST_F(UpdaterProcessTest, FailedReplacementStartsTheOldProgramAgain) {
     Publish(0);
     ChildProcess running(appPath, L"");
