@@ -5,9 +5,12 @@
 
 #include "support/FakeShow.h"
 #include "support/TestPaths.h"
+#include "support/TestWindows.h"
 #include "support/Wait.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -147,9 +150,17 @@ TEST_F(DetectionTest, HigherShowInZOrderWins) {
     for (FakeShow* top : {wps.get(), powerpnt.get(), wps.get()}) {
         FakeShow* other = top == wps.get() ? powerpnt.get() : wps.get();
         ASSERT_TRUE(top->Raise({other->Window()}));
-        auto found = FindSlideShowWindow();
-        ASSERT_TRUE(found);
-        EXPECT_EQ(found->window, top->Window());
+        // Wine restacks as X tells it, so an earlier raise may still land after
+        // this one: what counts is that detection agrees with the stacking.
+        std::optional<SlideShowWindow> found;
+        EXPECT_TRUE(test::WaitUntil(
+            [&] {
+                found = FindSlideShowWindow();
+                return found && found->window == top->Window() &&
+                       test::IsAbove(top->Window(), other->Window());
+            },
+            5s))
+            << "the lower show was found";
     }
     // One show gone: the other is found; both gone: nothing.
     EXPECT_TRUE(wps->End());
