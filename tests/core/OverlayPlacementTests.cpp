@@ -59,6 +59,43 @@ TEST(PlaceBesideToolbar, RightOfTheToolbarOnItsBaseline) {
     }
 }
 
+// Laid out as the overlays are: the tool bar, the page bars and the ink-actions
+// bar of a u=74 layout (1080 px high at 96 DPI is u=59).
+TEST(PlaceInkActions, BesideTheToolbarUnlessItWouldReachTheRightPageBar) {
+    struct Row {
+        const char* what;
+        RECT screen;
+        Size toolbar, pageBar, bar;
+        bool beside;
+    };
+    const Row rows[] = {
+        {"landscape 1920x1080", {0, 0, 1920, 1080}, {221, 59}, {225, 59}, {110, 59}, true},
+        {"projector 1280x1024", {1920, 0, 3200, 1024}, {221, 59}, {225, 59}, {110, 59}, true},
+        {"portrait 1080x1920", {0, 0, 1080, 1920}, {280, 74}, {282, 74}, {136, 74}, false},
+        {"portrait 1200x1920", {0, 0, 1200, 1920}, {280, 74}, {282, 74}, {136, 74}, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const BarPlacement bars = PlaceBars(r.screen, r.toolbar, r.pageBar, r.pageBar);
+        const POINT at = PlaceInkActions(bars, r.toolbar, r.pageBar, r.bar);
+        const RECT placed{at.x, at.y, at.x + r.bar.width, at.y + r.bar.height};
+        const RECT right{bars.right.x, bars.right.y, bars.right.x + r.pageBar.width,
+                         bars.right.y + r.pageBar.height};
+        RECT overlap{};
+        EXPECT_FALSE(::IntersectRect(&overlap, &placed, &right)) << "covers the right page bar";
+        EXPECT_GE(placed.left, r.screen.left);
+        EXPECT_LE(placed.right, r.screen.right);
+        if (r.beside) {
+            const POINT beside = PlaceBesideToolbar(bars.toolbar, r.toolbar, r.bar);
+            EXPECT_EQ(at.x, beside.x);
+            EXPECT_EQ(at.y, beside.y);
+        } else {
+            EXPECT_EQ(placed.right, right.right) << "right edges lined up";
+            EXPECT_LT(placed.bottom, right.top);
+        }
+    }
+}
+
 TEST(PlacePanel, CentresAboveTheButtonAndKeepsSixPixelsFromTheEdges) {
     const std::vector<MonitorEntry> monitors{kPrimary};
     const RECT anchor{57, 5, 106, 54};  // pen button of a u=59 tool bar

@@ -43,9 +43,25 @@ BarPlacement PlaceBars(const RECT& target, Size toolbar, Size leftBar, Size righ
     return p;
 }
 
+namespace {
+
+int GapBeside(Size toolbar) {
+    return std::max(4, static_cast<int>(static_cast<float>(toolbar.height) * 0.15f));
+}
+
+}  // namespace
+
 POINT PlaceBesideToolbar(POINT toolbarAt, Size toolbar, Size bar) {
-    const int gap = std::max(4, static_cast<int>(static_cast<float>(toolbar.height) * 0.15f));
-    return POINT{toolbarAt.x + toolbar.width + gap, toolbarAt.y + toolbar.height - bar.height};
+    return POINT{toolbarAt.x + toolbar.width + GapBeside(toolbar),
+                 toolbarAt.y + toolbar.height - bar.height};
+}
+
+POINT PlaceInkActions(const BarPlacement& bars, Size toolbar, Size rightBar, Size bar) {
+    const POINT beside = PlaceBesideToolbar(bars.toolbar, toolbar, bar);
+    const int gap = GapBeside(toolbar);
+    if (beside.x + bar.width + gap <= bars.right.x)
+        return beside;
+    return POINT{bars.right.x + rightBar.width - bar.width, bars.right.y - gap - bar.height};
 }
 
 POINT PlacePanel(const RECT& t, const RECT& anchor, Size panel,

@@ -156,9 +156,10 @@ void OverlaySet::Layout(const OverlayTarget& target) {
     toolbar.MoveTo(p.toolbar.x, p.toolbar.y);
     pageBarRight.MoveTo(p.right.x, p.right.y);
     inkActions.Layout(h, dpi);
-    const POINT beside = PlaceBesideToolbar(p.toolbar, Size{toolbar.Width(), toolbar.Height()},
-                                            Size{inkActions.Width(), inkActions.Height()});
-    inkActions.MoveTo(beside.x, beside.y);
+    const POINT at = PlaceInkActions(p, Size{toolbar.Width(), toolbar.Height()},
+                                     Size{pageBarRight.Width(), pageBarRight.Height()},
+                                     Size{inkActions.Width(), inkActions.Height()});
+    inkActions.MoveTo(at.x, at.y);
 }
 
 Panel& OverlaySet::PanelOf(PanelKind kind) noexcept {
