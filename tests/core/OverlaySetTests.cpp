@@ -78,6 +78,29 @@ TEST(OverlaySetPlacement, BarsAreNeverShownAnywhereButTheirPlace) {
     overlays.Hide();
 }
 
+// The show moved to another monitor (the overlays follow the audience's
+// window, the display changed) while the pen panel was open.
+TEST(OverlaySetPlacement, AnOpenPanelGoesWithTheToolbar) {
+    GdiplusSession gdiplus;
+    Settings settings;
+    OverlaySet overlays(settings);
+    std::wstring failed;
+    DWORD error = 0;
+    ASSERT_TRUE(overlays.Create(::GetModuleHandleW(nullptr), failed, error));
+    overlays.Show(OverlayTarget{RECT{0, 0, 1920, 1080}, 96});
+    overlays.TogglePanel(PanelKind::Pen);
+    ASSERT_TRUE(overlays.penPanel.IsVisible());
+    const RECT projector{1920, 0, 3200, 1024};
+    overlays.Show(OverlayTarget{projector, 96});
+    EXPECT_TRUE(overlays.penPanel.IsVisible());
+    const RECT panel = overlays.penPanel.ScreenRect();
+    const RECT bar = overlays.toolbar.ScreenRect();
+    EXPECT_GE(panel.left, projector.left) << "the panel stayed on the other monitor";
+    EXPECT_LE(panel.right, projector.right);
+    EXPECT_LE(panel.bottom, bar.top) << "not above the tool bar";
+    overlays.Hide();
+}
+
 LPARAM At(int x, int y) {
     return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y));
 }

@@ -109,10 +109,7 @@ void OverlaySet::TogglePanel(PanelKind kind) {
         return;
     }
     ClosePanels();
-    which.PrepareToOpen(canvas.Height(), dpi);
-    const POINT at = PlacePanel(toolbar.ScreenRect(), AnchorOf(kind),
-                                Size{which.Width(), which.Height()}, EnumMonitors());
-    which.MoveTo(at.x, at.y);
+    PlacePanelOf(kind);
     which.Show(true);
     which.BringToTop();
     UpdateCanvasRegion();
@@ -160,6 +157,20 @@ void OverlaySet::Layout(const OverlayTarget& target) {
                                      Size{pageBarRight.Width(), pageBarRight.Height()},
                                      Size{inkActions.Width(), inkActions.Height()});
     inkActions.MoveTo(at.x, at.y);
+    // An open panel goes with its tool bar (the show moved to another monitor).
+    for (PanelKind kind : {PanelKind::Pen, PanelKind::Eraser}) {
+        Panel& panel = PanelOf(kind);
+        if (panel.IsVisible())
+            PlacePanelOf(kind);
+    }
+}
+
+void OverlaySet::PlacePanelOf(PanelKind kind) {
+    Panel& panel = PanelOf(kind);
+    panel.PrepareToOpen(canvas.Height(), dpi);
+    const POINT at = PlacePanel(toolbar.ScreenRect(), AnchorOf(kind),
+                                Size{panel.Width(), panel.Height()}, EnumMonitors());
+    panel.MoveTo(at.x, at.y);
 }
 
 Panel& OverlaySet::PanelOf(PanelKind kind) noexcept {

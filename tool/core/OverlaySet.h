@@ -70,6 +70,8 @@ class OverlaySet {
     void Layout(const OverlayTarget& target);
     Panel& PanelOf(PanelKind kind) noexcept;
     RECT AnchorOf(PanelKind kind) const noexcept;
+    // Lays the panel out for the current size and puts it above its tool-bar button.
+    void PlacePanelOf(PanelKind kind);
     void UpdateCanvasRegion();
 
     std::array<ButtonBar*, 3> bars;
