@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/Paint.h"
+#include "support/TestPaths.h"
 #include "tool/core/OverlayPlacement.h"
 #include "tool/core/OverlaySet.h"
 
@@ -35,15 +36,24 @@ LRESULT CALLBACK RecordPlacement(int code, WPARAM wParam, LPARAM lParam) {
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-TEST(OverlaySetPlacement, BarsAreNeverShownAnywhereButTheirPlace) {
+// The overlay windows of one set, made for each test.
+class OverlayWindows : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(overlays.Create(::GetModuleHandleW(nullptr), failed, error))
+            << "could not make " << test::Narrow(failed) << " error " << error;
+    }
+
     GdiplusSession gdiplus;
     Settings settings;
-    OverlaySet overlays(settings);
+    OverlaySet overlays{settings};
     std::wstring failed;
     DWORD error = 0;
-    ASSERT_TRUE(overlays.Create(::GetModuleHandleW(nullptr), failed, error))
-        << "could not make " << failed.size() << " error " << error;
+};
+class OverlaySetPlacement : public OverlayWindows {};
+class OverlaySetInkActions : public OverlayWindows {};
 
+TEST_F(OverlaySetPlacement, BarsAreNeverShownAnywhereButTheirPlace) {
     std::vector<Placement> placements;
     g_placements = &placements;
     HHOOK hook =
@@ -80,13 +90,7 @@ TEST(OverlaySetPlacement, BarsAreNeverShownAnywhereButTheirPlace) {
 
 // The show moved to another monitor (the overlays follow the audience's
 // window, the display changed) while the pen panel was open.
-TEST(OverlaySetPlacement, AnOpenPanelGoesWithTheToolbar) {
-    GdiplusSession gdiplus;
-    Settings settings;
-    OverlaySet overlays(settings);
-    std::wstring failed;
-    DWORD error = 0;
-    ASSERT_TRUE(overlays.Create(::GetModuleHandleW(nullptr), failed, error));
+TEST_F(OverlaySetPlacement, AnOpenPanelGoesWithTheToolbar) {
     overlays.Show(OverlayTarget{RECT{0, 0, 1920, 1080}, 96});
     overlays.TogglePanel(PanelKind::Pen);
     ASSERT_TRUE(overlays.penPanel.IsVisible());
@@ -105,13 +109,7 @@ LPARAM At(int x, int y) {
     return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y));
 }
 
-TEST(OverlaySetInkActions, StandBesideTheToolbarWhileThePenOrEraserIsTheTool) {
-    GdiplusSession gdiplus;
-    Settings settings;
-    OverlaySet overlays(settings);
-    std::wstring failed;
-    DWORD error = 0;
-    ASSERT_TRUE(overlays.Create(::GetModuleHandleW(nullptr), failed, error));
+TEST_F(OverlaySetInkActions, StandBesideTheToolbarWhileThePenOrEraserIsTheTool) {
     overlays.Show(OverlayTarget{RECT{0, 0, 1920, 1080}, 96});
     EXPECT_FALSE(overlays.inkActions.IsVisible()) << "the pointer tool has no ink actions";
 
@@ -163,13 +161,7 @@ TEST(OverlaySetInkActions, StandBesideTheToolbarWhileThePenOrEraserIsTheTool) {
     EXPECT_FALSE(overlays.inkActions.IsVisible());
 }
 
-TEST(OverlaySetPlacement, AWindowThatCannotBeMadeIsNamed) {
-    GdiplusSession gdiplus;
-    Settings settings;
-    OverlaySet overlays(settings);
-    std::wstring failed;
-    DWORD error = 0;
-    ASSERT_TRUE(overlays.Create(::GetModuleHandleW(nullptr), failed, error));
+TEST_F(OverlaySetPlacement, AWindowThatCannotBeMadeIsNamed) {
     // A second set of windows for the same objects cannot be made: the first
     // window that fails is named, with the system's reason.
     EXPECT_FALSE(overlays.Create(::GetModuleHandleW(nullptr), failed, error));

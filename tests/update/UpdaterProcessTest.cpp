@@ -106,6 +106,18 @@ class UpdaterProcessTest : public ::testing::Test {
         EXPECT_TRUE(ReadBytes(appPath) == oldProgram);
         EXPECT_EQ(ReadText(*folder / L"v.txt"), "1.0.0");
     }
+    // An updater run as elevated, given --app of a program elsewhere: it says it
+    // refuses, and closes when asked.
+    void RunRefusedAsElevated() {
+        auto updater = StartUpdater(true);
+        HWND window = WindowOf(*updater);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(WaitForStatusPicture(
+            window, UpdaterStatus(UpdatePhase::Failed, kForeignAppRefusedText, L"", L""),
+            L"updater-process-foreign-app-refused", 30s));
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(updater->WaitExit(20s));
+    }
     static uint64_t SizeOf(const std::wstring& path) {
         WIN32_FILE_ATTRIBUTE_DATA data{};
         if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
@@ -398,8 +410,6 @@ TEST_F(UpdaterProcessTest, LockedProgramIsReplacedOnceLetGo) {
     EXPECT_TRUE(updater->WaitExit(20s));
 }
 
-// The swap fails for good while the program ran: the old program is started
-// again from its place and the status says the old version was kept.
 // Elevated, the updater takes --app only as the program beside itself: any
 // program of the user can start it with a path of its choosing. Wine reads
 // every process as elevated; the test build takes its elevation from
@@ -407,16 +417,9 @@ TEST_F(UpdaterProcessTest, LockedProgramIsReplacedOnceLetGo) {
 TEST_F(UpdaterProcessTest, ElevatedUpdaterRefusesAnAppPathElsewhere) {
     Publish(0);
     ScopedEnv elevated(L"TPT_UPDATER_ELEVATED", L"1");
-    auto updater = StartUpdater(true);
-    HWND window = WindowOf(*updater);
-    ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(WaitForStatusPicture(
-        window, UpdaterStatus(UpdatePhase::Failed, kForeignAppRefusedText, L"", L""),
-        L"updater-process-foreign-app-refused", 30s));
+    RunRefusedAsElevated();
     EXPECT_EQ(VersionChecks(), 0u) << "the site was asked";
     ExpectUntouched();
-    ::PostMessageW(window, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(updater->WaitExit(20s));
 }
 
 // Elevated, the log folder still belongs to the user, whose programs may make
@@ -436,19 +439,14 @@ TEST_F(UpdaterProcessTest, ElevatedUpdaterWritesNoLogThroughAPlantedHardLink) {
             ASSERT_TRUE(::CreateHardLinkW(logPath.c_str(), other.c_str(), nullptr));
         else
             ASSERT_TRUE(::DeleteFileW(logPath.c_str()));
-        auto updater = StartUpdater(true);
-        HWND window = WindowOf(*updater);
-        ASSERT_NE(window, nullptr);
-        EXPECT_TRUE(WaitForStatusPicture(
-            window, UpdaterStatus(UpdatePhase::Failed, kForeignAppRefusedText, L"", L""),
-            L"updater-process-foreign-app-refused", 30s));
-        ::PostMessageW(window, WM_CLOSE, 0, 0);
-        EXPECT_TRUE(updater->WaitExit(20s));
+        RunRefusedAsElevated();
         EXPECT_EQ(ReadText(other), "not the log's\r\n");
         EXPECT_EQ(LogHasInOrder({"start: version", "exit: code 0"}), !planted) << LogText();
     }
 }
 
+// The swap fails for good while the program ran: the old program is started
+// again from its place and the status says the old version was kept.
 TEST_F(UpdaterProcessTest, FailedReplacementStartsTheOldProgramAgain) {
     Publish(0);
     ChildProcess running(appPath, L"");
