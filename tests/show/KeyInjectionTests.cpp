@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -26,6 +27,18 @@ using test::FakeShowOptions;
 
 constexpr uint32_t kExtended = 1u << 24;
 constexpr uint32_t kUpBits = 0xC0000000u;
+constexpr auto kForegroundSettles = 300ms;
+
+// Which window is in front, for a failure's message.
+std::string ForegroundText() {
+    HWND front = ::GetForegroundWindow();
+    wchar_t title[128] = L"";
+    if (front)
+        ::GetWindowTextW(front, title, 128);
+    std::string text = "foreground: ";
+    text.append(front ? test::Narrow(title) : std::string("none"));
+    return text;
+}
 
 // A window of the test that takes the foreground and records the keys it gets.
 class ProbeWindow {
@@ -44,16 +57,29 @@ class ProbeWindow {
     ProbeWindow& operator=(const ProbeWindow&) = delete;
     HWND get() const { return window_.get(); }
     const std::vector<WPARAM>& KeysDown() const { return keysDown_; }
-    // The test's own window: a plain foreground request, repeated until it holds.
+    // The test's own window: a plain foreground request, repeated until it has
+    // held for a while. Under X a focus change that is still on its way (the
+    // show's own activation at its start, an earlier request of the test) can
+    // take the foreground back after it first reads as ours, and the keys sent
+    // next would then be lost with it.
     bool MakeForeground() {
+        auto heldSince = std::chrono::steady_clock::now();
+        bool held = false;
         return test::PumpUntil(
             [&] {
-                if (::GetForegroundWindow() == get())
-                    return true;
-                ::SetForegroundWindow(get());
-                return false;
+                auto now = std::chrono::steady_clock::now();
+                if (::GetForegroundWindow() != get()) {
+                    held = false;
+                    ::SetForegroundWindow(get());
+                    return false;
+                }
+                if (!held) {
+                    held = true;
+                    heldSince = now;
+                }
+                return now - heldSince >= kForegroundSettles;
             },
-            5s);
+            10s);
     }
     LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
         if (message == WM_KEYDOWN) {
@@ -104,7 +130,7 @@ class KeyInjectionTest : public testing::Test {
 TEST_F(KeyInjectionTest, PostedKeysReachTheShowWithoutForegroundChange) {
     UINT scan = ::MapVirtualKeyW(VK_NEXT, MAPVK_VK_TO_VSC);
     ASSERT_NE(scan, 0u);
-    SendPageKey(show_->Window(), true, KeyModePostMessage);
+    ASSERT_TRUE(SendPageKey(show_->Window(), true, KeyModePostMessage));
     ASSERT_TRUE(WaitForKeyMessages(2));
     auto keys = KeyMessages(*show_);
     EXPECT_EQ(keys[0].message, "WM_KEYDOWN");
@@ -118,14 +144,14 @@ TEST_F(KeyInjectionTest, PostedKeysReachTheShowWithoutForegroundChange) {
     EXPECT_EQ(::GetForegroundWindow(), probe_.get());
     EXPECT_TRUE(test::WaitUntil([&] { return show_->Slide() == 2; }, 5s));
 
-    SendPageKey(show_->Window(), false, KeyModePostMessage);
+    ASSERT_TRUE(SendPageKey(show_->Window(), false, KeyModePostMessage));
     ASSERT_TRUE(WaitForKeyMessages(4));
     keys = KeyMessages(*show_);
     EXPECT_EQ(keys[2].vk, static_cast<unsigned>(VK_PRIOR));
     EXPECT_EQ(keys[2].lParam, ::MapVirtualKeyW(VK_PRIOR, MAPVK_VK_TO_VSC) << 16);
     EXPECT_TRUE(test::WaitUntil([&] { return show_->Slide() == 1; }, 5s));
 
-    SendEscapeKey(show_->Window(), KeyModePostMessage);
+    ASSERT_TRUE(SendEscapeKey(show_->Window(), KeyModePostMessage));
     ASSERT_TRUE(show_->WaitForExit(10s)) << "Escape did not end the show";
     keys = KeyMessages(*show_);
     ASSERT_GE(keys.size(), 5u);
@@ -141,8 +167,8 @@ class SynthesisedKeyTest : public KeyInjectionTest, public testing::WithParamInt
 
 TEST_P(SynthesisedKeyTest, ActivatesTheShowAndInjectsInput) {
     const int keyMode = GetParam();
-    SendPageKey(show_->Window(), true, keyMode);
-    ASSERT_TRUE(WaitForKeyMessages(2));
+    ASSERT_TRUE(SendPageKey(show_->Window(), true, keyMode)) << ForegroundText();
+    ASSERT_TRUE(WaitForKeyMessages(2)) << ForegroundText();
     EXPECT_EQ(::GetForegroundWindow(), show_->Window());
     auto keys = KeyMessages(*show_);
     std::printf("synthesised Page Down: down lParam 0x%08X, up lParam 0x%08X\n", keys[0].lParam,
@@ -159,8 +185,8 @@ TEST_P(SynthesisedKeyTest, ActivatesTheShowAndInjectsInput) {
 
     // Page Up from another foreground window.
     ASSERT_TRUE(probe_.MakeForeground());
-    SendPageKey(show_->Window(), false, keyMode);
-    ASSERT_TRUE(WaitForKeyMessages(4));
+    ASSERT_TRUE(SendPageKey(show_->Window(), false, keyMode)) << ForegroundText();
+    ASSERT_TRUE(WaitForKeyMessages(4)) << ForegroundText();
     keys = KeyMessages(*show_);
     EXPECT_EQ(keys[2].vk, static_cast<unsigned>(VK_PRIOR));
     EXPECT_TRUE(keys[2].foreground);
@@ -169,7 +195,7 @@ TEST_P(SynthesisedKeyTest, ActivatesTheShowAndInjectsInput) {
     EXPECT_TRUE(probe_.KeysDown().empty()) << "a key went to the window that had the foreground";
 
     ASSERT_TRUE(probe_.MakeForeground());
-    SendEscapeKey(show_->Window(), keyMode);
+    ASSERT_TRUE(SendEscapeKey(show_->Window(), keyMode)) << ForegroundText();
     ASSERT_TRUE(show_->WaitForExit(10s)) << "Escape did not end the show";
     keys = KeyMessages(*show_);
     ASSERT_GE(keys.size(), 5u);
@@ -191,8 +217,8 @@ TEST_F(KeyInjectionTest, ShowTakesTheForegroundFromAnotherProgram) {
     ASSERT_TRUE(other->Raise({show_->Window()}));
     ASSERT_TRUE(test::WaitUntil([&] { return ::GetForegroundWindow() == other->Window(); }, 5s));
 
-    SendPageKey(show_->Window(), true, KeyModeSendInput);
-    ASSERT_TRUE(WaitForKeyMessages(2));
+    ASSERT_TRUE(SendPageKey(show_->Window(), true, KeyModeSendInput)) << ForegroundText();
+    ASSERT_TRUE(WaitForKeyMessages(2)) << ForegroundText();
     EXPECT_EQ(::GetForegroundWindow(), show_->Window());
     auto keys = KeyMessages(*show_);
     EXPECT_EQ(keys[0].vk, static_cast<unsigned>(VK_NEXT));
@@ -212,9 +238,9 @@ TEST_F(KeyInjectionTest, DeadOrNullWindowGetsNothing) {
     ASSERT_FALSE(::IsWindow(dead));
     for (HWND window : {dead, static_cast<HWND>(nullptr)}) {
         for (int keyMode : {KeyModeSendInput, KeyModePostMessage}) {
-            SendPageKey(window, true, keyMode);
-            SendPageKey(window, false, keyMode);
-            SendEscapeKey(window, keyMode);
+            EXPECT_FALSE(SendPageKey(window, true, keyMode));
+            EXPECT_FALSE(SendPageKey(window, false, keyMode));
+            EXPECT_FALSE(SendEscapeKey(window, keyMode));
         }
     }
     // Input injected by mistake would reach the foreground window before this marker.
