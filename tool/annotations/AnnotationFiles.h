@@ -1,9 +1,10 @@
 #pragma once
-// The annotated slides on disk: the user's Pictures folder, the folders under
-// it and a picture file replaced whole. Failures return the Windows error code
-// (0 for success).
+// The annotated slides on disk: the user's Pictures folder and the folders
+// under it. Failures return the Windows error code (0 for success).
 
 #include <windows.h>
+
+#include "common/WholeFile.h"
 
 #include <cstdint>
 #include <span>
@@ -20,7 +21,5 @@ DWORD AnnotationsFolder(std::wstring& path);
 // says whether it was there already.
 DWORD MakeSubfolder(const std::wstring& parent, const std::wstring& name, std::wstring& path,
                     bool* existed = nullptr);
-// Writes the bytes under a temporary name next to path and moves it over path.
-DWORD WriteWholeFile(const std::wstring& path, std::span<const uint8_t> bytes);
 
 }  // namespace tpt
