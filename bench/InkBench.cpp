@@ -225,7 +225,7 @@ void BenchStrokePoints(TimedCanvas& canvas, Settings& settings, PenKind kind,
             Up(canvas, path[n - 1]);
             if (kind != PenKindPen)
                 continue;
-            const Stroke& drawn = canvas.PageStrokes(canvas.Page())->back().stroke;
+            const Stroke& drawn = canvas.Document().Strokes(canvas.ShownPage())->back().stroke;
             if (drawn.Points().size() != n) {
                 std::printf("  !! stroke has %zu points, expected %zu\n", drawn.Points().size(), n);
             }
@@ -414,7 +414,7 @@ void BenchEraseStep(TimedCanvas& canvas) {
         std::vector<double> changingOwn;
         // A step changed ink when the page's strokes are not the same ones afterwards.
         auto signature = [&canvas] {
-            const Canvas::StrokeList& list = *canvas.PageStrokes(canvas.Page());
+            const StrokeList& list = *canvas.Document().Strokes(canvas.ShownPage());
             return list.size() + (list.empty() ? 0 : list.back().serial << 20);
         };
         for (int row = 0; row < 5; ++row) {
@@ -438,7 +438,7 @@ void BenchEraseStep(TimedCanvas& canvas) {
                page.restAway ? nullptr : (std::string(page.key) + "-cut").c_str());
     }
     // The cut alone on the last page, no render: every stroke tested, none changed.
-    Canvas::StrokeList& list = const_cast<Canvas::StrokeList&>(*canvas.PageStrokes(canvas.Page()));
+    StrokeList& list = const_cast<StrokeList&>(*canvas.Document().Strokes(canvas.ShownPage()));
     std::vector<double> pure;
     for (int i = 0; i < kSamples; ++i) {
         pure.push_back(TimeMs([&] {
@@ -592,10 +592,10 @@ void BenchMemory(Canvas& canvas) {
     canvas.Show(true);  // what painting keeps per stroke, it keeps from now on
     const size_t after = HeapBytesInUse();
     size_t points = 0;
-    for (const auto& entry : *canvas.PageStrokes(canvas.Page()))
+    for (const auto& entry : *canvas.Document().Strokes(canvas.ShownPage()))
         points += entry.stroke.Points().size();
     std::printf("  %zu strokes, %zu points: %zu bytes, %.1f bytes per stroke point\n",
-                canvas.PageStrokes(canvas.Page())->size(), points, after - before,
+                canvas.Document().Strokes(canvas.ShownPage())->size(), points, after - before,
                 static_cast<double>(after - before) / static_cast<double>(points));
     std::printf("  plus the retained layer of finished ink: %zu bytes at %dx%d, whatever the ink\n",
                 static_cast<size_t>(canvas.Width()) * static_cast<size_t>(canvas.Height()) * 4,
@@ -638,7 +638,8 @@ int RunBenchmarks() {
         return 1;
     }
     Settings settings;
-    TimedCanvas canvas(settings);
+    InkDocument document;
+    TimedCanvas canvas(settings, document);
     if (!canvas.Create(0, 0, 100, 100, kCanvasClass)) {
         std::printf("canvas window failed\n");
         return 1;

@@ -35,12 +35,12 @@ class AnnotationKeeperTest : public ::testing::Test {
         ASSERT_TRUE(RegisterOverlayClass(::GetModuleHandleW(nullptr), L"TamberPptToolCanvas"));
     }
     void SetUp() override {
-        canvas = std::make_unique<Canvas>(settings);
+        canvas = std::make_unique<Canvas>(settings, document);
         ASSERT_TRUE(canvas->Create(0, 0, 100, 100, L"TamberPptToolCanvas"));
         canvas->SetBounds(0, 0, 400, 300);
         canvas->Show(true);
         canvas->SetMode(InkMode::Pen);
-        keeper = std::make_unique<AnnotationKeeper>(*canvas, writer);
+        keeper = std::make_unique<AnnotationKeeper>(document, *canvas, writer);
         keeper->onFailureNotice = [this](const std::wstring& text) { notices.push_back(text); };
         writer.onWriteFailed = [this] { failed = true; };
         writer.SetClock([this] { return now.load(); });
@@ -72,6 +72,7 @@ class AnnotationKeeperTest : public ::testing::Test {
     }
 
     Settings settings;
+    InkDocument document;
     std::unique_ptr<Canvas> canvas;
     AnnotationWriter writer;
     std::unique_ptr<AnnotationKeeper> keeper;
@@ -91,7 +92,7 @@ TEST_F(AnnotationKeeperTest, AFailedWriteLosesNoInkAndIsSaidOnceAShow) {
     ASSERT_NO_FATAL_FAILURE(Settle());
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0].find(L"错误码"), std::wstring::npos);
-    EXPECT_EQ(canvas->InkedPages(), (std::vector<int>{1, 3})) << "the ink is still there";
+    EXPECT_EQ(document.InkedPages(), (std::vector<PageKey>{PositionPage(1), PositionPage(3)})) << "the ink is still there";
 
     // The folder is back: the next write brings the pages that failed.
     ASSERT_TRUE(::CreateDirectoryW(pictures.Child(L"Pictures").c_str(), nullptr));

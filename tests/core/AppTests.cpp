@@ -418,7 +418,7 @@ TEST_F(AppBookkeeping, TheEndOfTheSessionKeepsTheInkedPagesBeforeItReturns) {
             send(WM_MOUSEMOVE, x, MK_LBUTTON);
         send(WM_LBUTTONUP, 600, 0);
     }
-    ASSERT_EQ(overlays.canvas.InkedPages(), (std::vector<int>{1, 4}));
+    ASSERT_EQ(app.Ink().InkedPages(), (std::vector<PageKey>{PositionPage(1), PositionPage(4)}));
 
     EXPECT_EQ(app.WindowProc(nullptr, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE)
         << "the end of the session is never refused";

@@ -46,7 +46,8 @@ class OverlayWindows : public testing::Test {
 
     GdiplusSession gdiplus;
     Settings settings;
-    OverlaySet overlays{settings};
+    InkDocument ink;
+    OverlaySet overlays{settings, ink};
     std::wstring failed;
     DWORD error = 0;
 };
@@ -148,7 +149,7 @@ TEST_F(OverlaySetInkActions, StandBesideTheToolbarWhileThePenOrEraserIsTheTool) 
     const int ux = (undo.left + undo.right) / 2, uy = (undo.top + undo.bottom) / 2;
     ::SendMessageW(overlays.inkActions.Hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, At(ux, uy));
     ::SendMessageW(overlays.inkActions.Hwnd(), WM_LBUTTONUP, 0, At(ux, uy));
-    EXPECT_TRUE(overlays.canvas.PageStrokes(1)->empty());
+    EXPECT_TRUE(ink.Strokes(PositionPage(1))->empty());
     EXPECT_FALSE(overlays.inkActions.Available(InkAction::Undo));
     EXPECT_TRUE(overlays.inkActions.Available(InkAction::Redo));
     overlays.canvas.SetPage(2);

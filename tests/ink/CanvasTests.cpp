@@ -48,7 +48,7 @@ class CanvasTest : public ::testing::Test {
     }
 
     void SetUp() override {
-        canvas = std::make_unique<Canvas>(settings);
+        canvas = std::make_unique<Canvas>(settings, document);
         ASSERT_TRUE(canvas->Create(0, 0, 100, 100, L"TamberPptToolCanvas"));
         canvas->onPointerDown = [this] { ++pointerDowns; };
         canvas->SetClock([this] { return now; });
@@ -87,11 +87,11 @@ class CanvasTest : public ::testing::Test {
     }
 
     size_t StrokeCount(int page = 1) const {
-        const Canvas::StrokeList* list = canvas->PageStrokes(page);
+        const StrokeList* list = document.Strokes(PositionPage(page));
         return list ? list->size() : 0;
     }
     const Stroke& StrokeAt(size_t index, int page = 1) const {
-        return canvas->PageStrokes(page)->at(index).stroke;
+        return document.Strokes(PositionPage(page))->at(index).stroke;
     }
     uint32_t Pixel(int px, int py) const { return canvas->PixelAt(px, py); }
     LONG_PTR ExStyle() const { return ::GetWindowLongPtrW(canvas->Hwnd(), GWL_EXSTYLE); }
@@ -133,6 +133,7 @@ class CanvasTest : public ::testing::Test {
     }
 
     Settings settings;
+    InkDocument document;
     std::unique_ptr<Canvas> canvas;
     int pointerDowns = 0;
     uint64_t now = 1000000;
@@ -146,7 +147,7 @@ TEST_F(CanvasTest, StartsClickThroughAndInvisibleAndTakesInputOutsideNone) {
     EXPECT_EQ(::SendMessageW(canvas->Hwnd(), WM_ERASEBKGND, 0, 0), 1);
 
     Click(100, 100);  // the pointer tool draws nothing
-    EXPECT_EQ(canvas->PageStrokes(1), nullptr);
+    EXPECT_EQ(document.Strokes(PositionPage(1)), nullptr);
     EXPECT_EQ(pointerDowns, 0);
 
     canvas->SetMode(InkMode::Pen);
@@ -297,7 +298,7 @@ TEST_F(CanvasTest, EraserOutlineFollowsTheHoverAndHidesOnLeave) {
     EXPECT_TRUE(SameRect(canvas->LastRenderedArea(), {108, 70, 312, 210}));  // old and new
     EXPECT_EQ(Pixel(120, 80), kClear);
     EXPECT_GT(Pixel(300, 200) >> 24, 0x30u);
-    EXPECT_EQ(canvas->PageStrokes(1), nullptr);  // hovering erases nothing, draws nothing
+    EXPECT_EQ(document.Strokes(PositionPage(1)), nullptr);  // hovering erases nothing, draws nothing
     EXPECT_TRUE(MatchesFullRepaint());
 
     ::SendMessageW(canvas->Hwnd(), WM_MOUSELEAVE, 0, 0);
@@ -390,7 +391,7 @@ TEST_F(CanvasTest, PagesKeepTheirInkInDrawingOrder) {
     EXPECT_EQ(canvas->Page(), 2);
     EXPECT_TRUE(SameRect(canvas->LastRenderedArea(), {0, 0, kWidth, kHeight}));
     EXPECT_EQ(Pixel(101, 100), kClear);
-    EXPECT_EQ(canvas->PageStrokes(2), nullptr);
+    EXPECT_EQ(document.Strokes(PositionPage(2)), nullptr);
 
     canvas->SetPage(1);
     ASSERT_EQ(StrokeCount(), 2u);
@@ -419,9 +420,9 @@ TEST_F(CanvasTest, ClearPageDropsEveryReferenceToTheDestroyedStrokes) {
     Down(100, 100);
     Touch({{5, TOUCHEVENTF_DOWN, 200, 100}});
     ASSERT_EQ(StrokeCount(), 2u);
-    canvas->ClearPage(-1);
+    canvas->ClearPage();
     EXPECT_EQ(StrokeCount(), 0u);
-    ASSERT_NE(canvas->PageStrokes(1), nullptr);  // the entry stays, empty
+    ASSERT_NE(document.Strokes(PositionPage(1)), nullptr);  // the entry stays, empty
     // The pointers stay down but draw into nothing.
     EXPECT_TRUE(canvas->HasPointer(kMousePointer));
     EXPECT_TRUE(canvas->HasPointer(TouchPointer(5)));
@@ -449,16 +450,14 @@ TEST_F(CanvasTest, ClearPageTouchesOnlyItsPage) {
     Click(100, 100);
     canvas->SetPage(3);
     const int renders = canvas->RenderCount();
-    canvas->ClearPage(-1);  // never inked: repaints, creates nothing
+    canvas->ClearPage();  // never inked: repaints, creates nothing
     EXPECT_EQ(canvas->RenderCount(), renders + 1);
-    EXPECT_EQ(canvas->PageStrokes(3), nullptr);
+    EXPECT_EQ(document.Strokes(PositionPage(3)), nullptr);
     Click(50, 50);
     EXPECT_EQ(StrokeCount(3), 1u);
-    canvas->ClearPage(-1);
+    canvas->ClearPage();
     EXPECT_EQ(StrokeCount(3), 0u);
     EXPECT_EQ(StrokeCount(1), 1u);
-    canvas->ClearPage(1);  // an explicit page
-    EXPECT_EQ(StrokeCount(1), 0u);
 }
 
 TEST_F(CanvasTest, ClearAllRemovesEveryPageAndEndsPointers) {
@@ -467,8 +466,8 @@ TEST_F(CanvasTest, ClearAllRemovesEveryPageAndEndsPointers) {
     canvas->SetPage(2);
     Down(100, 100);
     canvas->ClearAll();
-    EXPECT_EQ(canvas->PageStrokes(1), nullptr);
-    EXPECT_EQ(canvas->PageStrokes(2), nullptr);
+    EXPECT_EQ(document.Strokes(PositionPage(1)), nullptr);
+    EXPECT_EQ(document.Strokes(PositionPage(2)), nullptr);
     EXPECT_FALSE(canvas->HasPointer(kMousePointer));
     EXPECT_EQ(canvas->Page(), 2);
     EXPECT_EQ(Pixel(100, 100), kClear);
@@ -567,7 +566,7 @@ TEST_F(CanvasTest, OneRenderPerTouchMessage) {
 
 TEST_F(CanvasTest, TouchInNoneModeDrawsNothing) {
     Touch({{1, TOUCHEVENTF_DOWN, 100, 100}, {1, TOUCHEVENTF_MOVE, 120, 100}});
-    EXPECT_EQ(canvas->PageStrokes(1), nullptr);
+    EXPECT_EQ(document.Strokes(PositionPage(1)), nullptr);
     EXPECT_FALSE(canvas->HasPointer(TouchPointer(1)));
     EXPECT_EQ(pointerDowns, 0);
 }
@@ -760,7 +759,7 @@ class CanvasSequenceTest : public CanvasTest {
                 canvas->SetPage(static_cast<int>(op.arg));
                 break;
             case Op::ClearPage:
-                canvas->ClearPage(-1);
+                canvas->ClearPage();
                 break;
             case Op::ClearAll:
                 canvas->ClearAll();
@@ -995,20 +994,20 @@ TEST_F(CanvasTest, ErasingLeavesUntouchedStrokesAsTheyWere) {
     Down(196, 98);  // wholly covered
     Move(200, 102);
     Up(200, 102);
-    const std::vector<uint64_t> serials = {canvas->PageStrokes(1)->at(0).serial,
-                                           canvas->PageStrokes(1)->at(2).serial};
+    const std::vector<uint64_t> serials = {document.Strokes(PositionPage(1))->at(0).serial,
+                                           document.Strokes(PositionPage(1))->at(2).serial};
 
     canvas->SetMode(InkMode::Eraser);
     Down(200, 100);
     Up(200, 100);
     std::vector<uint32_t> order;
-    for (const auto& entry : *canvas->PageStrokes(1))
+    for (const auto& entry : *document.Strokes(PositionPage(1)))
         order.push_back(entry.stroke.Color());
     EXPECT_EQ(order, (std::vector<uint32_t>{colors[0], colors[1], colors[1], colors[2]}));
     // The untouched strokes are the very same ones, moved along: not copies, which
     // would wait to be rebuilt.
-    EXPECT_EQ(canvas->PageStrokes(1)->at(0).serial, serials[0]);
-    EXPECT_EQ(canvas->PageStrokes(1)->at(3).serial, serials[1]);
+    EXPECT_EQ(document.Strokes(PositionPage(1))->at(0).serial, serials[0]);
+    EXPECT_EQ(document.Strokes(PositionPage(1))->at(3).serial, serials[1]);
     EXPECT_FALSE(StrokeAt(0).IsDirty());
     EXPECT_FALSE(StrokeAt(3).IsDirty());
     EXPECT_TRUE(MatchesFullRepaint());
@@ -1032,7 +1031,7 @@ class CanvasHistoryTest : public CanvasTest {
     void Scribble(int y) { Stroke({{40, y}, {120, y + 30}, {200, y}, {280, y + 30}, {360, y}}); }
     std::vector<uint64_t> Serials(int page = 1) const {
         std::vector<uint64_t> serials;
-        if (const Canvas::StrokeList* list = canvas->PageStrokes(page)) {
+        if (const StrokeList* list = document.Strokes(PositionPage(page))) {
             for (const auto& e : *list)
                 serials.push_back(e.serial);
         }
@@ -1106,7 +1105,7 @@ TEST_F(CanvasHistoryTest, AClearedPageComesBackAndEachPageKeepsItsHistory) {
     Scribble(60);
     Scribble(150);
     const std::vector<uint32_t> inked = Surface();
-    canvas->ClearPage(-1);
+    canvas->ClearPage();
     EXPECT_EQ(Pixel(200, 60), kClear);
     canvas->SetPage(2);
     EXPECT_FALSE(canvas->CanUndo()) << "page 2 has nothing to undo";
@@ -1212,7 +1211,7 @@ TEST_F(CanvasHistoryTest, LaserTrailFadesAfterASecondAndIsNeverStored) {
         Move(px, 150);
     EXPECT_NE(Pixel(200, 150), kClear) << "the trail follows the pointer";
     Up(350, 150);
-    EXPECT_EQ(canvas->PageStrokes(1), nullptr);
+    EXPECT_EQ(document.Strokes(PositionPage(1)), nullptr);
     EXPECT_FALSE(canvas->CanUndo());
     EXPECT_EQ(canvas->LaserTrails(), 1u);
     const uint32_t full = Alpha(200, 150);
@@ -1344,9 +1343,9 @@ TEST_F(TwoFingerTapTest, ATapAcrossAPageChangeChangesNothing) {
     canvas->SetPage(2);
     now += 60;
     Touch({{7, TOUCHEVENTF_UP, 420, 60}, {8, TOUCHEVENTF_UP, 500, 60}});
-    EXPECT_EQ(canvas->PageStrokes(2)->size(), 2u);
+    EXPECT_EQ(document.Strokes(PositionPage(2))->size(), 2u);
     EXPECT_FALSE(canvas->CanRedo()) << "a step of the new slide was undone";
-    EXPECT_EQ(canvas->PageStrokes(1)->size(), 3u) << "the fingers' dots stay where they drew";
+    EXPECT_EQ(document.Strokes(PositionPage(1))->size(), 3u) << "the fingers' dots stay where they drew";
 }
 
 // A straight line ended by anything but its own release (the tool or the page

@@ -19,12 +19,18 @@ ShowMinute Now() {
 
 }  // namespace
 
-InkSignature AnnotationKeeper::Signature(int page) const {
+int AnnotationKeeper::PositionOf(PageKey page) const {
+    if (positionOf)
+        return positionOf(page);
+    return page.kind == PageKind::Position ? page.value : 0;
+}
+
+InkSignature AnnotationKeeper::Signature(PageKey page) const {
     InkSignature signature;
-    const Canvas::StrokeList* list = canvas.PageStrokes(page);
+    const StrokeList* list = ink.Strokes(page);
     if (!list)
         return signature;
-    for (const Canvas::PageStroke& entry : *list) {
+    for (const PageStroke& entry : *list) {
         ++signature.strokes;
         signature.points += entry.stroke.Points().size();
         signature.serials = (signature.serials * 0x100000001B3ull) ^ entry.serial;
@@ -33,8 +39,9 @@ InkSignature AnnotationKeeper::Signature(int page) const {
 }
 
 void AnnotationKeeper::NoticePageChange() {
-    if (canvas.Page() != lastPage) {
-        lastPage = canvas.Page();
+    const int shown = PositionOf(canvas.ShownPage());
+    if (shown != lastPage) {
+        lastPage = shown;
         // A turn the tool did not make itself was made before anyone here knew.
         writer.PageTurned(!toolTurned);
     }
@@ -48,16 +55,21 @@ void AnnotationKeeper::Check(HWND showWindow) {
     if (!enabled || !showWindow)
         return;
     NoticePageChange();
-    if (plan.Check(lastPage, Signature(lastPage)))
-        writer.TakeSlide(showWindow, lastPage, false);
+    if (lastPage > 0 && plan.Check(lastPage, Signature(canvas.ShownPage())))
+        TakeSlide(showWindow, false);
+}
+
+void AnnotationKeeper::TakeSlide(HWND showWindow, bool beforeTurn) {
+    placements[lastPage] = Placement{canvas.Width(), canvas.Height(), canvas.Mapping()};
+    writer.TakeSlide(showWindow, lastPage, beforeTurn);
 }
 
 void AnnotationKeeper::InkRests(HWND showWindow) {
     if (!enabled || !showWindow)
         return;
     NoticePageChange();
-    if (plan.InkRests(lastPage, Signature(lastPage)))
-        writer.TakeSlide(showWindow, lastPage, false);
+    if (lastPage > 0 && plan.InkRests(lastPage, Signature(canvas.ShownPage())))
+        TakeSlide(showWindow, false);
 }
 
 void AnnotationKeeper::BeforePageTurn(HWND showWindow) {
@@ -66,42 +78,46 @@ void AnnotationKeeper::BeforePageTurn(HWND showWindow) {
     NoticePageChange();
     // Asked for before the key goes out: the show needs at least a frame to
     // draw the next slide, and the writer's thread is waiting for work.
-    if (plan.BeforeTurn(lastPage, Signature(lastPage)))
-        writer.TakeSlide(showWindow, lastPage, true);
+    if (lastPage > 0 && plan.BeforeTurn(lastPage, Signature(canvas.ShownPage())))
+        TakeSlide(showWindow, true);
     writer.PageTurned(false);
     toolTurned = true;  // the page change the next check sees is this one
 }
 
-std::optional<PageInk> AnnotationKeeper::RenderInk(int page) {
-    const Canvas::StrokeList* list = canvas.PageStrokes(page);
-    if (!list || list->empty() || canvas.Width() <= 0 || canvas.Height() <= 0)
+std::optional<PageInk> AnnotationKeeper::RenderInk(PageKey page, int number) {
+    StrokeList* list = ink.Strokes(page);
+    if (!list || list->empty())
         return std::nullopt;
-    float left = 1e30f, top = 1e30f, right = -1e30f, bottom = -1e30f;
-    for (const Canvas::PageStroke& entry : *list) {
-        const InkRect& b = entry.stroke.Bounds();
-        left = std::min(left, b.x);
-        top = std::min(top, b.y);
-        right = std::max(right, b.x + b.w);
-        bottom = std::max(bottom, b.y + b.h);
-    }
+    // Drawn as the canvas showed the slide when its picture was taken, else as it
+    // shows it now.
+    Placement placement{canvas.Width(), canvas.Height(), canvas.Mapping()};
+    if (auto taken = placements.find(number); taken != placements.end())
+        placement = taken->second;
+    if (placement.width <= 0 || placement.height <= 0)
+        return std::nullopt;
+    InkRect bounds;
+    for (const PageStroke& entry : *list)
+        bounds = Union(bounds, entry.stroke.Bounds());
+    const InkRect b = placement.mapping.ToCanvas(bounds);
     // Anti-aliasing reaches a little past the outline.
-    PageInk ink;
-    ink.page = page;
-    ink.canvasWidth = canvas.Width();
-    ink.canvasHeight = canvas.Height();
-    ink.area = RECT{std::max(0L, static_cast<LONG>(std::floor(left)) - 3),
-                    std::max(0L, static_cast<LONG>(std::floor(top)) - 3),
-                    std::min<LONG>(ink.canvasWidth, static_cast<LONG>(std::ceil(right)) + 3),
-                    std::min<LONG>(ink.canvasHeight, static_cast<LONG>(std::ceil(bottom)) + 3)};
-    const int width = ink.area.right - ink.area.left;
-    const int height = ink.area.bottom - ink.area.top;
+    PageInk result;
+    result.page = number;
+    result.canvasWidth = placement.width;
+    result.canvasHeight = placement.height;
+    result.area =
+        RECT{std::max(0L, static_cast<LONG>(std::floor(b.x)) - 3),
+             std::max(0L, static_cast<LONG>(std::floor(b.y)) - 3),
+             std::min<LONG>(result.canvasWidth, static_cast<LONG>(std::ceil(b.x + b.w)) + 3),
+             std::min<LONG>(result.canvasHeight, static_cast<LONG>(std::ceil(b.y + b.h)) + 3)};
+    const int width = result.area.right - result.area.left;
+    const int height = result.area.bottom - result.area.top;
     if (width <= 0 || height <= 0)
         return std::nullopt;
-    ink.pixels.width = width;
-    ink.pixels.height = height;
-    ink.pixels.argb.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    result.pixels.width = width;
+    result.pixels.height = height;
+    result.pixels.argb.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     Gdiplus::Bitmap bitmap(width, height, width * 4, PixelFormat32bppPARGB,
-                           reinterpret_cast<BYTE*>(ink.pixels.argb.data()));
+                           reinterpret_cast<BYTE*>(result.pixels.argb.data()));
     if (bitmap.GetLastStatus() != Gdiplus::Ok)
         return std::nullopt;
     {
@@ -110,25 +126,31 @@ std::optional<PageInk> AnnotationKeeper::RenderInk(int page) {
         graphics.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
         graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-        graphics.TranslateTransform(static_cast<float>(-ink.area.left),
-                                    static_cast<float>(-ink.area.top));
-        canvas.DrawPageInk(page, graphics);
+        graphics.TranslateTransform(static_cast<float>(-result.area.left),
+                                    static_cast<float>(-result.area.top));
+        DrawStrokes(graphics, *list, 0, list->size(), result.area, placement.mapping);
         graphics.Flush(Gdiplus::FlushIntentionSync);
     }
-    return ink;
+    return result;
 }
 
 void AnnotationKeeper::WriteInkedPages() {
     if (!enabled)
         return;
     std::map<int, InkSignature> pages;
-    for (int page : canvas.InkedPages())
-        pages[page] = Signature(page);
+    std::map<int, PageKey> keys;
+    for (PageKey key : ink.InkedPages()) {
+        const int number = PositionOf(key);
+        if (number <= 0)
+            continue;  // a slide that is not in this show
+        pages[number] = Signature(key);
+        keys[number] = key;
+    }
     std::vector<PageInk> inks;
     for (int page : plan.PagesToWrite(pages)) {
         try {
-            if (std::optional<PageInk> ink = RenderInk(page))
-                inks.push_back(std::move(*ink));
+            if (std::optional<PageInk> rendered = RenderInk(keys[page], page))
+                inks.push_back(std::move(*rendered));
         } catch (const std::bad_alloc&) {
             plan.ForgetWritten(page);  // tried again with the next write
         }
@@ -145,6 +167,7 @@ void AnnotationKeeper::ShowStarting() {
     WriteInkedPages();
     writer.ForgetSlides();
     plan.Reset();
+    placements.clear();
     started = Now();
     presentationName.clear();
     lastPage = 0;

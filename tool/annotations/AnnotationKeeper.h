@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -16,19 +17,26 @@
 #include "tool/annotations/AnnotationWriter.h"
 #include "tool/annotations/CapturePlan.h"
 #include "tool/ink/Canvas.h"
+#include "tool/ink/InkDocument.h"
+#include "tool/ink/PageKey.h"
+#include "tool/ink/SlideMapping.h"
 
 namespace tpt {
 
 class AnnotationKeeper {
   public:
-    AnnotationKeeper(Canvas& canvas, AnnotationWriter& writer) noexcept
-        : canvas(canvas), writer(writer) {}
+    AnnotationKeeper(InkDocument& ink, Canvas& canvas, AnnotationWriter& writer) noexcept
+        : ink(ink), canvas(canvas), writer(writer) {}
     AnnotationKeeper(const AnnotationKeeper&) = delete;
     AnnotationKeeper& operator=(const AnnotationKeeper&) = delete;
 
     // A write failed; the text says so. Given once a show, however many
     // pages failed.
     std::function<void(const std::wstring& text)> onFailureNotice;
+
+    // The position in the show of a page's slide, which names its picture; 0 when
+    // the slide is not in the show. Unless set, a page's own position.
+    std::function<int(PageKey)> positionOf;
 
     // Off: no slide is taken and nothing is written.
     void SetEnabled(bool on) noexcept { enabled = on; }
@@ -56,14 +64,26 @@ class AnnotationKeeper {
     std::wstring FolderName() const;
 
   private:
-    InkSignature Signature(int page) const;
-    std::optional<PageInk> RenderInk(int page);
+    // How the canvas showed the slide when its picture was asked for: the ink is
+    // drawn over the picture the same way.
+    struct Placement {
+        int width = 0;
+        int height = 0;
+        SlideMapping mapping;
+    };
+
+    int PositionOf(PageKey page) const;
+    InkSignature Signature(PageKey page) const;
+    void TakeSlide(HWND showWindow, bool beforeTurn);
+    std::optional<PageInk> RenderInk(PageKey page, int number);
     void WriteInkedPages();
     // Tells the writer of a turn, and takes up what its late turns dropped.
     void NoticePageChange();
 
+    InkDocument& ink;
     Canvas& canvas;
     AnnotationWriter& writer;
+    std::map<int, Placement> placements;
     CapturePlan plan;
     bool enabled = true;
     std::wstring presentationName;

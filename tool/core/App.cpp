@@ -234,7 +234,7 @@ void App::OnPenColorChosen(size_t index) {
 }
 
 void App::OnEraserClear() {
-    overlays.canvas.ClearPage(-1);
+    overlays.canvas.ClearPage();
     ::SetTimer(controlWindow.get(), kPanelCloseTimerId, kPanelCloseDelayMs, nullptr);
 }
 

@@ -61,6 +61,7 @@ class App {
     // What the tests look at and drive in-process.
     Settings& CurrentSettings() noexcept { return settings; }
     OverlaySet& Overlays() noexcept { return overlays; }
+    InkDocument& Ink() noexcept { return ink; }
     ShowSession& Session() noexcept { return session; }
     ReportMailbox& Reports() noexcept { return *reports; }
     AnnotationKeeper& Annotations() noexcept { return annotations; }
@@ -86,12 +87,13 @@ class App {
     HINSTANCE instance;
     UniqueWindow controlWindow;
     Settings settings;
-    OverlaySet overlays{settings};
+    InkDocument ink;
+    OverlaySet overlays{settings, ink};
     std::shared_ptr<ReportMailbox> reports = std::make_shared<ReportMailbox>();
     PresentationPoller poller;
     ShowSession session{overlays, poller, settings};
     AnnotationWriter annotationWriter;
-    AnnotationKeeper annotations{overlays.canvas, annotationWriter};
+    AnnotationKeeper annotations{ink, overlays.canvas, annotationWriter};
     SessionEndSaving sessionEnd{annotations, annotationWriter};
     TrayIcon tray;
     UniqueIcon trayIcon;

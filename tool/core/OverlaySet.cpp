@@ -13,8 +13,8 @@ const wchar_t kBarClass[] = L"TamberPptToolBar";
 
 }  // namespace
 
-OverlaySet::OverlaySet(Settings& settings)
-    : canvas(settings),
+OverlaySet::OverlaySet(Settings& settings, InkDocument& ink)
+    : canvas(settings, ink),
       penPanel(settings),
       bars{&toolbar, &pageBarLeft, &pageBarRight},
       panels{&penPanel, &eraserPanel} {
@@ -139,10 +139,18 @@ void OverlaySet::ShowPageOnBars(int page, int count) {
     pageBarRight.SetPage(page, count);
 }
 
+void OverlaySet::SetSlideAspect(float aspect) {
+    slideAspect = aspect;
+    const InkRect slide = SlideRectInWindow(slideAspect, static_cast<float>(canvas.Width()),
+                                            static_cast<float>(canvas.Height()));
+    canvas.SetSlideMapping(MappingForSlide(slide));
+}
+
 void OverlaySet::Layout(const OverlayTarget& target) {
     dpi = target.dpi;
     const int h = target.rect.bottom - target.rect.top;
     canvas.SetBounds(target.rect.left, target.rect.top, target.rect.right - target.rect.left, h);
+    SetSlideAspect(slideAspect);
     toolbar.Layout(h, dpi);
     pageBarLeft.Layout(h, dpi);
     pageBarRight.Layout(h, dpi);

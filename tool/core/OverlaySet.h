@@ -11,6 +11,7 @@
 
 #include "common/Settings.h"
 #include "tool/ink/Canvas.h"
+#include "tool/ink/InkDocument.h"
 #include "tool/ink/InkMode.h"
 #include "tool/overlay/EraserPanel.h"
 #include "tool/overlay/InkActionsBar.h"
@@ -30,7 +31,7 @@ enum class PanelKind { Pen, Eraser };
 
 class OverlaySet {
   public:
-    explicit OverlaySet(Settings& settings);
+    OverlaySet(Settings& settings, InkDocument& ink);
     OverlaySet(const OverlaySet&) = delete;
     OverlaySet& operator=(const OverlaySet&) = delete;
 
@@ -55,6 +56,9 @@ class OverlaySet {
     // Canvas, bars and open panels to the top, in that order.
     void Raise();
     void ShowPageOnBars(int page, int count);
+    // The presentation's slides are this wide for their height (0: not known):
+    // the canvas maps the ink to the slide as the show draws it in its window.
+    void SetSlideAspect(float aspect);
 
     Canvas canvas;
     Toolbar toolbar;
@@ -78,6 +82,7 @@ class OverlaySet {
     std::array<Panel*, 2> panels;
     bool visible = false;
     int dpi = 96;
+    float slideAspect = 0;
 };
 
 }  // namespace tpt

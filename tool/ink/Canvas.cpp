@@ -11,11 +11,6 @@ namespace tpt {
 
 namespace {
 
-// Mouse input within this time after touch input was synthesised from it.
-constexpr uint64_t kTouchMouseWindowMs = 400;
-// A contact missing from the touch frames this long lost its up event: it is ended, so
-// that it holds back no later stroke from the layer.
-constexpr uint64_t kTouchContactTimeoutMs = 1000;
 // Pen points closer than this (|dx| + |dy|) to the last accepted one are dropped.
 constexpr float kMinPointDistance = 1.5f;
 constexpr float kDefaultRatio = 0.008f;
@@ -66,24 +61,31 @@ InkRect ToInkRect(const RECT& r) {
             static_cast<float>(r.right - r.left), static_cast<float>(r.bottom - r.top)};
 }
 
-// Strokes first .. end-1 of the list, oldest first so that later ones lie on top, each
-// only as far as it reaches into area.
-void FillStrokes(Gdiplus::Graphics& graphics, Canvas::StrokeList& list, size_t first, size_t end,
-                 const RECT& area) {
-    const InkRect box = ToInkRect(area);
+}  // namespace
+
+void DrawStrokes(Gdiplus::Graphics& graphics, StrokeList& list, size_t first, size_t end,
+                 const RECT& area, const SlideMapping& mapping) {
+    if (first >= end || first >= list.size())
+        return;
+    const InkRect box = mapping.ToSlide(ToInkRect(area));
+    const float reach = mapping.ToSlide(kInkReach);
+    Gdiplus::Matrix before;
+    graphics.GetTransform(&before);
+    graphics.TranslateTransform(mapping.left, mapping.top);
+    graphics.ScaleTransform(mapping.scale, mapping.scale);
     Gdiplus::SolidBrush brush(ArgbColor(0));
     for (size_t i = first; i < end && i < list.size(); ++i) {
         Stroke& stroke = list[i].stroke;
-        if (std::unique_ptr<Gdiplus::GraphicsPath> outline = stroke.OutlineWithin(box, kInkReach)) {
+        if (std::unique_ptr<Gdiplus::GraphicsPath> outline = stroke.OutlineWithin(box, reach)) {
             brush.SetColor(ArgbColor(stroke.Color()));
             graphics.FillPath(&brush, outline.get());
         }
     }
+    graphics.SetTransform(&before);
 }
 
-}  // namespace
-
-Canvas::Canvas(Settings& settingsRecord) : settings(settingsRecord) {
+Canvas::Canvas(Settings& settingsRecord, InkDocument& document)
+    : settings(settingsRecord), ink(document) {
     clearColor = kClearColor;
 }
 
@@ -106,31 +108,6 @@ float Canvas::EraserSize() const noexcept {
     return std::max({10.0f, 3.4f * PenWidth(), 0.022f * static_cast<float>(Height())});
 }
 
-const Canvas::StrokeList* Canvas::PageStrokes(int pageNumber) const {
-    auto it = pages.find(pageNumber);
-    return it == pages.end() ? nullptr : &it->second;
-}
-
-std::vector<int> Canvas::InkedPages() const {
-    std::vector<int> inked;
-    for (const auto& [number, list] : pages) {
-        if (!list.empty())
-            inked.push_back(number);
-    }
-    return inked;
-}
-
-void Canvas::DrawPageInk(int pageNumber, Gdiplus::Graphics& graphics) {
-    auto it = pages.find(pageNumber);
-    if (it != pages.end())
-        FillStrokes(graphics, it->second, 0, it->second.size(), RECT{0, 0, Width(), Height()});
-}
-
-Canvas::StrokeList* Canvas::CurrentStrokes() {
-    auto it = pages.find(page);
-    return it == pages.end() ? nullptr : &it->second;
-}
-
 const Stroke* Canvas::ActiveStroke(PointerKey key) const {
     return const_cast<Canvas*>(this)->FindActiveStroke(key);
 }
@@ -139,15 +116,7 @@ Stroke* Canvas::FindActiveStroke(PointerKey key) {
     auto active = activeStrokes.find(key);
     if (active == activeStrokes.end() || active->second == kNoStroke)
         return nullptr;
-    StrokeList* list = CurrentStrokes();
-    if (!list)
-        return nullptr;
-    // Strokes being drawn are the newest, at the end of the list.
-    for (auto it = list->rbegin(); it != list->rend(); ++it) {
-        if (it->serial == active->second)
-            return &it->stroke;
-    }
-    return nullptr;
+    return ink.DrawnStroke(page, active->second);
 }
 
 bool Canvas::IsActive(uint64_t serial) const noexcept {
@@ -168,15 +137,19 @@ void Canvas::RepaintAll() {
     Render();
 }
 
-void Canvas::InvalidateInk(const InkRect& area, float margin) {
-    const RECT r = CoveringRect(area, margin);
+void Canvas::InvalidatePixels(const InkRect& area, float marginPixels) {
+    const RECT r = CoveringRect(area, marginPixels);
     Invalidate(&r);
+}
+
+void Canvas::InvalidateInk(const InkRect& area, float marginPixels) {
+    InvalidatePixels(mapping.ToCanvas(area), marginPixels);
 }
 
 void Canvas::InvalidateEraser() {
     const InkRect outline{eraserPos.x - EraserHalfWidth(), eraserPos.y - EraserHalfHeight(),
                           2 * EraserHalfWidth(), 2 * EraserHalfHeight()};
-    InvalidateInk(outline, kEraserReach);
+    InvalidatePixels(outline, kEraserReach);
 }
 
 void Canvas::RebuildLayer() {
@@ -193,7 +166,7 @@ void Canvas::RebuildLayer() {
             std::unique_ptr<Gdiplus::Graphics> graphics = layer.Draw(all);
             if (!graphics)
                 return;
-            FillStrokes(*graphics, *list, 0, committed, all);
+            DrawStrokes(*graphics, *list, 0, committed, all, mapping);
         }
     }
     layerValid = true;
@@ -211,7 +184,7 @@ void Canvas::RedrawLayerArea(const RECT& area) {
         DropLayer();
         return;
     }
-    FillStrokes(*graphics, *list, 0, committed, area);
+    DrawStrokes(*graphics, *list, 0, committed, area, mapping);
 }
 
 void Canvas::CommitFinished() {
@@ -235,7 +208,7 @@ void Canvas::CommitFinished() {
         DropLayer();
         return;
     }
-    FillStrokes(*graphics, *list, committed, end, all);
+    DrawStrokes(*graphics, *list, committed, end, all, mapping);
     committed = end;
 }
 
@@ -250,10 +223,9 @@ void Canvas::HistoryChanged() {
 }
 
 void Canvas::FinishEraseStep() {
-    if (!eraseStep.Open())
+    if (!ink.Erasing())
         return;
-    const StrokeList* list = CurrentStrokes();
-    history.Record(page, eraseStep.Finish(list ? *list : StrokeList{}));
+    ink.FinishErase();
     HistoryChanged();
 }
 
@@ -263,17 +235,16 @@ void Canvas::EndPointers() {
     ScheduleLaserFrame();
     for (const auto& [key, serial] : activeStrokes)
         FinishStroke(key);
-    tap.Reset();
+    pointers.EndGesture();
     activeStrokes.clear();
     lastPoints.clear();
     lineStarts.clear();
     hasLastErase = false;
 }
 
-bool Canvas::ApplyHistory(bool (InkHistory::*change)(int, StrokeList&)) {
+bool Canvas::ApplyHistory(bool (InkDocument::*change)(PageKey)) {
     EndPointers();
-    auto it = pages.find(page);
-    if (it == pages.end() || !(history.*change)(page, it->second))
+    if (!(ink.*change)(page))
         return false;
     DropLayer();
     RepaintAll();
@@ -282,21 +253,18 @@ bool Canvas::ApplyHistory(bool (InkHistory::*change)(int, StrokeList&)) {
 }
 
 bool Canvas::Undo() {
-    return ApplyHistory(&InkHistory::Undo);
+    return ApplyHistory(&InkDocument::Undo);
 }
 
 bool Canvas::Redo() {
-    return ApplyHistory(&InkHistory::Redo);
+    return ApplyHistory(&InkDocument::Redo);
 }
 
 void Canvas::UndoByTap() {
     EndPointers();
-    auto it = pages.find(page);
-    if (it == pages.end())
-        return;
-    while (history.NewestMark(page) > tapMark && history.Revert(page, it->second)) {
+    while (ink.NewestMark(page) > pointers.GestureMark() && ink.Revert(page)) {
     }
-    history.Undo(page, it->second);
+    ink.Undo(page);
     DropLayer();
     Invalidate(nullptr);
     HistoryChanged();
@@ -334,7 +302,7 @@ void Canvas::SetMode(InkMode newMode) {
     RepaintAll();
 }
 
-void Canvas::SetPage(int newPage) {
+void Canvas::SetPage(PageKey newPage) {
     if (newPage == page)
         return;
     EndPointers();
@@ -346,57 +314,58 @@ void Canvas::SetPage(int newPage) {
     HistoryChanged();
 }
 
-void Canvas::ClearPage(int target) {
-    if (target < 0)
-        target = page;
-    if (target == page)
-        FinishEraseStep();
-    auto it = pages.find(target);
-    if (it != pages.end() && !it->second.empty()) {
-        // The strokes go into the page's history, where an undo finds them again.
-        history.Record(target, ClearStep(it->second));
+void Canvas::PageRebound(PageKey from, PageKey to) {
+    if (page != from)
+        return;
+    page = to;
+    DropLayer();
+    RepaintAll();
+    HistoryChanged();
+}
+
+void Canvas::SetSlideMapping(const SlideMapping& newMapping) {
+    if (newMapping == mapping)
+        return;
+    // A line being drawn keeps its start on the slide; the pixels it was last
+    // accepted at are those of the old mapping.
+    lastPoints.clear();
+    mapping = newMapping;
+    DropLayer();
+    RepaintAll();
+}
+
+void Canvas::InkChanged() {
+    ForgetStrokeReferences();
+    DropLayer();
+    RepaintAll();
+    HistoryChanged();
+}
+
+void Canvas::ClearPage() {
+    FinishEraseStep();
+    if (ink.ClearPage(page)) {
         ForgetStrokeReferences();
-        if (target == page)
-            DropLayer();
+        DropLayer();
         HistoryChanged();
     }
     RepaintAll();
 }
 
 void Canvas::ClearAll() {
-    eraseStep.Abandon();
     EndPointers();
     laser.Clear();
     ScheduleLaserFrame();
-    pages.clear();
-    history.Clear();
+    ink.ClearAll();
     DropLayer();
     RepaintAll();
     HistoryChanged();
 }
 
 void Canvas::EndLostContacts() {
-    const uint64_t now = Now();
-    // Contacts that draw nothing are forgotten after the same time.
-    std::erase_if(touchSeen, [&](const auto& entry) {
-        const bool gone =
-            !activeStrokes.count(entry.first) && now - entry.second >= kTouchContactTimeoutMs;
-        if (gone)
-            tap.Forget(static_cast<uint32_t>(entry.first.id));
-        return gone;
-    });
-    std::vector<PointerKey> lost;
-    for (const auto& [key, serial] : activeStrokes) {
-        auto seen = touchSeen.find(key);
-        if (key.kind == kTouchPointerKind &&
-            (seen == touchSeen.end() || now - seen->second >= kTouchContactTimeoutMs)) {
-            lost.push_back(key);
-        }
-    }
-    for (PointerKey key : lost) {
-        tap.Forget(static_cast<uint32_t>(key.id));
+    const std::vector<PointerKey> lost = pointers.LostContacts(
+        Now(), [this](PointerKey key) { return activeStrokes.count(key) != 0; });
+    for (PointerKey key : lost)
         PointerUp(key);
-    }
 }
 
 void Canvas::PointerDown(PointerKey key, float px, float py) {
@@ -409,18 +378,15 @@ void Canvas::PointerDown(PointerKey key, float px, float py) {
         lineStarts.erase(key);
         if (kind == PenKindLaser) {
             activeStrokes[key] = kNoStroke;
-            InvalidateInk(laser.Begin(key, {px, py}, settings.penColor, PenWidth(), Now()), 1);
+            InvalidatePixels(laser.Begin(key, {px, py}, settings.penColor, PenWidth(), Now()), 1);
             return;
         }
-        PageStroke entry{nextSerial++, StartStroke(kind, {px, py}, settings.penColor, PenWidth())};
-        const uint64_t serial = entry.serial;
-        const InkRect dot = entry.stroke.Bounds();
-        StrokeList& list = pages[page];
-        list.push_back(std::move(entry));
-        activeStrokes[key] = serial;
+        const InkPoint at = mapping.ToSlide(px, py);
+        Stroke stroke = StartStroke(kind, at, settings.penColor, mapping.ToSlide(PenWidth()));
+        const InkRect dot = stroke.Bounds();
+        activeStrokes[key] = ink.BeginStroke(page, std::move(stroke));
         if (kind == PenKindLine)
-            lineStarts[key] = {px, py};
-        history.Record(page, AppendStep(list));
+            lineStarts[key] = at;
         HistoryChanged();
         InvalidateInk(dot, 1);
     } else if (mode == InkMode::Eraser) {
@@ -452,18 +418,20 @@ void Canvas::PointerMove(PointerKey key, float px, float py) {
         lastPoints[key] = {px, py};
         if (laserTrail) {
             if (const std::optional<InkRect> changed = laser.Extend(key, {px, py}))
-                InvalidateInk(*changed, kInkReach);
+                InvalidatePixels(*changed, kInkReach);
             return;
         }
+        ink.StrokeChanged();
+        const InkPoint at = mapping.ToSlide(px, py);
         auto line = lineStarts.find(key);
         if (line != lineStarts.end()) {
             // The whole segment moves: where it was and where it is now.
             InvalidateInk(stroke->Bounds(), kInkReach);
-            *stroke = LiveLine(line->second, {px, py}, stroke->Color(), stroke->Width());
+            *stroke = LiveLine(line->second, at, stroke->Color(), stroke->Width());
             InvalidateInk(stroke->Bounds(), kInkReach);
             return;
         }
-        const InkRect changed = stroke->AddPoint({px, py});
+        const InkRect changed = stroke->AddPoint(at);
         InvalidateInk(changed, kInkReach);
     } else if (mode == InkMode::Eraser) {
         if (!activeStrokes.count(key))
@@ -506,7 +474,7 @@ void Canvas::PointerUp(PointerKey key) {
     if (wasDown)
         activeStrokes.erase(active);
     lastPoints.erase(key);
-    touchSeen.erase(key);
+    pointers.Lifted(key);
     if (wasDown)
         CommitFinished();
     if (mode == InkMode::Eraser && activeStrokes.empty()) {
@@ -540,56 +508,17 @@ RECT Canvas::EraseAt(float px, float py) {
     lastErasePos = {px, py};
     hasLastErase = true;
 
-    // Strokes the eraser does not touch stay where they are, neither copied nor rebuilt.
-    const float aw = EraserHalfWidth();
-    const size_t before = list->size();
-    const bool layerWasCurrent = layerValid && committed == before;
-    size_t first = 0;
-    std::optional<std::vector<Stroke>> cut;
-    while (first < before && !(cut = CutStroke((*list)[first].stroke, px, py, aw, ah)))
-        ++first;
-    if (!cut)
+    const bool layerWasCurrent = layerValid && committed == list->size();
+    const InkPoint at = mapping.ToSlide(px, py);
+    const std::optional<InkRect> area =
+        ink.EraseAt(page, at.x, at.y, mapping.ToSlide(EraserHalfWidth()), mapping.ToSlide(ah));
+    if (!area)
         return changed;
-    eraseStep.Begin(*list);
-
-    InkRect area = (*list)[first].stroke.Bounds();
-    auto include = [&area](const InkRect& r) {
-        const float right = std::max(area.x + area.w, r.x + r.w);
-        const float bottom = std::max(area.y + area.h, r.y + r.h);
-        area.x = std::min(area.x, r.x);
-        area.y = std::min(area.y, r.y);
-        area.w = right - area.x;
-        area.h = bottom - area.y;
-    };
-    StrokeList replacement;
-    replacement.reserve(before + 4);
-    for (size_t i = 0; i < first; ++i)
-        replacement.push_back(std::move((*list)[i]));
-    for (size_t i = first; i < before; ++i) {
-        PageStroke& entry = (*list)[i];
-        if (i > first)
-            cut = CutStroke(entry.stroke, px, py, aw, ah);
-        if (!cut) {
-            replacement.push_back(std::move(entry));
-            continue;
-        }
-        // A cut removes the whole segment up to the next kept point, and a fragment's
-        // new tapers may reach past the old outline: both old and new bounds count.
-        include(entry.stroke.Bounds());
-        for (Stroke& fragment : *cut) {
-            include(fragment.Bounds());
-            eraseStep.Created(nextSerial);
-            replacement.push_back({nextSerial++, std::move(fragment)});
-        }
-        eraseStep.Removed(std::move(entry));
-    }
-    // The page's cut strokes are destroyed here: no pointer may go on drawing into them.
-    *list = std::move(replacement);
+    // The page's cut strokes are destroyed: no pointer may go on drawing into them.
     ForgetStrokeReferences();
-
-    changed = CoveringRect(area, 1);
+    changed = CoveringRect(mapping.ToCanvas(*area), 1);
     if (layerWasCurrent) {
-        committed = list->size();
+        committed = CurrentStrokes()->size();
         RedrawLayerArea(changed);
     } else {
         DropLayer();
@@ -611,7 +540,7 @@ void Canvas::Paint(Gdiplus::Graphics& graphics, const RECT& clip) {
         first = committed;
     }
     if (StrokeList* list = CurrentStrokes())
-        FillStrokes(graphics, *list, first, list->size(), clip);
+        DrawStrokes(graphics, *list, first, list->size(), clip, mapping);
     if (laser.Count() != 0) {
         const uint64_t now = Now();
         laser.Paint(graphics, ToInkRect(clip), now);
@@ -640,10 +569,6 @@ void Canvas::PaintEraser(Gdiplus::Graphics& graphics) const {
     graphics.DrawPath(&border, &outline);
 }
 
-bool Canvas::TouchIsRecent() const {
-    return Now() - lastTouchTick < kTouchMouseWindowMs;
-}
-
 bool Canvas::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (message) {
         case WM_ERASEBKGND:
@@ -651,7 +576,7 @@ bool Canvas::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
             return true;
         case WM_LBUTTONDOWN:
             // A finger's synthesised mouse press: the touch has drawn already.
-            if (TouchIsRecent())
+            if (pointers.MouseFromTouch(Now()))
                 return false;
             ::SetCapture(Hwnd());
             PointerDown(kMousePointer, MouseX(lParam), MouseY(lParam));
@@ -707,7 +632,7 @@ bool Canvas::OnMouseMove(WPARAM wParam, LPARAM lParam) {
     // The button was released where the canvas could not see it.
     if (!(wParam & MK_LBUTTON))
         EndMouseStroke();
-    if (TouchIsRecent())
+    if (pointers.MouseFromTouch(Now()))
         return false;
     const float px = MouseX(lParam), py = MouseY(lParam);
     if (mode == InkMode::Eraser && activeStrokes.empty()) {
@@ -741,28 +666,27 @@ bool Canvas::OnTouch(WPARAM wParam, LPARAM lParam) {
 }
 
 void Canvas::HandleTouchInputs(std::span<const TOUCHINPUT> inputs) {
-    lastTouchTick = Now();
+    const uint64_t now = Now();
     const RECT logical{X(), Y(), X() + Width() - 1, Y() + Height() - 1};
     const RECT physical = PhysicalSpan(Hwnd(), logical);
-    tap.SetMaxTravel(std::max(12.0f, 0.03f * static_cast<float>(Height())));
+    pointers.SetGestureTravel(std::max(12.0f, 0.03f * static_cast<float>(Height())));
     bool tapped = false;
     for (const TOUCHINPUT& input : inputs)
-        touchSeen[TouchPointer(input.dwID)] = lastTouchTick;
+        pointers.Seen(TouchPointer(input.dwID), now);
     // Before the presses: a contact gone missing is not part of their gesture.
     EndLostContacts();
     for (const TOUCHINPUT& input : inputs) {
         const PointerKey key = TouchPointer(input.dwID);
         const InkPoint p = TouchToCanvas(input.x, input.y, logical, physical);
         if (input.dwFlags & TOUCHEVENTF_DOWN) {
-            if (tap.Down(input.dwID, p, lastTouchTick))
-                tapMark = history.NewestMark(page);
+            pointers.GestureDown(input.dwID, p, now, ink.NewestMark(page));
             PointerDown(key, p.x, p.y);
         } else if (input.dwFlags & TOUCHEVENTF_MOVE) {
-            tap.Move(input.dwID, p);
+            pointers.GestureMove(input.dwID, p);
             PointerMove(key, p.x, p.y);
         } else if (input.dwFlags & TOUCHEVENTF_UP) {
             PointerUp(key);
-            tapped = tap.Up(input.dwID, lastTouchTick) || tapped;
+            tapped = pointers.GestureUp(input.dwID, now) || tapped;
         }
     }
     EndLostContacts();

@@ -1,29 +1,29 @@
 #pragma once
-// The full-screen ink layer over the slide show. Mouse (left button) and every
-// touch contact are independent pointers; in Pen mode they draw strokes, in
-// Eraser mode they erase under a visible eraser outline, in None the window is
-// click-through. Ink is kept per page in memory.
+// The full-screen ink layer over the slide show: input and painting. Mouse (left
+// button) and every touch contact are independent pointers; in Pen mode they draw
+// strokes, in Eraser mode they erase under a visible eraser outline, in None the
+// window is click-through. The ink itself is the document's: the canvas shows one
+// of its pages, mapped from slide units to its pixels.
 //
 // The finished strokes of the page are kept rendered in a layer of their own; a
 // paint copies the dirty area from it and draws only what is in progress on top
 // (strokes not yet committed, the eraser outline). Strokes enter the layer in list
 // order, so a finished stroke that lies above one still being drawn waits for it.
 // A paint of the whole window always starts again from the strokes themselves.
-//
-// Every change of a page's ink (a stroke, one eraser drag, a cleared page) is a step
-// of that page's undo history. Laser trails are drawn over the ink and never kept.
+// Laser trails are drawn over the ink, in canvas pixels, and never kept.
 
 #include "common/Settings.h"
+#include "tool/ink/InkDocument.h"
 #include "tool/ink/InkGeometry.h"
 #include "tool/ink/InkLayer.h"
 #include "tool/ink/InkMode.h"
-#include "tool/ink/PointerKey.h"
-#include "tool/ink/EraseStepBuilder.h"
-#include "tool/ink/InkHistory.h"
 #include "tool/ink/LaserInk.h"
+#include "tool/ink/PageKey.h"
 #include "tool/ink/PageStroke.h"
+#include "tool/ink/PointerKey.h"
+#include "tool/ink/PointerTracker.h"
+#include "tool/ink/SlideMapping.h"
 #include "tool/ink/Stroke.h"
-#include "tool/ink/TwoFingerTap.h"
 #include "tool/layered/LayeredWindow.h"
 
 #include <cstdint>
@@ -34,14 +34,18 @@
 
 namespace tpt {
 
+// Draws strokes first .. end-1 of the list (oldest first, so that later ones lie on
+// top) into graphics, mapped to its pixels, each only as far as it reaches into area
+// (pixels). The annotated slides are drawn with it too.
+void DrawStrokes(Gdiplus::Graphics& graphics, StrokeList& list, size_t first, size_t end,
+                 const RECT& area, const SlideMapping& mapping);
+
 class Canvas : public LayeredWindow {
   public:
-    using PageStroke = ::tpt::PageStroke;
-    using StrokeList = ::tpt::StrokeList;
     // The timer of the laser trails' fading frames.
     static constexpr UINT_PTR kLaserTimerId = 1;
 
-    explicit Canvas(Settings& settings);
+    Canvas(Settings& settings, InkDocument& ink);
     ~Canvas() override;
 
     // Invoked first thing at every pointer-down in Pen and Eraser mode.
@@ -58,16 +62,25 @@ class Canvas : public LayeredWindow {
 
     // Always ends every stroke in progress, even when the mode does not change.
     void SetMode(InkMode newMode);
-    void SetPage(int newPage);
-    // A negative target means the current page.
-    void ClearPage(int target);
+    // The page of the document shown and drawn on.
+    void SetPage(PageKey newPage);
+    void SetPage(int position) { SetPage(PositionPage(position)); }
+    // The document moved the shown page under another key: the pointers go on.
+    void PageRebound(PageKey from, PageKey to);
+    // Where the slide lies on the canvas; the ink is drawn there from now on.
+    void SetSlideMapping(const SlideMapping& mapping);
+    const SlideMapping& Mapping() const noexcept { return mapping; }
+    // The document changed other than through the canvas (ink restored): shown afresh.
+    void InkChanged();
+    // Clears the shown page (one undoable step).
+    void ClearPage();
     void ClearAll();
     // Ends every stroke in progress, then takes back (or makes again) the shown page's
     // newest step. False when there is none.
     bool Undo();
     bool Redo();
-    bool CanUndo() const noexcept { return history.CanUndo(page); }
-    bool CanRedo() const noexcept { return history.CanRedo(page); }
+    bool CanUndo() const noexcept { return ink.CanUndo(page); }
+    bool CanRedo() const noexcept { return ink.CanRedo(page); }
 
     // The touch records of one WM_TOUCH, as GetTouchInputInfo returns them; WM_TOUCH
     // goes through here. Tests feed it directly where the system delivers no touch.
@@ -75,19 +88,16 @@ class Canvas : public LayeredWindow {
 
     // Read-only views for the owner and tests.
     InkMode Mode() const noexcept { return mode; }
-    int Page() const noexcept { return page; }
-    // Null when the page has no entry.
-    const StrokeList* PageStrokes(int pageNumber) const;
-    // The pages that have strokes, in ascending order.
-    std::vector<int> InkedPages() const;
-    // Draws the page's strokes into graphics in canvas coordinates, as the canvas
-    // shows them (the annotated slides are made with it). Changes no ink.
-    void DrawPageInk(int pageNumber, Gdiplus::Graphics& graphics);
+    PageKey ShownPage() const noexcept { return page; }
+    // The shown page's position or slide ID.
+    int Page() const noexcept { return page.value; }
+    const InkDocument& Document() const noexcept { return ink; }
     bool HasPointer(PointerKey key) const { return activeStrokes.count(key) != 0; }
-    // The stroke the pointer is drawing; null when it draws none.
+    // The stroke the pointer is drawing (slide units); null when it draws none.
     const Stroke* ActiveStroke(PointerKey key) const;
     bool EraserVisible() const noexcept { return eraserVisible; }
     InkPoint EraserPosition() const noexcept { return eraserPos; }
+    // In canvas pixels.
     float PenWidth() const noexcept;
     float EraserSize() const noexcept;
     size_t LaserTrails() const noexcept { return laser.Count(); }
@@ -100,8 +110,8 @@ class Canvas : public LayeredWindow {
   private:
     static constexpr uint64_t kNoStroke = 0;
 
-    // The pointer operations mark what they change; the message that caused them renders
-    // once at its end.
+    // The pointer operations take canvas pixels and mark what they change; the
+    // message that caused them renders once at its end.
     void PointerDown(PointerKey key, float px, float py);
     void PointerMove(PointerKey key, float px, float py);
     void PointerUp(PointerKey key);
@@ -111,7 +121,7 @@ class Canvas : public LayeredWindow {
     // laser trails, the eraser drag, a two-finger gesture.
     void EndPointers();
     void FinishEraseStep();
-    bool ApplyHistory(bool (InkHistory::*change)(int, StrokeList&));
+    bool ApplyHistory(bool (InkDocument::*change)(PageKey));
     // Takes back what a two-finger tap drew or erased itself, then one step more.
     void UndoByTap();
     void HistoryChanged();
@@ -122,20 +132,21 @@ class Canvas : public LayeredWindow {
     void EndMouseStroke();
     // Ends the touch contacts that no touch frame has carried for a while.
     void EndLostContacts();
-    // The area of the strokes it changed, or an empty rectangle.
+    // The area of the strokes it changed (pixels), or an empty rectangle.
     RECT EraseAt(float px, float py);
     bool OnMouseMove(WPARAM wParam, LPARAM lParam);
     bool OnTouch(WPARAM wParam, LPARAM lParam);
     uint64_t Now() const;
-    bool TouchIsRecent() const;
     Stroke* FindActiveStroke(PointerKey key);
     bool IsActive(uint64_t serial) const noexcept;
     void ForgetStrokeReferences() noexcept;
-    StrokeList* CurrentStrokes();
+    StrokeList* CurrentStrokes() { return ink.Strokes(page); }
     float EraserHalfWidth() const noexcept { return 0.78f * EraserSize(); }
     float EraserHalfHeight() const noexcept { return 0.52f * EraserSize(); }
     void RepaintAll();
-    void InvalidateInk(const InkRect& area, float margin);
+    // An area in slide units.
+    void InvalidateInk(const InkRect& area, float marginPixels);
+    void InvalidatePixels(const InkRect& area, float marginPixels);
     void InvalidateEraser();
     void PaintEraser(Gdiplus::Graphics& graphics) const;
 
@@ -146,32 +157,26 @@ class Canvas : public LayeredWindow {
     void CommitFinished();
 
     Settings& settings;
+    InkDocument& ink;
     InkMode mode = InkMode::None;
-    int page = 1;
-    std::map<int, StrokeList> pages;
+    PageKey page = PositionPage(1);
+    SlideMapping mapping;
     // Pointer to the serial of the stroke it draws, or kNoStroke.
     std::map<PointerKey, uint64_t> activeStrokes;
+    // Where each pointer was last accepted, canvas pixels.
     std::map<PointerKey, InkPoint> lastPoints;
-    // Pointers drawing a straight line, to where they pressed.
+    // Pointers drawing a straight line, to where they pressed (slide units).
     std::map<PointerKey, InkPoint> lineStarts;
-    // Touch contact to the time a touch frame last carried it.
-    std::map<PointerKey, uint64_t> touchSeen;
+    PointerTracker pointers;
     InkPoint eraserPos;
     InkPoint lastErasePos;
     bool eraserVisible = false;
     bool hasLastErase = false;
-    uint64_t lastTouchTick = 0;
     bool mouseTracking = false;
-    uint64_t nextSerial = 1;
     std::function<uint64_t()> clock;
 
-    InkHistory history;
-    EraseStepBuilder eraseStep;
     LaserInk laser;
     bool laserTimer = false;
-    TwoFingerTap tap;
-    // The page's newest step before the touch gesture in progress began.
-    uint64_t tapMark = 0;
 
     InkLayer layer;
     // The layer holds the current page's strokes [0, committed) and nothing else.

@@ -30,6 +30,8 @@ class InkHistory {
     // takes back the ink it made by the way).
     bool Revert(int page, StrokeList& list);
     void Clear() noexcept { pages.clear(); }
+    // The page is gone: its steps go with it.
+    void Forget(int page) noexcept { pages.erase(page); }
 
     bool CanUndo(int page) const noexcept { return UndoCount(page) > 0; }
     bool CanRedo(int page) const noexcept { return RedoCount(page) > 0; }
