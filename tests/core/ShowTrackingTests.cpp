@@ -50,3 +50,30 @@ TEST(DecideTick, AMomentAwayKeepsTheShowAndAnotherProgramsShowIsNew) {
 
 }  // namespace
 }  // namespace tpt
+
+namespace tpt {
+namespace {
+
+TEST(ContinuesPausedShow, OnlyTheSameWindowOfTheSameProcessWithinAMinute) {
+    const PausedShow paused{0x1234, 77, 100000};
+    struct Case {
+        const char* what;
+        uintptr_t window;
+        uint32_t process;
+        uint64_t now;
+        bool continues;
+    } cases[] = {
+        {"back after 3 s", 0x1234, 77, 103000, true},
+        {"back at the minute", 0x1234, 77, 160000, true},
+        {"back a moment later than that", 0x1234, 77, 160001, false},
+        {"another window", 0x5678, 77, 103000, false},
+        {"the handle reused by another process", 0x1234, 78, 103000, false},
+        {"a clock that went back", 0x1234, 77, 99000, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ContinuesPausedShow(paused, c.window, c.process, c.now), c.continues) << c.what;
+    EXPECT_FALSE(ContinuesPausedShow(PausedShow{}, 0, 0, 100)) << "no window";
+}
+
+}  // namespace
+}  // namespace tpt

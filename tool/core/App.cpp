@@ -59,7 +59,6 @@ bool App::Start(bool force) {
         ::PostMessageW(target, WM_ANNOTATION_WRITE_FAILED, 0, 0);
     };
     annotationWriter.Start();
-    session.SetAnnotations(&annotations);
 
     trayIcon.reset(MakeTrayIcon(32));
     tray.Add(controlWindow.get(), WM_TRAY_CALLBACK, trayIcon.get());
@@ -93,6 +92,16 @@ void App::WireEvents() {
     overlays.eraserPanel.onCleared = [this] { OnEraserClear(); };
     overlays.canvas.onPointerDown = [this] { overlays.ClosePanels(); };
     overlays.canvas.onInkRests = [this] { annotations.InkRests(session.Window()); };
+    session.onShowStarting = [this](ShowStart start) {
+        if (start == ShowStart::New)
+            annotations.ShowStarting();  // the last show's ink is written first
+    };
+    session.onShowEnded = [this] { annotations.ShowEnded(); };
+    session.onBeforePageTurn = [this](HWND show) { annotations.BeforePageTurn(show); };
+    session.onPresentation = [this](const PresentationFacts& facts) {
+        annotations.SetPresentationName(facts.name);
+    };
+    annotations.positionOf = [this](PageKey page) { return session.Slides().PositionOf(page); };
     tray.onExit = [] { ::PostQuitMessage(0); };
     tray.onSettings = [this] { OpenSettings(); };
     tray.onOpenAnnotations = [this] { OpenAnnotationsFolder(); };

@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "tool/annotations/AnnotationKeeper.h"
 #include "tool/core/OverlayPlacement.h"
 #include "tool/show/KeyInjection.h"
 #include "tool/show/PageNumberPrompt.h"
@@ -84,7 +83,7 @@ void ShowSession::OnDetected(const std::optional<SlideShowWindow>& show) {
     const TickFacts facts = FactsFor(show);
     switch (DecideTick(facts)) {
         case TickDecision::Idle:
-            StopTracking(EndReason(facts));
+            StopTracking(EndReason(facts), facts.trackedAlive && !facts.trackedShows);
             return;
         case TickDecision::TakeUp:
             if (showWindow)
@@ -132,28 +131,44 @@ void ShowSession::OnDisplayChange() {
 }
 
 void ShowSession::TakeUp(HWND window) {
+    const DWORD process = ProcessOf(window);
+    const bool continued =
+        paused &&
+        ContinuesPausedShow(*paused, reinterpret_cast<uintptr_t>(window), process, clock());
+    paused.reset();
     coveringWindow = nullptr;
     awaySince.reset();
     showWindow = window;
-    showProcess = ProcessOf(window);
+    showProcess = process;
     poller.SetTrackedWindow(window);
     diary.TakenUp(window);
-    if (annotations)
-        annotations->ShowStarting();  // the last show's ink is written first
-    overlays.canvas.ClearAll();
-    overlays.canvas.SetPage(1);
-    pages.Reset();
-    presentationName.clear();
-    overlays.ShowPageOnBars(0, 0);
-    overlays.SetTool(InkMode::None);
+    if (continued) {
+        if (onShowStarting)
+            onShowStarting(ShowStart::Continued);
+        overlays.ShowPageOnBars(pages.DisplayedPage(), pages.slideCount);
+    } else {
+        if (onShowStarting)
+            onShowStarting(ShowStart::New);  // the last show's ink is kept first
+        overlays.canvas.ClearAll();
+        overlays.canvas.SetPage(1);
+        pages.Reset();
+        slides.Reset();
+        facts = PresentationFacts{};
+        overlays.SetSlideAspect(0);
+        overlays.ShowPageOnBars(0, 0);
+        overlays.SetTool(InkMode::None);
+    }
     NextGeneration();
     poller.SetEnabled(true);
 }
 
-void ShowSession::StopTracking(const wchar_t* why) {
+void ShowSession::StopTracking(const wchar_t* why, bool away) {
     const bool wasTracking = showWindow != nullptr;
     if (wasTracking)
         diary.Ended(why);
+    if (wasTracking && away) {
+        paused = PausedShow{reinterpret_cast<uintptr_t>(showWindow), showProcess, clock()};
+    }
     showWindow = nullptr;
     showProcess = 0;
     coveringWindow = nullptr;
@@ -184,8 +199,8 @@ void ShowSession::ShowOverlays() {
 }
 
 void ShowSession::HideOverlays() {
-    if (annotations)
-        annotations->ShowEnded();
+    if (onShowEnded)
+        onShowEnded();
     overlays.Hide();
     NextGeneration();
     poller.SetEnabled(false);
@@ -219,22 +234,37 @@ void ShowSession::TurnPage(int delta) {
         showProcess = ProcessOf(showWindow);
         poller.SetTrackedWindow(showWindow);
     }
-    if (annotations)
-        annotations->BeforePageTurn(showWindow);  // while this slide is still shown
+    if (onBeforePageTurn)
+        onBeforePageTurn(showWindow);  // while this slide is still shown
     // A key that did not reach the show turned nothing: nothing moves.
     if (!sendPageKey(showWindow, delta > 0, settings.keyMode)) {
         diary.KeyNotDelivered(delta > 0, settings.keyMode);
         return;
     }
     pages.Turn(delta, clock());
-    overlays.canvas.SetPage(pages.localPage);
+    ShowPageOnCanvas();
     overlays.ShowPageOnBars(pages.DisplayedPage(), pages.slideCount);
     overlays.Raise();
 }
 
+void ShowSession::GoToPosition(int position) {
+    if (!showWindow || position <= 0)
+        return;
+    if (onBeforePageTurn)
+        onBeforePageTurn(showWindow);
+    poller.MoveTo(position);
+    pages.Turn(position - pages.localPage, clock());
+    ShowPageOnCanvas();
+    overlays.ShowPageOnBars(pages.DisplayedPage(), pages.slideCount);
+}
+
+void ShowSession::ShowPageOnCanvas() {
+    overlays.canvas.SetPage(slides.KeyFor(pages.localPage));
+}
+
 void ShowSession::EndShow() {
-    if (annotations)
-        annotations->BeforePageTurn(showWindow);  // the last slide, while it is still shown
+    if (onBeforePageTurn)
+        onBeforePageTurn(showWindow);  // the last slide, while it is still shown
     if (showWindow && ::IsWindow(showWindow))
         SendEscapeKey(showWindow, settings.keyMode);
     HideOverlays();
@@ -246,15 +276,43 @@ void ShowSession::OnPositionReport(const PositionReport& report) {
     FollowNamedWindow(report.window);
     if (!overlays.Visible())
         return;
-    if (!report.presentationName.empty() && report.presentationName != presentationName) {
-        presentationName = report.presentationName;
-        OnPresentationName(presentationName);
-    }
+    // What a read says of the presentation holds whenever the read began.
+    LearnFromReport(report);
+    if (report.moveAsked > 0 && !report.moved && showWindow)
+        SendSlideNumber(showWindow, report.moveAsked, settings.keyMode);
     if (!pages.Report(report.position, report.count, report.readBegan, clock()))
         return;
     diary.Read(report.position, report.failure);
     overlays.ShowPageOnBars(pages.DisplayedPage(), pages.slideCount);
-    overlays.canvas.SetPage(pages.localPage);
+    ShowPageOnCanvas();
+}
+
+void ShowSession::LearnFromReport(const PositionReport& report) {
+    bool changed = false;
+    if (report.deckRead && report.count > 0) {
+        slides.LearnDeck(report.slideIds);
+        facts.slideIds = report.slideIds;
+        facts.aspect = report.aspect;
+        facts.deckRead = true;
+        overlays.SetSlideAspect(report.aspect);
+        changed = true;
+    }
+    if (const std::optional<PageRebinding> learnt = slides.Learn(report.position, report.slideId))
+        overlays.canvas.RebindPage(learnt->from, learnt->to);
+    if (!report.presentationName.empty() && report.presentationName != facts.name) {
+        facts.name = report.presentationName;
+        changed = true;
+    }
+    if (!report.fullName.empty() && report.fullName != facts.fullName) {
+        facts.fullName = report.fullName;
+        changed = true;
+    }
+    if (report.count > 0 && report.count != facts.count) {
+        facts.count = report.count;
+        changed = true;
+    }
+    if (changed && onPresentation)
+        onPresentation(facts);
 }
 
 void ShowSession::FollowNamedWindow(HWND named) {
@@ -275,11 +333,6 @@ void ShowSession::FollowNamedWindow(HWND named) {
         ShowOverlays();
 }
 
-void ShowSession::OnPresentationName(std::wstring name) {
-    if (annotations)
-        annotations->SetPresentationName(std::move(name));
-}
-
 void ShowSession::CorrectPageNumber() {
     wchar_t buffer[16];
     swprintf(buffer, 16, L"%d", pages.localPage > 1 ? pages.localPage : 1);
@@ -291,7 +344,7 @@ void ShowSession::CorrectPageNumber() {
     pages.localPage = n;
     diary.PageTyped(n);
     overlays.ShowPageOnBars(n, 0);
-    overlays.canvas.SetPage(n);
+    ShowPageOnCanvas();
 }
 
 }  // namespace tpt

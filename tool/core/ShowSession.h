@@ -1,8 +1,9 @@
 #pragma once
-// The slide show the overlays are following: which window it is, the page
-// bookkeeping, and keeping the canvas's ink page and the page bars' labels in
+// The slide show the overlays are following: which window it is and which
+// page it is on, keeping the canvas's ink page and the page bars' labels in
 // step with it. The detection tick, the page bars and the poller's reports
-// all come through here.
+// all come through here; what the show's start, end and turns mean for the
+// pictures and the kept ink is told through its events.
 
 #include <windows.h>
 
@@ -16,6 +17,7 @@
 #include "tool/core/PageState.h"
 #include "tool/core/ShowDiary.h"
 #include "tool/core/ShowTracking.h"
+#include "tool/core/SlideIdentity.h"
 #include "tool/overlay/PageBar.h"
 #include "tool/show/KeyInjection.h"
 #include "tool/show/PresentationPoller.h"
@@ -23,7 +25,20 @@
 
 namespace tpt {
 
-class AnnotationKeeper;
+enum class ShowStart {
+    New,        // afresh: no ink, page 1, the pointer
+    Continued,  // the same window back within a minute: everything as it was
+};
+
+// What the reads told of the presentation being shown.
+struct PresentationFacts {
+    std::wstring name;      // Name
+    std::wstring fullName;  // FullName; empty when not known
+    int count = 0;          // slides
+    float aspect = 0;       // slide width / height; 0 when not known
+    bool deckRead = false;  // aspect and slide IDs have been read
+    std::vector<int32_t> slideIds;
+};
 
 class ShowSession {
   public:
@@ -63,10 +78,18 @@ class ShowSession {
     void OnPositionReport(const PositionReport& report);
     // The generation the poller's reads are tagged with now.
     uint32_t Generation() const noexcept { return generation; }
-    // Keeps the inked slides as pictures when the show ends or turns; none: nothing kept.
-    void SetAnnotations(AnnotationKeeper* keeper) noexcept { annotations = keeper; }
-    // The presentation's name as the automation reports it.
-    void OnPresentationName(std::wstring name);
+    // Moves the show to a position (through the automation, else by typing the
+    // number); the page bars read it at once.
+    void GoToPosition(int position);
+
+    // A show was taken up; a new one before its ink is cleared.
+    std::function<void(ShowStart)> onShowStarting;
+    // The overlays went with the show (it ended, or its window is away).
+    std::function<void()> onShowEnded;
+    // The tool is about to turn the show's page, while the slide is still shown.
+    std::function<void(HWND)> onBeforePageTurn;
+    // The presentation's name, file, count or deck became known or changed.
+    std::function<void(const PresentationFacts&)> onPresentation;
 
     // How page keys go out; tests put a refusing one in.
     std::function<bool(HWND, bool forward, int keyMode)> sendPageKey = [](HWND w, bool f, int m) {
@@ -81,11 +104,16 @@ class ShowSession {
     // picture of it now would be of a hidden or resized window).
     HWND ShowingWindow() const noexcept { return awaySince ? nullptr : showWindow; }
     const PageState& Pages() const noexcept { return pages; }
+    const SlideIdentity& Slides() const noexcept { return slides; }
+    const PresentationFacts& Presentation() const noexcept { return facts; }
 
   private:
     TickFacts FactsFor(const std::optional<SlideShowWindow>& show) const;
     void TakeUp(HWND window);
-    void StopTracking(const wchar_t* why);
+    // paused: the show ended because its window was away; it may come back.
+    void StopTracking(const wchar_t* why, bool paused);
+    void LearnFromReport(const PositionReport& report);
+    void ShowPageOnCanvas();
     void FollowNamedWindow(HWND named);
     void CorrectPageNumber();
     void NextGeneration() noexcept;
@@ -100,10 +128,11 @@ class ShowSession {
     RECT laidOutOn{0, 0, 0, 0};  // the rectangle the overlays were last laid out on
     PageState pages;
     ShowDiary diary;
-    std::wstring presentationName;
+    SlideIdentity slides;
+    PresentationFacts facts;
+    std::optional<PausedShow> paused;
     uint32_t generation = 0;
     bool forced = false;
-    AnnotationKeeper* annotations = nullptr;
 };
 
 }  // namespace tpt

@@ -17,4 +17,10 @@ TickDecision DecideTick(const TickFacts& facts) noexcept {
     return tooLong ? endedOr() : TickDecision::Away;
 }
 
+bool ContinuesPausedShow(const PausedShow& paused, uintptr_t window, uint32_t process,
+                         uint64_t now) noexcept {
+    return window != 0 && window == paused.window && process == paused.process &&
+           now >= paused.endedAt && now - paused.endedAt <= kShowReturnLimitMs;
+}
+
 }  // namespace tpt

@@ -4,6 +4,7 @@
 // resized, the monitors changing), gone, or replaced by another program's show.
 
 #include <cstdint>
+#include <cstddef>
 #include <optional>
 
 namespace tpt {
@@ -36,5 +37,21 @@ enum class TickDecision {
 };
 
 TickDecision DecideTick(const TickFacts& facts) noexcept;
+
+// How long a show ended by its window being away may come back as the same show.
+constexpr uint64_t kShowReturnLimitMs = 60000;
+
+// A show that ended because its window was away: the window (its handle as a
+// number), its process and when it ended.
+struct PausedShow {
+    uintptr_t window = 0;
+    uint32_t process = 0;
+    uint64_t endedAt = 0;
+};
+
+// A show window taken up continues the paused show: the same window of the same
+// process, back within the limit.
+bool ContinuesPausedShow(const PausedShow& paused, uintptr_t window, uint32_t process,
+                         uint64_t now) noexcept;
 
 }  // namespace tpt

@@ -314,6 +314,11 @@ void Canvas::SetPage(PageKey newPage) {
     HistoryChanged();
 }
 
+void Canvas::RebindPage(PageKey from, PageKey to) {
+    if (ink.Rebind(from, to))
+        PageRebound(from, to);
+}
+
 void Canvas::PageRebound(PageKey from, PageKey to) {
     if (page != from)
         return;

@@ -65,8 +65,9 @@ class Canvas : public LayeredWindow {
     // The page of the document shown and drawn on.
     void SetPage(PageKey newPage);
     void SetPage(int position) { SetPage(PositionPage(position)); }
-    // The document moved the shown page under another key: the pointers go on.
-    void PageRebound(PageKey from, PageKey to);
+    // The ink drawn under from belongs to to (see InkDocument::Rebind); shown
+    // there when it is the page shown, its pointers drawing on.
+    void RebindPage(PageKey from, PageKey to);
     // Where the slide lies on the canvas; the ink is drawn there from now on.
     void SetSlideMapping(const SlideMapping& mapping);
     const SlideMapping& Mapping() const noexcept { return mapping; }
@@ -109,6 +110,8 @@ class Canvas : public LayeredWindow {
 
   private:
     static constexpr uint64_t kNoStroke = 0;
+
+    void PageRebound(PageKey from, PageKey to);
 
     // The pointer operations take canvas pixels and mark what they change; the
     // message that caused them renders once at its end.

@@ -1,5 +1,7 @@
 #include "tool/show/KeyInjection.h"
 
+#include <string>
+
 #include "common/Settings.h"
 
 #include <array>
@@ -74,6 +76,16 @@ bool SendPageKey(HWND window, bool forward, int keyMode, const KeyDelivery& via)
 
 bool SendEscapeKey(HWND window, int keyMode, const KeyDelivery& via) {
     return SendKey(window, VK_ESCAPE, false, keyMode, via);
+}
+
+bool SendSlideNumber(HWND window, int number, int keyMode, const KeyDelivery& via) {
+    if (number <= 0)
+        return false;
+    for (const wchar_t digit : std::to_wstring(number)) {
+        if (!SendKey(window, static_cast<WORD>('0' + (digit - L'0')), false, keyMode, via))
+            return false;
+    }
+    return SendKey(window, VK_RETURN, false, keyMode, via);
 }
 
 bool ActivateWindow(HWND window) {

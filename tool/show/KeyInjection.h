@@ -23,6 +23,9 @@ struct KeyDelivery {
 // frame). Nothing for a null or dead window.
 bool SendPageKey(HWND window, bool forward, int keyMode, const KeyDelivery& via = {});
 bool SendEscapeKey(HWND window, int keyMode, const KeyDelivery& via = {});
+// Types the slide's number and Enter, which moves a show there. True when every
+// key went to the show.
+bool SendSlideNumber(HWND window, int number, int keyMode, const KeyDelivery& via = {});
 // Brings a window of another process to the foreground unless a window of
 // its thread is there already. False when the system refused at once.
 bool ActivateWindow(HWND window);

@@ -196,6 +196,41 @@ std::optional<int> IntProperty(IDispatch* object, const wchar_t* name, HRESULT& 
     return static_cast<int>(value.value().lVal);
 }
 
+// A number of any of the types programs give sizes in.
+std::optional<double> NumberProperty(IDispatch* object, const wchar_t* name) {
+    ScopedVariant value;
+    if (!object || FAILED(PropertyGet(object, name, value.get())))
+        return std::nullopt;
+    switch (value.value().vt) {
+        case VT_R4:
+            return value.value().fltVal;
+        case VT_R8:
+            return value.value().dblVal;
+        case VT_I4:
+            return value.value().lVal;
+        case VT_I2:
+            return value.value().iVal;
+        default:
+            return std::nullopt;
+    }
+}
+
+// Calls a method with one integer argument.
+HRESULT CallWithInt(IDispatch* object, const wchar_t* name, int argument) {
+    bool ok = false;
+    const DISPID id = LookUpMember(object, name, ok);
+    if (!ok)
+        return DISP_E_UNKNOWNNAME;
+    VARIANTARG value;
+    ::VariantInit(&value);
+    value.vt = VT_I4;
+    value.lVal = argument;
+    DISPPARAMS parameters{&value, nullptr, 1, 0};
+    ScopedVariant result;
+    return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters,
+                          result.get(), nullptr, nullptr);
+}
+
 int ReadInt(IDispatch* object, const wchar_t* name) {
     HRESULT ignored = S_OK;
     return IntProperty(object, name, ignored).value_or(0);
@@ -256,22 +291,55 @@ void CollectShowWindows(IDispatch* application, size_t applicationIndex,
     }
 }
 
-ShowReading ReadFrom(IDispatch* window, HWND named) {
+// The aspect of the slides and their IDs in show order.
+void ReadDeck(IDispatch* presentation, IDispatch* slides, int count, ShowReading& reading) {
+    reading.deckRead = true;
+    HRESULT hr = S_OK;
+    if (ComPtr<IDispatch> setup = ObjectProperty(presentation, L"PageSetup", hr)) {
+        const std::optional<double> width = NumberProperty(setup.get(), L"SlideWidth");
+        const std::optional<double> height = NumberProperty(setup.get(), L"SlideHeight");
+        if (width && height && *width > 0 && *height > 0)
+            reading.aspect = static_cast<float>(*width / *height);
+    }
+    if (!slides)
+        return;
+    for (int index = 1; index <= count && index <= kMostSlideIds; ++index) {
+        ComPtr<IDispatch> slide = ShowWindowAt(slides, index, hr);
+        const int id = slide ? ReadInt(slide.get(), L"SlideID") : 0;
+        if (id == 0) {
+            reading.slideIds.clear();  // a program that gives no IDs, or not all
+            return;
+        }
+        reading.slideIds.push_back(id);
+    }
+}
+
+ShowReading ReadFrom(IDispatch* window, HWND named, const ReadRequest& request) {
     ShowReading reading;
     reading.window = named;
     HRESULT hr = S_OK;
     std::optional<int> position;
-    if (ComPtr<IDispatch> view = ObjectProperty(window, L"View", hr))
+    if (ComPtr<IDispatch> view = ObjectProperty(window, L"View", hr)) {
+        if (request.gotoSlide > 0)
+            reading.moved = SUCCEEDED(CallWithInt(view.get(), L"GotoSlide", request.gotoSlide));
         position = IntProperty(view.get(), L"CurrentShowPosition", hr);
+        HRESULT ignored = S_OK;
+        if (ComPtr<IDispatch> slide = ObjectProperty(view.get(), L"Slide", ignored))
+            reading.slideId = ReadInt(slide.get(), L"SlideID");
+    }
     if (position)
         reading.position = *position;
     else
         reading.failure = {AutomationStep::Position, hr};
     std::optional<int> count;
     if (ComPtr<IDispatch> presentation = ObjectProperty(window, L"Presentation", hr)) {
-        if (ComPtr<IDispatch> slides = ObjectProperty(presentation.get(), L"Slides", hr))
+        ComPtr<IDispatch> slides = ObjectProperty(presentation.get(), L"Slides", hr);
+        if (slides)
             count = IntProperty(slides.get(), L"Count", hr);
         reading.presentationName = ReadText(presentation.get(), L"Name");
+        reading.fullName = ReadText(presentation.get(), L"FullName");
+        if (request.deck)
+            ReadDeck(presentation.get(), slides.get(), count.value_or(0), reading);
     }
     if (count)
         reading.count = *count;
@@ -313,7 +381,8 @@ bool GetDispatchValue(IDispatch* object, const wchar_t* name, VARIANT* value) {
     return SUCCEEDED(PropertyGet(object, name, value));
 }
 
-ShowReading ReadShow(HWND tracked, AutomationMemory* memory, uint64_t now) {
+ShowReading ReadShow(HWND tracked, AutomationMemory* memory, uint64_t now,
+                     const ReadRequest& request) {
     // Everything is acquired afresh and released before returning, so the
     // presentation program can quit between two reads.
     Applications applications(tracked != nullptr, memory);
@@ -350,10 +419,10 @@ ShowReading ReadShow(HWND tracked, AutomationMemory* memory, uint64_t now) {
             memory->CreatedInVain(tracked, now);
     }
     if (match)
-        return ReadFrom(windows[*match].get(), offered[*match].window);
+        return ReadFrom(windows[*match].get(), offered[*match].window, request);
     // Nothing to match: the first application that answers, its first show window.
     if (!offered.empty() && offered.front().application == 0)
-        return ReadFrom(windows.front().get(), offered.front().window);
+        return ReadFrom(windows.front().get(), offered.front().window, request);
     ShowReading none;
     none.failure = applications.List().empty()
                        ? AutomationFailure{AutomationStep::Application, applications.LastResult()}

@@ -34,12 +34,32 @@ struct AutomationFailure {
 struct ShowReading {
     int position = 0;
     int count = 0;
+    // The shown slide's ID (View.Slide.SlideID); 0 when the program gives none.
+    int slideId = 0;
     // The window the automation names as the show that was read (its HWND
     // member), null when it names none.
     HWND window = nullptr;
     std::wstring presentationName;
+    std::wstring fullName;  // the presentation's file (FullName)
+    // Read only when asked for (the deck): the slides' width over their height
+    // (PageSetup; 0 when not known) and every slide's ID in show order (empty
+    // when the program gives none).
+    bool deckRead = false;
+    float aspect = 0;
+    std::vector<int> slideIds;
+    // A move asked for was made through the automation.
+    bool moved = false;
     AutomationFailure failure;
 };
+
+// What a read does besides reading the position.
+struct ReadRequest {
+    bool deck = false;  // read the aspect and the slides' IDs too
+    int gotoSlide = 0;  // first move the show to this position (View.GotoSlide)
+};
+
+// More slides than a read asks the IDs of.
+inline constexpr int kMostSlideIds = 2000;
 
 // One slide-show window an application offered, for choosing among them.
 struct OfferedShowWindow {
@@ -99,7 +119,7 @@ class AutomationMemory {
 // without one, or when none matches, the first application that answers.
 // Needs an initialised COM apartment on the calling thread.
 ShowReading ReadShow(HWND tracked, AutomationMemory* memory = nullptr,
-                     uint64_t now = ::GetTickCount64());
+                     uint64_t now = ::GetTickCount64(), const ReadRequest& request = {});
 
 // (position, count) of the first application that answers.
 std::pair<int, int> ReadSlidePosition();

@@ -1,5 +1,6 @@
 #include "tool/show/PresentationPoller.h"
 
+#include <optional>
 #include <system_error>
 
 namespace tpt {
@@ -8,19 +9,20 @@ namespace {
 constexpr DWORD kReadPeriodMs = 400;
 
 // Waits up to the period, handling every message that arrives meanwhile;
-// false when stop was signalled.
-bool WaitAnswering(HANDLE stop, DWORD periodMs) noexcept {
+// false when stop was signalled. A wake ends the wait early.
+bool WaitAnswering(HANDLE stop, HANDLE wake, DWORD periodMs) noexcept {
     const uint64_t until = ::GetTickCount64() + periodMs;
+    const HANDLE events[2] = {stop, wake};
     for (;;) {
         const uint64_t now = ::GetTickCount64();
         const DWORD left = now >= until ? 0 : static_cast<DWORD>(until - now);
         // Also for messages already in the queue that a call into COM saw but left.
         const DWORD woke =
-            ::MsgWaitForMultipleObjectsEx(1, &stop, left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+            ::MsgWaitForMultipleObjectsEx(2, events, left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         if (woke == WAIT_OBJECT_0)
             return false;
-        if (woke != WAIT_OBJECT_0 + 1)
-            return true;  // the period is over (or the wait failed: read again)
+        if (woke != WAIT_OBJECT_0 + 2)
+            return true;  // woken, the period is over (or the wait failed: read again)
         MSG msg;
         while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT)
@@ -41,9 +43,11 @@ struct PresentationPoller::Shared {
     std::atomic<uint32_t> generation{0};
     std::atomic<HWND> trackedWindow{nullptr};
     std::atomic<DWORD> threadId{0};
+    std::atomic<int> moveTo{0};
     std::function<void(const PositionReport&)> onReport;
     std::function<void()> onThreadStart;
     UniqueHandle stop;      // set by Stop: the wait between reads ends at once
+    UniqueHandle wake;      // set by MoveTo: the next read comes at once
     UniqueHandle finished;  // set as the thread body returns
 };
 
@@ -71,6 +75,12 @@ void PresentationPoller::SetTrackedWindow(HWND window) noexcept {
     shared_->trackedWindow.store(window);
 }
 
+void PresentationPoller::MoveTo(int position) noexcept {
+    shared_->moveTo.store(position);
+    if (shared_->wake)
+        ::SetEvent(shared_->wake.get());
+}
+
 DWORD PresentationPoller::ThreadId() const noexcept {
     return thread_.joinable() ? shared_->threadId.load() : 0;
 }
@@ -87,7 +97,8 @@ void PresentationPoller::Start() {
     shared->onThreadStart = onThreadStart;
     shared->stop.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     shared->finished.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!shared->stop || !shared->finished)
+    shared->wake.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    if (!shared->stop || !shared->finished || !shared->wake)
         return;  // no thread: no reads, as when no presentation program answers
     shared_ = shared;
     try {
@@ -126,17 +137,37 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
         } catch (...) {
         }
         AutomationMemory memory;
+        // The deck is read once per show and again when its slide count changes.
+        std::optional<uint32_t> deckGeneration;
+        int deckCount = 0;
         while (!shared->stopRequested) {
             if (shared->enabled) {
                 try {
                     PositionReport report;
                     report.generation = shared->generation.load();
                     report.readBegan = ::GetTickCount64();
-                    ShowReading reading = ReadShow(shared->trackedWindow.load(), &memory);
+                    ReadRequest request;
+                    request.deck = report.generation != deckGeneration;
+                    request.gotoSlide = shared->moveTo.exchange(0);
+                    report.moveAsked = request.gotoSlide;
+                    ShowReading reading =
+                        ReadShow(shared->trackedWindow.load(), &memory, report.readBegan, request);
+                    if (reading.deckRead && reading.count > 0) {
+                        deckGeneration = report.generation;
+                        deckCount = reading.count;
+                    } else if (reading.count > 0 && reading.count != deckCount) {
+                        deckGeneration.reset();  // read again with the next read
+                    }
                     report.position = reading.position;
                     report.count = reading.count;
+                    report.slideId = reading.slideId;
                     report.window = reading.window;
                     report.presentationName = std::move(reading.presentationName);
+                    report.fullName = std::move(reading.fullName);
+                    report.deckRead = reading.deckRead;
+                    report.aspect = reading.aspect;
+                    report.slideIds = std::move(reading.slideIds);
+                    report.moved = reading.moved;
                     report.failure = reading.failure;
                     if (shared->onReport)
                         shared->onReport(report);
@@ -144,7 +175,8 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
                     // A failing receiver must not end the reads.
                 }
             }
-            if (shared->stopRequested || !WaitAnswering(shared->stop.get(), kReadPeriodMs))
+            if (shared->stopRequested ||
+                !WaitAnswering(shared->stop.get(), shared->wake.get(), kReadPeriodMs))
                 break;
         }
     }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace tpt {
 
@@ -24,10 +25,21 @@ namespace tpt {
 struct PositionReport {
     int position = 0;
     int count = 0;
+    int slideId = 0;  // the shown slide's ID; 0 when the program gives none
     uint32_t generation = 0;
     uint64_t readBegan = 0;
     HWND window = nullptr;
     std::wstring presentationName;
+    std::wstring fullName;
+    // Once per show, and again when the slide count changes: the slides' aspect
+    // and IDs (see ShowReading).
+    bool deckRead = false;
+    float aspect = 0;
+    std::vector<int> slideIds;
+    // The move asked for by MoveTo: made (moved), or it could not be (the
+    // caller then moves the show another way); 0 when none was asked for.
+    int moveAsked = 0;
+    bool moved = false;
     AutomationFailure failure;  // the step of the read that failed first
 };
 
@@ -59,6 +71,9 @@ class PresentationPoller {
     // The show window the overlays follow: reads from now on ask every running
     // presentation program for the one that shows it.
     void SetTrackedWindow(HWND window) noexcept;
+    // The next read first moves the show to that position through the
+    // automation; it comes at once. Its report says whether the move was made.
+    void MoveTo(int position) noexcept;
     // The poller thread's id, 0 while it does not run.
     DWORD ThreadId() const noexcept;
 
