@@ -149,11 +149,24 @@ TEST(FakeShowTest, EndsCleanlyAndLeavesNoRegistration) {
 }
 
 TEST(FakeShowTest, BadOptionIsReported) {
-    FakeShowOptions options;
-    options.extraArguments = {L"--no-such-option"};
-    std::wstring error;
-    EXPECT_FALSE(FakeShow::Start(options, &error));
-    EXPECT_NE(error.find(L"exited with 2"), std::wstring::npos) << Narrow(error);
+    const std::vector<std::vector<std::wstring>> bad = {
+        {L"--no-such-option"},
+        {L"--slide-ids", L"3,3"},     // an ID twice
+        {L"--slide-ids", L"0,4"},     // not positive
+        {L"--slide-ids", L"1,x"},     // not a number
+        {L"--slide-ids", L""},        // no list
+        {L"--slide-size", L"960"},    // one number
+        {L"--slide-size", L"0,540"},  // not positive
+        {L"--full-name"},             // no text
+    };
+    for (const auto& arguments : bad) {
+        FakeShowOptions options;
+        options.extraArguments = arguments;
+        std::wstring error;
+        EXPECT_FALSE(FakeShow::Start(options, &error)) << Narrow(arguments[0]);
+        EXPECT_NE(error.find(L"exited with 2"), std::wstring::npos)
+            << Narrow(arguments[0]) << ": " << Narrow(error);
+    }
 }
 
 FakeShowOptions AutomatedShow() {
