@@ -4,9 +4,11 @@
 #include "support/TestWindows.h"
 #include "support/Wait.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace tpt::test {
 namespace {
@@ -14,6 +16,38 @@ namespace {
 std::wstring RectText(const RECT& r) {
     return std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L"," +
            std::to_wstring(r.right) + L"," + std::to_wstring(r.bottom);
+}
+
+// A property get (no argument) or a method call (one VT_I4 argument) on a
+// fake's object; the object it gives when it gives one. With ok, a call that
+// gives nothing counts as well.
+ComPtr<IDispatch> DispatchCall(IDispatch* object, const wchar_t* name,
+                               std::optional<LONG> argument = std::nullopt, bool* ok = nullptr) {
+    ComPtr<IDispatch> found;
+    if (ok)
+        *ok = false;
+    if (!object)
+        return found;
+    DISPID id = DISPID_UNKNOWN;
+    auto* names = const_cast<LPOLESTR>(name);
+    if (FAILED(object->GetIDsOfNames(IID_NULL, &names, 1, LOCALE_USER_DEFAULT, &id)))
+        return found;
+    VARIANTARG arg;
+    ::VariantInit(&arg);
+    arg.vt = VT_I4;
+    arg.lVal = argument.value_or(0);
+    DISPPARAMS parameters{argument ? &arg : nullptr, nullptr, argument ? 1u : 0u, 0};
+    const WORD flags = argument ? DISPATCH_METHOD | DISPATCH_PROPERTYGET : DISPATCH_PROPERTYGET;
+    ScopedVariant result;
+    if (FAILED(object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &parameters, result.get(),
+                              nullptr, nullptr))) {
+        return found;
+    }
+    if (ok)
+        *ok = true;
+    if (result.value().vt == VT_DISPATCH && result.value().pdispVal)
+        found = ComPtr<IDispatch>::Copy(result.value().pdispVal);
+    return found;
 }
 
 std::vector<std::wstring> Arguments(const FakeShowOptions& o, const std::wstring& keyLog,
@@ -57,6 +91,34 @@ std::vector<std::wstring> Arguments(const FakeShowOptions& o, const std::wstring
         a.push_back(L"--no-rot");
     if (o.classObject)
         a.push_back(L"--class-object");
+    if (!o.slideIds.empty()) {
+        std::wstring ids;
+        for (int id : o.slideIds)
+            ids += (ids.empty() ? L"" : L",") + std::to_wstring(id);
+        a.insert(a.end(), {L"--slide-ids", ids});
+    }
+    if (o.noSlideId)
+        a.push_back(L"--no-slide-id");
+    if (!o.fullName.empty())
+        a.insert(a.end(), {L"--full-name", o.fullName});
+    if (o.noFullName)
+        a.push_back(L"--no-full-name");
+    if (o.slideWidth != 960.0f || o.slideHeight != 540.0f) {
+        wchar_t size[64];
+        swprintf(size, 64, L"%g,%g", static_cast<double>(o.slideWidth),
+                 static_cast<double>(o.slideHeight));
+        a.insert(a.end(), {L"--slide-size", size});
+    }
+    if (o.noPageSetup)
+        a.push_back(L"--no-page-setup");
+    if (o.letterbox)
+        a.push_back(L"--letterbox");
+    if (o.endScreen)
+        a.push_back(L"--end-screen");
+    if (o.noEvents)
+        a.push_back(L"--no-events");
+    if (o.silentEvents)
+        a.push_back(L"--silent-events");
     a.insert(a.end(), o.extraArguments.begin(), o.extraArguments.end());
     return a;
 }
@@ -197,6 +259,126 @@ int FakeShow::Slide() const {
     return slide;
 }
 
+bool FakeShow::WaitForSlide(int slide, std::chrono::milliseconds timeout) const {
+    return WaitUntil([&] { return Slide() == slide; }, timeout);
+}
+
+FakeViewState FakeShow::ShowState() const {
+    if (!::IsWindow(window_))
+        return FakeViewState::None;
+    const std::wstring title = WindowTitle(window_);
+    int slide = 0, count = 0, end = 0;
+    if (swscanf(title.c_str(), L"FakeShow %d/%d%n", &slide, &count, &end) != 2)
+        return FakeViewState::None;
+    const std::wstring rest = title.substr(static_cast<size_t>(end));
+    if (rest.empty())
+        return FakeViewState::Running;
+    if (rest == L" black")
+        return FakeViewState::Black;
+    if (rest == L" white")
+        return FakeViewState::White;
+    if (rest == L" done")
+        return FakeViewState::Done;
+    return FakeViewState::None;
+}
+
+bool FakeShow::WaitForShowState(FakeViewState state, std::chrono::milliseconds timeout) const {
+    return WaitUntil([&] { return ShowState() == state; }, timeout);
+}
+
+void FakeShow::PostKey(WPARAM vk) const {
+    ::PostMessageW(window_, WM_KEYDOWN, vk, 1);
+}
+
+bool FakeShow::SwapWindows(std::chrono::milliseconds timeout) {
+    HWND second = SecondWindow();
+    if (!second)
+        return false;
+    RECT show{}, other{};
+    if (!::GetWindowRect(window_, &show) || !::GetWindowRect(second, &other))
+        return false;
+    if (!::PostMessageW(window_, kFakeShowSwap, 0, 0))
+        return false;
+    return WaitUntil(
+        [&] {
+            RECT nowShow{}, nowOther{};
+            return ::GetWindowRect(window_, &nowShow) && ::GetWindowRect(second, &nowOther) &&
+                   ::EqualRect(&nowShow, &other) && ::EqualRect(&nowOther, &show);
+        },
+        timeout);
+}
+
+ComPtr<IDispatch> FakeShow::Application(std::chrono::milliseconds timeout) const {
+    ComPtr<IDispatch> application;
+    if (progId_.empty())
+        return application;
+    WaitUntil(
+        [&] {
+            CLSID clsid{};
+            ComPtr<IUnknown> object;
+            if (FAILED(::CLSIDFromProgID(progId_.c_str(), &clsid)) ||
+                FAILED(::GetActiveObject(clsid, nullptr, object.put())) || !object) {
+                return false;
+            }
+            return SUCCEEDED(object->QueryInterface(IID_IDispatch, application.put_void())) &&
+                   application;
+        },
+        timeout);
+    return application;
+}
+
+bool FakeShow::GotoSlide(int slide) const {
+    bool done = false;
+    std::thread caller([&] {
+        ScopedCoInit com(COINIT_MULTITHREADED);
+        if (!com.ok())
+            return;
+        ComPtr<IDispatch> application = Application();
+        ComPtr<IDispatch> windows = DispatchCall(application.get(), L"SlideShowWindows");
+        ComPtr<IDispatch> window = DispatchCall(windows.get(), L"Item", 1);
+        ComPtr<IDispatch> view = DispatchCall(window.get(), L"View");
+        if (view)
+            DispatchCall(view.get(), L"GotoSlide", slide, &done);
+    });
+    caller.join();
+    return done;
+}
+
+size_t FakeShow::Sinks() const {
+    size_t sinks = 0;
+    for (const FakeRead& r : Reads()) {
+        unsigned long n = 0;
+        if ((r.member == "Advise" || r.member == "Unadvise") &&
+            std::sscanf(r.note.c_str(), "sinks=%lu", &n) == 1) {
+            sinks = n;
+        }
+    }
+    return sinks;
+}
+
+bool FakeShow::WaitForSinks(size_t count, std::chrono::milliseconds timeout) const {
+    return WaitUntil([&] { return Sinks() == count; }, timeout);
+}
+
+std::vector<DISPID> FakeShow::Events() const {
+    std::vector<DISPID> events;
+    for (const FakeRead& r : Reads("event")) {
+        long id = 0;
+        if (std::sscanf(r.note.c_str(), "%ld", &id) == 1)
+            events.push_back(static_cast<DISPID>(id));
+    }
+    return events;
+}
+
+bool FakeShow::WaitForEvents(DISPID event, size_t count, std::chrono::milliseconds timeout) const {
+    return WaitUntil(
+        [&] {
+            const auto events = Events();
+            return static_cast<size_t>(std::count(events.begin(), events.end(), event)) >= count;
+        },
+        timeout);
+}
+
 HWND FakeShow::SecondWindow() const {
     return FindTopLevelWindow(kFakeShowSecondClass, process_.Id(), true);
 }
@@ -283,6 +465,14 @@ bool FakeShow::End(std::chrono::milliseconds timeout) {
     if (!clean)
         RemoveProgIdRegistration(progId_);
     return clean;
+}
+
+void FakeShow::Kill() {
+    if (!process_)
+        return;
+    HoldReads(false);
+    process_.Terminate();
+    RemoveProgIdRegistration(progId_);
 }
 
 }  // namespace tpt::test
