@@ -234,18 +234,35 @@ TEST_F(ShowAway, AWindowBackWithinTwoSecondsIsTheSameShow) {
     EXPECT_EQ(session.Window(), show);
 }
 
-TEST_F(ShowAway, TwoSecondsAwayOrADestroyedWindowEndTheShow) {
+TEST_F(ShowAway, TwoSecondsAwayEndTheShowAndItContinuesWhenBackWithinAMinute) {
+    const PageKey shown = overlays.canvas.ShownPage();
+    app.Ink().BeginStroke(shown, Stroke({{10, 10}, {40, 40}}, 0xFFFF0000, 4, true, true));
     ::ShowWindow(show, SW_HIDE);
     Tick();
     now += 2000;
     Tick();
     EXPECT_EQ(session.Window(), nullptr) << "away for 2 s is the end of the show";
     EXPECT_FALSE(overlays.Visible());
+    now += 1000;
+    ::ShowWindow(show, SW_SHOWNOACTIVATE);
+    Tick();
+    ExpectTheShowAsItWas();
+    EXPECT_TRUE(overlays.Visible());
+    ASSERT_NE(app.Ink().Strokes(shown), nullptr);
+    EXPECT_EQ(app.Ink().Strokes(shown)->size(), 1u) << "back within a minute: the ink is there";
+    EXPECT_TRUE(overlays.canvas.CanUndo()) << "and its history";
+
+    ::ShowWindow(show, SW_HIDE);
+    Tick();
+    now += 2000;
+    Tick();
+    now += kShowReturnLimitMs + 1;
     ::ShowWindow(show, SW_SHOWNOACTIVATE);
     Tick();
     EXPECT_EQ(session.Window(), show);
-    EXPECT_EQ(overlays.Tool(), InkMode::None) << "taken up again as a new show";
+    EXPECT_EQ(overlays.Tool(), InkMode::None) << "a minute away: taken up as a new show";
     EXPECT_EQ(overlays.canvas.Page(), 1);
+    EXPECT_TRUE(app.Ink().InkedPages().empty());
 
     ::DestroyWindow(show);
     show = nullptr;

@@ -51,8 +51,8 @@ TEST(InkDocument, AnEraserDragIsOneStepHoweverManyCutsItMakes) {
     InkDocument ink;
     ink.BeginStroke(kThird, Row(10));
     ink.BeginStroke(kThird, Row(30));
-    ASSERT_TRUE(ink.EraseAt(kThird, 50, 20, 6, 12).has_value());
-    ASSERT_TRUE(ink.EraseAt(kThird, 90, 20, 6, 12).has_value());
+    ASSERT_TRUE(ink.EraseAt(kThird, 40, 20, 6, 12).has_value());
+    ASSERT_TRUE(ink.EraseAt(kThird, 80, 20, 6, 12).has_value());
     EXPECT_FALSE(ink.EraseAt(kThird, 500, 500, 6, 12).has_value()) << "nothing under it";
     EXPECT_TRUE(ink.Erasing());
     EXPECT_GT(Count(ink, kThird), 2u) << "both rows are cut in pieces";
@@ -67,8 +67,8 @@ TEST(InkDocument, AnEraseOnAnotherPageEndsTheDragOfTheFirst) {
     InkDocument ink;
     ink.BeginStroke(kThird, Row(10));
     ink.BeginStroke(PositionPage(4), Row(10));
-    ASSERT_TRUE(ink.EraseAt(kThird, 50, 10, 6, 12));
-    ASSERT_TRUE(ink.EraseAt(PositionPage(4), 50, 10, 6, 12));
+    ASSERT_TRUE(ink.EraseAt(kThird, 40, 10, 6, 12));
+    ASSERT_TRUE(ink.EraseAt(PositionPage(4), 40, 10, 6, 12));
     ink.FinishErase();
     ASSERT_TRUE(ink.Undo(kThird));
     ASSERT_TRUE(ink.Undo(PositionPage(4)));
@@ -118,7 +118,7 @@ TEST(InkDocument, APageMovedOntoInkedSlideAddsItsStrokesAsOneStep) {
 TEST(InkDocument, ClearAllForgetsPagesAndHistory) {
     InkDocument ink;
     ink.BeginStroke(kThird, Row(10));
-    ASSERT_TRUE(ink.EraseAt(kThird, 50, 10, 6, 12));
+    ASSERT_TRUE(ink.EraseAt(kThird, 40, 10, 6, 12));
     ink.ClearAll();
     EXPECT_FALSE(ink.Erasing());
     EXPECT_TRUE(ink.InkedPages().empty());
