@@ -140,6 +140,17 @@ TEST(KeptInkFormat, CrcIsZlibs) {
     EXPECT_EQ(Crc32(bytes), 0xCBF43926u) << "the check value of the standard";
     EXPECT_EQ(Crc32(bytes.subspan(4), Crc32(bytes.first(4))), 0xCBF43926u) << "continued";
     EXPECT_EQ(Crc32({}), 0u);
+    // Eight bytes at a time gives what one at a time gives, at every length and alignment.
+    std::vector<uint8_t> data(1000);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i * 131 + 7);
+    for (size_t length : {size_t{7}, size_t{8}, size_t{9}, size_t{64}, size_t{999}}) {
+        const std::span<const uint8_t> part = std::span<const uint8_t>(data).subspan(1, length);
+        uint32_t single = 0;
+        for (size_t i = 0; i < part.size(); ++i)
+            single = Crc32(part.subspan(i, 1), single);
+        EXPECT_EQ(Crc32(part), single) << length;
+    }
 }
 
 // A file made from a good one by one change, the reason it must be refused for.

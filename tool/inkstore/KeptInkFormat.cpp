@@ -20,17 +20,23 @@ constexpr uint8_t kTaperStartBit = 1;
 constexpr uint8_t kTaperEndBit = 2;
 constexpr uint8_t kLastProfile = 1;
 
-constexpr std::array<uint32_t, 256> MakeCrcTable() {
-    std::array<uint32_t, 256> table{};
+// Eight tables: the CRC taken eight bytes at a time ("slicing by 8").
+using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+constexpr CrcTables MakeCrcTables() {
+    CrcTables tables{};
     for (uint32_t n = 0; n < 256; ++n) {
         uint32_t c = n;
         for (int k = 0; k < 8; ++k)
             c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
+        tables[0][n] = c;
     }
-    return table;
+    for (uint32_t n = 0; n < 256; ++n) {
+        for (size_t t = 1; t < 8; ++t)
+            tables[t][n] = (tables[t - 1][n] >> 8) ^ tables[0][tables[t - 1][n] & 0xFFu];
+    }
+    return tables;
 }
-constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
+constexpr CrcTables kCrc = MakeCrcTables();
 
 bool Finite(float value) noexcept {
     return std::isfinite(value);
@@ -41,39 +47,72 @@ void Say(std::wstring* why, std::wstring text) {
         *why = std::move(text);
 }
 
+// Fills a buffer of the size the document needs; a field past its end is not
+// written and makes the whole a failure.
 class Writer {
   public:
-    explicit Writer(size_t expected) { bytes_.reserve(expected); }
-    void U8(uint8_t v) { bytes_.push_back(v); }
+    explicit Writer(size_t size) : bytes_(size) {}
+    void U8(uint8_t v) {
+        if (uint8_t* at = Take(1))
+            *at = v;
+    }
     void U32(uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bytes_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        if (uint8_t* at = Take(4))
+            Put(at, v);
     }
     void U64(uint64_t v) {
-        for (int i = 0; i < 8; ++i)
-            bytes_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        if (uint8_t* at = Take(8)) {
+            Put(at, static_cast<uint32_t>(v));
+            Put(at + 4, static_cast<uint32_t>(v >> 32));
+        }
     }
     void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
     void F32(float v) { U32(std::bit_cast<uint32_t>(v)); }
     void Str(const std::wstring& s) {
         U32(static_cast<uint32_t>(s.size()));
+        uint8_t* at = Take(2 * s.size());
+        if (!at)
+            return;
         for (wchar_t c : s) {
             const auto unit = static_cast<uint16_t>(c);
-            bytes_.push_back(static_cast<uint8_t>(unit));
-            bytes_.push_back(static_cast<uint8_t>(unit >> 8));
+            *at++ = static_cast<uint8_t>(unit);
+            *at++ = static_cast<uint8_t>(unit >> 8);
         }
     }
-    void Raw(const uint8_t* data, size_t size) { bytes_.insert(bytes_.end(), data, data + size); }
-    // Writes v at offset (a field reserved before).
-    void PatchU64(size_t offset, uint64_t v) {
-        for (int i = 0; i < 8; ++i)
-            bytes_[offset + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    void Raw(const uint8_t* data, size_t size) {
+        if (uint8_t* at = Take(size))
+            std::memcpy(at, data, size);
     }
-    size_t Size() const { return bytes_.size(); }
+    // Writes v at offset (a field written before).
+    void PatchU64(size_t offset, uint64_t v) {
+        Put(bytes_.data() + offset, static_cast<uint32_t>(v));
+        Put(bytes_.data() + offset + 4, static_cast<uint32_t>(v >> 32));
+    }
+    size_t Size() const { return pos_; }
+    // Everything written, and exactly the size given.
+    bool Whole() const { return !overflow_ && pos_ == bytes_.size(); }
     std::vector<uint8_t>& Bytes() { return bytes_; }
 
   private:
+    static void Put(uint8_t* at, uint32_t v) {
+        at[0] = static_cast<uint8_t>(v);
+        at[1] = static_cast<uint8_t>(v >> 8);
+        at[2] = static_cast<uint8_t>(v >> 16);
+        at[3] = static_cast<uint8_t>(v >> 24);
+    }
+    uint8_t* Take(size_t n) {
+        if (overflow_ || n > bytes_.size() - pos_) {
+            overflow_ = true;
+            return nullptr;
+        }
+        uint8_t* at = bytes_.data() + pos_;
+        pos_ += n;
+        return at;
+    }
+
     std::vector<uint8_t> bytes_;
+    size_t pos_ = 0;
+    bool overflow_ = false;
 };
 
 class Reader {
@@ -168,8 +207,10 @@ bool DuplicatePages(const std::vector<KeptPage>& pages) {
     return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
 }
 
-size_t ExpectedSize(const KeptInk& ink) {
-    size_t size = kKeptInkHeaderBytes + kKeptInkCheckBytes + 2 * kStringCountBytes + 40;
+// The file's size in bytes, to the byte.
+size_t FileSize(const KeptInk& ink) {
+    constexpr size_t kFixedFields = 4 + 4 + 4 + 4 + 8 + 4;  // slideCount .. page count
+    size_t size = kKeptInkHeaderBytes + kKeptInkCheckBytes + 2 * kStringCountBytes + kFixedFields;
     size += 2 * (ink.fullName.size() + ink.title.size());
     for (const KeptPage& page : ink.pages) {
         size += kMinPageBytes;
@@ -299,8 +340,15 @@ class Decoder {
 
 uint32_t Crc32(std::span<const uint8_t> bytes, uint32_t crc) noexcept {
     crc = ~crc;
-    for (uint8_t b : bytes)
-        crc = kCrcTable[(crc ^ b) & 0xFFu] ^ (crc >> 8);
+    const uint8_t* p = bytes.data();
+    size_t n = bytes.size();
+    for (; n >= 8; n -= 8, p += 8) {
+        const uint32_t low = crc ^ (p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24));
+        crc = kCrc[7][low & 0xFFu] ^ kCrc[6][(low >> 8) & 0xFFu] ^ kCrc[5][(low >> 16) & 0xFFu] ^
+              kCrc[4][low >> 24] ^ kCrc[3][p[4]] ^ kCrc[2][p[5]] ^ kCrc[1][p[6]] ^ kCrc[0][p[7]];
+    }
+    for (; n > 0; --n, ++p)
+        crc = kCrc[0][(crc ^ *p) & 0xFFu] ^ (crc >> 8);
     return ~crc;
 }
 
@@ -313,7 +361,7 @@ std::vector<uint8_t> EncodeKeptInk(const KeptInk& ink, std::wstring* why) {
         Say(why, L"two pages are tied to the same slide");
         return {};
     }
-    const size_t expected = ExpectedSize(ink);
+    const size_t expected = FileSize(ink);
     if (expected > kMaxKeptInkFileBytes) {
         Say(why, L"the file would take " + std::to_wstring(expected) + L" bytes, more than " +
                      std::to_wstring(kMaxKeptInkFileBytes));
@@ -361,7 +409,11 @@ std::vector<uint8_t> EncodeKeptInk(const KeptInk& ink, std::wstring* why) {
         }
     }
     out.PatchU64(sizeof kKeptInkMagic + 4, out.Size() - kKeptInkHeaderBytes);
-    out.U32(Crc32(out.Bytes()));
+    out.U32(Crc32(std::span<const uint8_t>(out.Bytes()).first(out.Size())));
+    if (!out.Whole()) {
+        Say(why, L"the file's size was computed wrongly (a fault of this program)");
+        return {};
+    }
     return std::move(out.Bytes());
 }
 
