@@ -136,7 +136,8 @@ TEST(KeptInkFolder, WithoutTheVariableTheShellsLocalAppData) {
     const std::wstring shell = found;
     ::CoTaskMemFree(found);
     const std::wstring program = shell + L"\\TamberPptTool";
-    const bool existed = Exists(program);
+    const bool programExisted = Exists(program);
+    const bool inkExisted = Exists(program + L"\\ink");
     for (const wchar_t* value : {static_cast<const wchar_t*>(nullptr), L""}) {
         test::EnvironmentOverride variable(L"LOCALAPPDATA", value);
         std::wstring folder;
@@ -144,8 +145,12 @@ TEST(KeptInkFolder, WithoutTheVariableTheShellsLocalAppData) {
         EXPECT_EQ(folder, program + L"\\ink");
         EXPECT_TRUE(Exists(folder));
     }
-    if (!existed)
-        test::RemoveFolder(program);
+    // Only what this test made, and only while empty: another program of the
+    // prefix may keep its files there meanwhile.
+    if (!inkExisted)
+        ::RemoveDirectoryW((program + L"\\ink").c_str());
+    if (!programExisted)
+        ::RemoveDirectoryW(program.c_str());
 }
 
 // --- long paths ---
