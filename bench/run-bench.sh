@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds, then runs the ink benchmark under Wine on a display of its own
+# Builds, then runs the ink benchmark and the kept-ink benchmark under Wine on a display of its own
 # (Xvfb 1920x1080 with a compositing manager when DISPLAY is unset), with the
 # build tree's own Wine prefix:
 #   TPT_BUILD_DIR=$PWD/build bench/run-bench.sh
@@ -16,3 +16,5 @@ trap tpt_wine_down EXIT
 tpt_wine_up
 # Wine writes text-mode output: without the carriage returns the lines read plainly.
 wine "$BUILD/bench/ink_bench.exe" | tr -d '\r'
+# The kept-ink files: save and load of a 100-page presentation through the store's thread.
+wine "$BUILD/bench/inkstore_bench.exe" | tr -d '\r'

@@ -29,6 +29,14 @@ void WriteString(const std::wstring& file, const wchar_t* section, const wchar_t
     ::WritePrivateProfileStringW(section, key, value.c_str(), file.c_str());
 }
 
+// A switch that only "0" (blanks around it allowed) turns off.
+bool ReadOnUnlessZero(const std::wstring& file, const wchar_t* section, const wchar_t* key) {
+    const std::wstring value = ReadString(file, section, key, kValueBufferSize);
+    const size_t first = value.find_first_not_of(L" \t");
+    const size_t last = value.find_last_not_of(L" \t");
+    return first == std::wstring::npos || value.substr(first, last - first + 1) != L"0";
+}
+
 bool IsLeadingBlank(wchar_t c) noexcept {
     return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\v' || c == L'\f';
 }
@@ -110,16 +118,15 @@ void LoadSettings(Settings& settings) {
     settings.keyMode =
         static_cast<int32_t>(::GetPrivateProfileIntW(L"page", L"keymode", 0, file.c_str()));
     // Only 0 switches the pictures off; an absent or other value leaves them on.
-    const std::wstring saveInk = ReadString(file, L"pen", L"saveInk", kValueBufferSize);
-    const size_t first = saveInk.find_first_not_of(L" \t");
-    const size_t last = saveInk.find_last_not_of(L" \t");
-    settings.saveInk =
-        first == std::wstring::npos || saveInk.substr(first, last - first + 1) != L"0";
+    settings.saveInk = ReadOnUnlessZero(file, L"pen", L"saveInk");
 
     // Anything but a known kind, a missing key included, is the pen.
     const int kind =
         static_cast<int>(::GetPrivateProfileIntW(L"pen", L"penKind", PenKindPen, file.c_str()));
     settings.penKind = kind >= PenKindPen && kind <= PenKindLine ? kind : PenKindPen;
+
+    // Only 0 keeps no ink across shows; an absent or other value keeps it.
+    settings.keepInk = ReadOnUnlessZero(file, L"pen", L"keepInk");
 }
 
 void ApplyFirstRunAutostart() {
@@ -146,6 +153,8 @@ void SaveSettings(const Settings& settings, SettingsKeys keys) {
         WriteString(file, L"pen", L"saveInk", settings.saveInk ? L"1" : L"0");
     if (Includes(keys, SettingsKeys::PenKind))
         WriteString(file, L"pen", L"penKind", FormatW(L"%d", settings.penKind));
+    if (Includes(keys, SettingsKeys::KeepInk))
+        WriteString(file, L"pen", L"keepInk", settings.keepInk ? L"1" : L"0");
 }
 
 bool SetAutostartAndRecord(bool on) {

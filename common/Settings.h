@@ -31,6 +31,8 @@ struct Settings {
     // The annotated slides of a show are kept as pictures ("saveInk" of "pen"; 0 is off).
     bool saveInk = true;
     int32_t penKind = PenKindPen;
+    // Each presentation's ink is kept across shows ("keepInk" of "pen"; 0 keeps nothing).
+    bool keepInk = true;
 };
 
 // %APPDATA%\TamberPptTool (".\TamberPptTool" when APPDATA is unset or empty); the last
@@ -55,7 +57,8 @@ enum class SettingsKeys : uint32_t {
     KeyMode = 8,
     SaveInk = 16,
     PenKind = 32,
-    All = 63,
+    KeepInk = 64,
+    All = 127,
 };
 constexpr SettingsKeys operator|(SettingsKeys a, SettingsKeys b) noexcept {
     return static_cast<SettingsKeys>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -212,6 +213,8 @@ TEST_F(SettingsStoreTest, SaveWritesEveryKeyInItsFormatAndKeepsAnyKeyMode) {
     EXPECT_EQ(ReadIni(file, L"pen", L"ratio"), std::wstring(L"0.0080"));
     EXPECT_EQ(ReadIni(file, L"ui", L"theme"), std::wstring(L"FF2D7FF9"));
     EXPECT_EQ(ReadIni(file, L"page", L"keymode"), std::wstring(L"7"));
+    EXPECT_EQ(ReadIni(file, L"pen", L"saveInk"), std::wstring(L"1"));
+    EXPECT_EQ(ReadIni(file, L"pen", L"keepInk"), std::wstring(L"1"));
     EXPECT_EQ(ReadIni(file, L"ui", L"autostart"), std::nullopt);
 
     Settings reloaded;
@@ -221,37 +224,67 @@ TEST_F(SettingsStoreTest, SaveWritesEveryKeyInItsFormatAndKeepsAnyKeyMode) {
     EXPECT_EQ(reloaded.penRatio, 0.008f);
 }
 
-TEST_F(SettingsStoreTest, SaveInkIsOnUnlessZero) {
+// saveInk (the pictures of a show) and keepInk (the ink kept across shows) read
+// alike, and each is written by its own key alone.
+TEST_F(SettingsStoreTest, SaveInkAndKeepInkAreOnUnlessZero) {
+    struct Switch {
+        const wchar_t* key;
+        bool Settings::*field;
+        SettingsKeys bit;
+        bool Settings::*other;
+        const wchar_t* otherKey;
+    };
+    const Switch switches[] = {
+        {L"saveInk", &Settings::saveInk, SettingsKeys::SaveInk, &Settings::keepInk, L"keepInk"},
+        {L"keepInk", &Settings::keepInk, SettingsKeys::KeepInk, &Settings::saveInk, L"saveInk"},
+    };
     struct Case {
-        const char* file;
-        bool saveInk;
+        const char* value;  // the line "<key>=<value>" of [pen]; null: no such line
+        const char* section;
+        bool on;
     };
     const Case cases[] = {
-        {"", true},
-        {"[pen]\r\nsaveInk=\r\n", true},
-        {"[pen]\r\nsaveInk=1\r\n", true},
-        {"[pen]\r\nsaveInk=0\r\n", false},
-        {"[pen]\r\nsaveink= 0 \r\n", false},
-        {"[pen]\r\nsaveInk=2\r\n", true},
-        {"[pen]\r\nsaveInk=off\r\n", true},
-        {"[ui]\r\nsaveInk=0\r\n", true},  // another section
+        {nullptr, "pen", true}, {"", "pen", true},     {"1", "pen", true},
+        {"0", "pen", false},    {" 0 ", "pen", false}, {"2", "pen", true},
+        {"off", "pen", true},   {"0", "ui", true},  // another section
     };
-    for (const Case& c : cases) {
-        WriteIni(c.file);
-        Settings settings;
-        settings.saveInk = !c.saveInk;
-        LoadSettings(settings);
-        EXPECT_EQ(settings.saveInk, c.saveInk) << c.file;
+    for (const Switch& s : switches) {
+        const std::string key = test::Narrow(s.key);
+        for (const Case& c : cases) {
+            std::string file = std::string("[") + c.section + "]\r\n";
+            if (c.value)
+                file += key + "=" + c.value + "\r\n";
+            WriteIni(file);
+            Settings settings;
+            settings.*s.field = !c.on;
+            settings.*s.other = false;
+            LoadSettings(settings);
+            EXPECT_EQ(settings.*s.field, c.on) << file;
+            EXPECT_TRUE(settings.*s.other) << file << ": the other key is absent";
+        }
+        // The key is found without regard to case, as the profile functions do.
+        std::string lower = key;
+        for (char& ch : lower)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        WriteIni("[pen]\r\n" + lower + "=0\r\n");
+        Settings lowerCase;
+        LoadSettings(lowerCase);
+        EXPECT_FALSE(lowerCase.*s.field) << lower;
+
+        WriteIni("");
+        Settings off;
+        off.*s.field = false;
+        off.*s.other = true;  // a save that wrote the other field would write 1
+        SaveSettings(off, s.bit);
+        EXPECT_EQ(ReadIni(IniPath(), L"pen", s.key), std::wstring(L"0"));
+        EXPECT_EQ(ReadIni(IniPath(), L"pen", s.otherKey), std::nullopt) << "only its own key";
+        Settings reloaded;
+        LoadSettings(reloaded);
+        EXPECT_FALSE(reloaded.*s.field);
+        EXPECT_TRUE(reloaded.*s.other);
+        SaveSettings(Settings{}, s.bit);
+        EXPECT_EQ(ReadIni(IniPath(), L"pen", s.key), std::wstring(L"1"));
     }
-    Settings off;
-    off.saveInk = false;
-    SaveSettings(off, SettingsKeys::SaveInk);
-    EXPECT_EQ(ReadIni(IniPath(), L"pen", L"saveInk"), std::wstring(L"0"));
-    Settings reloaded;
-    LoadSettings(reloaded);
-    EXPECT_FALSE(reloaded.saveInk);
-    SaveSettings(Settings{}, SettingsKeys::SaveInk);
-    EXPECT_EQ(ReadIni(IniPath(), L"pen", L"saveInk"), std::wstring(L"1"));
 }
 
 TEST_F(SettingsStoreTest, PenKindIsZeroToThreeAndAnythingElseThePen) {

@@ -1,0 +1,220 @@
+#include "tool/inkstore/KeptInkStore.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <variant>
+
+#include "common/Log.h"
+
+namespace tpt {
+
+namespace {
+
+struct SaveJob {
+    std::wstring fileName;
+    KeptInk ink;
+};
+struct LoadJob {
+    std::wstring fileName;
+    std::function<void(std::optional<KeptInk>)> done;
+};
+using Job = std::variant<SaveJob, LoadJob>;
+
+const std::wstring& FileOf(const Job& job) {
+    return std::visit([](const auto& j) -> const std::wstring& { return j.fileName; }, job);
+}
+
+}  // namespace
+
+// Shared with the thread, which may outlive the store when the disk hangs it.
+struct KeptInkStore::State {
+    mutable std::mutex lock;
+    std::condition_variable changed;
+    std::deque<Job> jobs;
+    bool busy = false;
+    bool started = false;
+    bool stopping = false;
+    bool done = false;
+    std::function<void(DWORD, const std::wstring&)> onSaveFailed;
+    KeptInkFailure failure;
+    KeptInkLimits limits;
+    // Thread only.
+    std::wstring folder;
+    DWORD folderError = 0;
+    // The error last logged for a file, so that a save failing every few seconds is said once.
+    std::map<std::wstring, DWORD> logged;
+
+    DWORD Folder();
+    void Run() noexcept;
+    void Do(SaveJob& job);
+    void Do(LoadJob& job);
+    void Failed(const std::wstring& fileName, const std::wstring& path, DWORD error,
+                const std::wstring& why);
+};
+
+DWORD KeptInkStore::State::Folder() {
+    if (!folder.empty())
+        return 0;
+    std::wstring found;
+    const DWORD error = KeptInkFolder(found);
+    if (!error)
+        folder = std::move(found);
+    else if (error != folderError)
+        Log::Write(L"kept ink: no folder for it: " + DescribeFileError(error));
+    folderError = error;
+    return error;
+}
+
+void KeptInkStore::State::Failed(const std::wstring& fileName, const std::wstring& path,
+                                 DWORD error, const std::wstring& why) {
+    if (auto it = logged.find(fileName); it == logged.end() || it->second != error) {
+        Log::Write(L"kept ink not saved: " + path + L": " + DescribeFileError(error) +
+                   (why.empty() ? L"" : L": " + why));
+        logged[fileName] = error;
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!failure.error)
+            failure = KeptInkFailure{error, fileName};
+    }
+    if (onSaveFailed)
+        onSaveFailed(error, fileName);
+}
+
+void KeptInkStore::State::Do(SaveJob& job) {
+    if (const DWORD error = Folder()) {
+        Failed(job.fileName, job.fileName, error, {});
+        return;
+    }
+    const std::wstring path = folder + L"\\" + job.fileName;
+    std::wstring why;
+    if (const DWORD error = SaveKeptInk(path, job.ink, &why)) {
+        Failed(job.fileName, path, error, why);
+        return;
+    }
+    logged.erase(job.fileName);
+    size_t deleted = 0;
+    const DWORD error = ApplyKeptInkRetention(folder, FileTimeNow(), limits, &deleted);
+    if (deleted)
+        Log::Write(L"kept ink: " + std::to_wstring(deleted) + L" old files removed");
+    if (error && error != folderError)
+        Log::Write(L"kept ink: old files not removed: " + DescribeFileError(error));
+}
+
+void KeptInkStore::State::Do(LoadJob& job) {
+    std::optional<KeptInk> ink;
+    if (!Folder())
+        ink = LoadKeptInk(folder + L"\\" + job.fileName);
+    if (job.done)
+        job.done(std::move(ink));
+}
+
+void KeptInkStore::State::Run() noexcept {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            busy = false;
+            changed.notify_all();
+            changed.wait(guard, [this] { return stopping || !jobs.empty(); });
+            if (jobs.empty())
+                break;
+            job = std::move(jobs.front());
+            jobs.pop_front();
+            busy = true;
+        }
+        try {
+            std::visit([this](auto& j) { Do(j); }, job);
+        } catch (...) {
+            // A job that ran out of memory (or a done that threw) is lost; the next may fare
+            // better.
+        }
+        try {
+            job = Job{};  // what the job held goes now, on this thread, outside the lock
+        } catch (...) {
+        }
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    done = true;
+    changed.notify_all();
+}
+
+KeptInkStore::KeptInkStore(std::wstring folder) : state(std::make_shared<State>()) {
+    state->folder = std::move(folder);
+}
+
+KeptInkStore::~KeptInkStore() {
+    Stop();
+}
+
+void KeptInkStore::Start() {
+    {
+        std::lock_guard<std::mutex> guard(state->lock);
+        if (state->started || state->stopping)
+            return;
+        state->started = true;
+        state->onSaveFailed = onSaveFailed;
+        state->limits = limits;
+    }
+    std::shared_ptr<State> shared = state;
+    std::thread([shared] { shared->Run(); }).detach();
+}
+
+bool KeptInkStore::Stop(DWORD timeoutMs) {
+    std::unique_lock<std::mutex> guard(state->lock);
+    const bool again = std::exchange(state->stopping, true);
+    if (!state->started || again)
+        return !state->started || state->done;
+    state->changed.notify_all();
+    return state->changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                                   [this] { return state->done; });
+}
+
+void KeptInkStore::Save(std::wstring fileName, KeptInk ink) {
+    std::lock_guard<std::mutex> guard(state->lock);
+    if (state->stopping)
+        return;
+    // Only the last job of that file may take the newer document: an earlier
+    // one has a Load after it that must read what was saved before.
+    for (auto it = state->jobs.rbegin(); it != state->jobs.rend(); ++it) {
+        if (FileOf(*it) != fileName)
+            continue;
+        if (auto* save = std::get_if<SaveJob>(&*it)) {
+            save->ink = std::move(ink);
+            return;
+        }
+        break;
+    }
+    state->jobs.push_back(SaveJob{std::move(fileName), std::move(ink)});
+    state->changed.notify_all();
+}
+
+void KeptInkStore::Load(std::wstring fileName, std::function<void(std::optional<KeptInk>)> done) {
+    std::lock_guard<std::mutex> guard(state->lock);
+    if (state->stopping)
+        return;
+    state->jobs.push_back(LoadJob{std::move(fileName), std::move(done)});
+    state->changed.notify_all();
+}
+
+KeptInkFailure KeptInkStore::TakeFailure() {
+    std::lock_guard<std::mutex> guard(state->lock);
+    return std::exchange(state->failure, KeptInkFailure{});
+}
+
+bool KeptInkStore::Idle() const {
+    std::lock_guard<std::mutex> guard(state->lock);
+    return state->jobs.empty() && !state->busy;
+}
+
+size_t KeptInkStore::Queued() const {
+    std::lock_guard<std::mutex> guard(state->lock);
+    return state->jobs.size();
+}
+
+}  // namespace tpt
