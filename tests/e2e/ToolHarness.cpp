@@ -43,6 +43,10 @@ std::unique_ptr<ToolRun> ToolRun::Start(const std::vector<std::wstring>& args,
     LaunchOptions options;
     options.arguments = args;
     options.environment[L"APPDATA"] = run->appData_;
+    // The kept ink too stays with the test's folder, and goes with it.
+    const std::wstring local = run->appData_ + L"\\Local";
+    ::CreateDirectoryW(local.c_str(), nullptr);
+    options.environment[L"LOCALAPPDATA"] = local;
     auto process = TestProcess::Launch(ToolExePath(), options);
     if (!process)
         return nullptr;

@@ -35,12 +35,15 @@ class ToolRun {
     ToolRun& operator=(const ToolRun&) = delete;
 
     // Starts the tool with the given APPDATA folder, or with a fresh one of its
-    // own (removed when the object goes) when appData is empty.
+    // own (removed when the object goes) when appData is empty. Its
+    // LOCALAPPDATA (the kept ink) is the folder's "Local".
     static std::unique_ptr<ToolRun> Start(const std::vector<std::wstring>& args,
                                           std::wstring appData = L"");
     TestProcess& Process() noexcept { return process_; }
     DWORD Id() const noexcept { return process_.Id(); }
     const std::wstring& AppData() const noexcept { return appData_; }
+    // Where the tool keeps the presentations' ink.
+    std::wstring KeptInkFolder() const { return appData_ + L"\\Local\\TamberPptTool\\ink"; }
     // The user's Pictures folder while the tool runs: one of the tests' own.
     const std::wstring& Pictures() const noexcept { return pictures_->Path(); }
     // Value of a key of config.ini; empty optional when absent.

@@ -60,6 +60,13 @@ bool App::Start(bool force) {
     };
     annotationWriter.Start();
 
+    // Kept ink is read and written on a thread of its own as well.
+    keeping.SetEnabled(settings.keepInk);
+    keeping.onLoadedElsewhere = [target = controlWindow.get()] {
+        ::PostMessageW(target, WM_KEPT_INK_LOADED, 0, 0);
+    };
+    keptStore.Start();
+
     trayIcon.reset(MakeTrayIcon(32));
     tray.Add(controlWindow.get(), WM_TRAY_CALLBACK, trayIcon.get());
 
@@ -90,17 +97,30 @@ void App::WireEvents() {
     overlays.penPanel.onWidthChosen = [this](size_t i) { OnPenWidthChosen(i); };
     overlays.penPanel.onColorChosen = [this](size_t i) { OnPenColorChosen(i); };
     overlays.eraserPanel.onCleared = [this] { OnEraserClear(); };
-    overlays.canvas.onPointerDown = [this] { overlays.ClosePanels(); };
+    overlays.canvas.onPointerDown = [this] {
+        overlays.ClosePanels();
+        keeping.CloseOffer();  // drawing on: the kept ink stays in its file
+    };
     overlays.canvas.onInkRests = [this] { annotations.InkRests(session.Window()); };
     session.onShowStarting = [this](ShowStart start) {
-        if (start == ShowStart::New)
-            annotations.ShowStarting();  // the last show's ink is written first
+        if (start != ShowStart::New)
+            return;
+        // The last show's ink is written first.
+        annotations.ShowStarting();
+        keeping.ShowEnded(Place(), ::GetTickCount64());
+        keeping.ShowStarting();
     };
-    session.onShowEnded = [this] { annotations.ShowEnded(); };
+    session.onShowEnded = [this] {
+        annotations.ShowEnded();
+        keeping.ShowEnded(Place(), ::GetTickCount64());
+    };
     session.onBeforePageTurn = [this](HWND show) { annotations.BeforePageTurn(show); };
     session.onPresentation = [this](const PresentationFacts& facts) {
         annotations.SetPresentationName(facts.name);
+        keeping.OnPresentation(facts);
     };
+    keeping.onOffer = [this](const RestoreChoices& choices) { overlays.ShowRestoreOffer(choices); };
+    overlays.restoreBar.onAction = [this](RestoreAction action) { OnRestoreAction(action); };
     annotations.positionOf = [this](PageKey page) { return session.Slides().PositionOf(page); };
     tray.onExit = [] { ::PostQuitMessage(0); };
     tray.onSettings = [this] { OpenSettings(); };
@@ -122,6 +142,8 @@ bool App::Shutdown() {
         updateThread.detach();
     // The ink of a show still running is kept before the program goes.
     annotations.ShowEnded();
+    keeping.ShowEnded(Place(), ::GetTickCount64());
+    keptStore.Stop(kKeptInkExitWaitMs);
     const bool writerEnded = annotationWriter.Stop();
     tray.Remove();
     trayIcon.reset();
@@ -138,6 +160,8 @@ LRESULT App::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) n
             if (wParam == kDetectTimerId) {
                 session.OnDetected(FindSlideShowWindow());
                 annotations.Check(session.ShowingWindow());
+                if (session.Window())
+                    keeping.Tick(Place(), ::GetTickCount64());
                 sessionEnd.Check(hwnd);
                 if (!session.Window())
                     updaterGate.OnShowGone();
@@ -166,6 +190,9 @@ LRESULT App::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) n
             if (!PendingUpdateText().empty())
                 OnUpdateReady();
             return 0;
+        case WM_KEPT_INK_LOADED:
+            keeping.TakeLoaded(Place(), ::GetTickCount64());
+            return 0;
         case WM_ANNOTATION_WRITE_FAILED:
             annotations.OnWriteFailed();
             return 0;
@@ -178,8 +205,11 @@ LRESULT App::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) n
             return TRUE;
         case WM_ENDSESSION:
             // The process may be ended as soon as this returns.
-            if (wParam)
+            if (wParam) {
                 sessionEnd.Ending(hwnd);
+                keeping.ShowEnded(Place(), ::GetTickCount64());
+                keptStore.Stop(kKeptInkExitWaitMs);
+            }
             return 0;
         case WM_DISPLAYCHANGE:
             session.OnDisplayChange();
@@ -245,6 +275,27 @@ void App::OnPenColorChosen(size_t index) {
 void App::OnEraserClear() {
     overlays.canvas.ClearPage();
     ::SetTimer(controlWindow.get(), kPanelCloseTimerId, kPanelCloseDelayMs, nullptr);
+}
+
+ShowPlace App::Place() const {
+    const int position = session.Pages().DisplayedPage();
+    const PageKey key = session.Slides().KeyFor(position);
+    return ShowPlace{position, key.kind == PageKind::Slide ? key.value : 0};
+}
+
+void App::OnRestoreAction(RestoreAction action) {
+    switch (action) {
+        case RestoreAction::Restore:
+            if (!keeping.Restore().empty())
+                overlays.canvas.InkChanged();
+            break;
+        case RestoreAction::GoBack:
+            session.GoToPosition(keeping.TakeGoBack());
+            break;
+        case RestoreAction::Close:
+            keeping.CloseOffer();
+            break;
+    }
 }
 
 void App::OpenAnnotationsFolder() {

@@ -17,10 +17,12 @@
 #include "tool/annotations/AnnotationKeeper.h"
 #include "tool/annotations/AnnotationWriter.h"
 #include "tool/annotations/SessionEndSaving.h"
+#include "tool/core/InkKeeping.h"
 #include "tool/core/OverlaySet.h"
 #include "tool/core/ReportMailbox.h"
 #include "tool/core/ShowSession.h"
 #include "tool/core/TrayIcon.h"
+#include "tool/inkstore/KeptInkStore.h"
 #include "tool/show/PresentationPoller.h"
 #include "tool/update/UpdateCheck.h"
 
@@ -32,6 +34,10 @@ constexpr UINT_PTR kPanelCloseTimerId = 99;
 constexpr UINT kPanelCloseDelayMs = 420;
 // From the annotation writer's thread: a picture could not be written.
 constexpr UINT WM_ANNOTATION_WRITE_FAILED = WM_APP + 0x1A;
+// From the kept ink's store thread: a presentation's kept ink has been read.
+constexpr UINT WM_KEPT_INK_LOADED = WM_APP + 0x1B;
+// How long the exit waits for the kept ink to be written.
+constexpr DWORD kKeptInkExitWaitMs = 3000;
 
 // Loads the settings for a resident start or --keymode. The first start
 // switches autostart on and records that it did; the theme colour the
@@ -66,6 +72,7 @@ class App {
     ReportMailbox& Reports() noexcept { return *reports; }
     AnnotationKeeper& Annotations() noexcept { return annotations; }
     AnnotationWriter& PictureWriter() noexcept { return annotationWriter; }
+    InkKeeping& Keeping() noexcept { return keeping; }
     void OnToolbarCommand(ToolbarCommand command);
     void OnPenKindChosen(size_t index);
     void OnPenWidthChosen(size_t index);
@@ -77,6 +84,9 @@ class App {
   private:
     void WireEvents();
     void OnEraserClear();
+    void OnRestoreAction(RestoreAction action);
+    // Where the show is now, as the kept ink records it.
+    ShowPlace Place() const;
     // One settings window at a time: a request while it is open brings it to the front.
     void OpenSettings();
     void OpenAnnotationsFolder();
@@ -95,6 +105,8 @@ class App {
     AnnotationWriter annotationWriter;
     AnnotationKeeper annotations{ink, overlays.canvas, annotationWriter};
     SessionEndSaving sessionEnd{annotations, annotationWriter};
+    KeptInkStore keptStore;
+    InkKeeping keeping{ink, keptStore};
     TrayIcon tray;
     UniqueIcon trayIcon;
     std::thread updateThread;

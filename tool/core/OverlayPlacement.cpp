@@ -56,6 +56,11 @@ POINT PlaceBesideToolbar(POINT toolbarAt, Size toolbar, Size bar) {
                  toolbarAt.y + toolbar.height - bar.height};
 }
 
+POINT PlaceAboveToolbar(POINT toolbarAt, Size toolbar, Size bar) {
+    return POINT{toolbarAt.x + (toolbar.width - bar.width) / 2,
+                 toolbarAt.y - GapBeside(toolbar) - bar.height};
+}
+
 POINT PlaceInkActions(const BarPlacement& bars, Size toolbar, Size rightBar, Size bar) {
     const POINT beside = PlaceBesideToolbar(bars.toolbar, toolbar, bar);
     const int gap = GapBeside(toolbar);

@@ -33,6 +33,9 @@ BarPlacement PlaceBars(const RECT& target, Size toolbar, Size leftBar, Size righ
 // bottom on the tool bar's: a gap of 15 % of the tool bar's height between them.
 POINT PlaceBesideToolbar(POINT toolbarAt, Size toolbar, Size bar);
 
+// A bar centred above the tool bar, the same gap between them.
+POINT PlaceAboveToolbar(POINT toolbarAt, Size toolbar, Size bar);
+
 // The ink-actions bar: beside the tool bar, unless it would reach the right
 // page bar there (a narrow, portrait screen); then above the right page bar,
 // right edges lined up, the same gap between them.

@@ -39,7 +39,7 @@ bool OverlaySet::Create(HINSTANCE instance, std::wstring& failedWindow, DWORD& e
         {&canvas, kCanvasClass, L"画布"},       {&toolbar, kBarClass, L"工具栏"},
         {&pageBarLeft, kBarClass, L"左翻页栏"}, {&pageBarRight, kBarClass, L"右翻页栏"},
         {&penPanel, kBarClass, L"画笔面板"},    {&eraserPanel, kBarClass, L"橡皮面板"},
-        {&inkActions, kBarClass, L"撤销栏"},
+        {&inkActions, kBarClass, L"撤销栏"},    {&restoreBar, kBarClass, L"恢复栏"},
     };
     for (const Entry& e : entries) {
         if (!RegisterOverlayClass(instance, e.className) ||
@@ -59,6 +59,8 @@ void OverlaySet::Show(const OverlayTarget& target) {
     for (ButtonBar* bar : bars)
         bar->Show(true);
     ShowInkActions();
+    if (restoreBar.Choices().Any())
+        restoreBar.Show(true);
     Raise();
 }
 
@@ -68,9 +70,29 @@ void OverlaySet::Hide() {
     for (ButtonBar* bar : bars)
         bar->Show(false);
     inkActions.Show(false);
+    restoreBar.Show(false);
     for (Panel* panel : panels)
         panel->Show(false);
     UpdateCanvasRegion();
+}
+
+void OverlaySet::ShowRestoreOffer(const RestoreChoices& choices) {
+    restoreBar.SetChoices(choices);
+    PlaceRestoreBar();
+    const bool wanted = visible && choices.Any();
+    if (wanted != restoreBar.IsVisible())
+        restoreBar.Show(wanted);
+    if (wanted)
+        restoreBar.BringToTop();
+    UpdateCanvasRegion();
+}
+
+void OverlaySet::PlaceRestoreBar() {
+    const RECT t = toolbar.ScreenRect();
+    const POINT at =
+        PlaceAboveToolbar(POINT{t.left, t.top}, Size{toolbar.Width(), toolbar.Height()},
+                          Size{restoreBar.Width(), restoreBar.Height()});
+    restoreBar.MoveTo(at.x, at.y);
 }
 
 void OverlaySet::Refresh(const OverlayTarget& target) {
@@ -127,6 +149,8 @@ void OverlaySet::Raise() {
         bar->BringToTop();
     if (inkActions.IsVisible())
         inkActions.BringToTop();
+    if (restoreBar.IsVisible())
+        restoreBar.BringToTop();
     for (Panel* panel : panels) {
         if (panel->IsVisible())
             panel->BringToTop();
@@ -165,6 +189,8 @@ void OverlaySet::Layout(const OverlayTarget& target) {
                                      Size{pageBarRight.Width(), pageBarRight.Height()},
                                      Size{inkActions.Width(), inkActions.Height()});
     inkActions.MoveTo(at.x, at.y);
+    restoreBar.Layout(h, dpi);
+    PlaceRestoreBar();
     // An open panel goes with its tool bar (the show moved to another monitor).
     for (PanelKind kind : {PanelKind::Pen, PanelKind::Eraser}) {
         Panel& panel = PanelOf(kind);
@@ -197,6 +223,8 @@ void OverlaySet::UpdateCanvasRegion() {
     }
     if (inkActions.IsVisible())
         holes.push_back(inkActions.ScreenRect());
+    if (restoreBar.IsVisible())
+        holes.push_back(restoreBar.ScreenRect());
     for (Panel* panel : panels) {
         if (panel->IsVisible())
             holes.push_back(panel->ScreenRect());

@@ -17,6 +17,7 @@
 #include "tool/overlay/InkActionsBar.h"
 #include "tool/overlay/PageBar.h"
 #include "tool/overlay/PenPanel.h"
+#include "tool/overlay/RestoreBar.h"
 #include "tool/overlay/Toolbar.h"
 
 namespace tpt {
@@ -56,6 +57,9 @@ class OverlaySet {
     // Canvas, bars and open panels to the top, in that order.
     void Raise();
     void ShowPageOnBars(int page, int count);
+    // The offer of a show's kept ink above the tool bar; none: it goes.
+    void ShowRestoreOffer(const RestoreChoices& choices);
+
     // The presentation's slides are this wide for their height (0: not known):
     // the canvas maps the ink to the slide as the show draws it in its window.
     void SetSlideAspect(float aspect);
@@ -68,9 +72,12 @@ class OverlaySet {
     EraserPanel eraserPanel;
     // Beside the tool bar while the pen or the eraser is the tool.
     InkActionsBar inkActions;
+    // Above the tool bar while a show's kept ink is offered.
+    RestoreBar restoreBar;
 
   private:
     void ShowInkActions();
+    void PlaceRestoreBar();
     void Layout(const OverlayTarget& target);
     Panel& PanelOf(PanelKind kind) noexcept;
     RECT AnchorOf(PanelKind kind) const noexcept;

@@ -1,0 +1,47 @@
+#include "tool/core/KeptInkConversion.h"
+
+namespace tpt {
+
+KeptPage ToKeptPage(PageKey page, const StrokeList& strokes) {
+    KeptPage kept;
+    kept.binding = page.kind == PageKind::Slide ? SlideBinding::SlideId : SlideBinding::Position;
+    kept.key = page.value;
+    kept.strokes.reserve(strokes.size());
+    for (const PageStroke& entry : strokes) {
+        const Stroke& stroke = entry.stroke;
+        KeptStroke out;
+        out.points.reserve(stroke.Points().size());
+        for (const InkPoint& p : stroke.Points())
+            out.points.push_back({p.x, p.y});
+        out.color = stroke.Color();
+        out.width = stroke.Width();
+        out.taperStart = stroke.TaperStart();
+        out.taperEnd = stroke.TaperEnd();
+        out.profile = stroke.Profile() == StrokeProfile::Uniform ? 1 : 0;
+        kept.strokes.push_back(std::move(out));
+    }
+    return kept;
+}
+
+PageKey KeyOf(const KeptPage& page) noexcept {
+    return page.binding == SlideBinding::SlideId ? SlidePage(page.key) : PositionPage(page.key);
+}
+
+std::vector<Stroke> StrokesOf(const KeptPage& page) {
+    std::vector<Stroke> strokes;
+    strokes.reserve(page.strokes.size());
+    for (const KeptStroke& kept : page.strokes) {
+        if (kept.points.empty())
+            continue;
+        std::vector<InkPoint> points;
+        points.reserve(kept.points.size());
+        for (const KeptPoint& p : kept.points)
+            points.push_back({p.x, p.y});
+        strokes.emplace_back(std::move(points), kept.color, kept.width, kept.taperStart,
+                             kept.taperEnd,
+                             kept.profile == 1 ? StrokeProfile::Uniform : StrokeProfile::Brush);
+    }
+    return strokes;
+}
+
+}  // namespace tpt
