@@ -147,8 +147,16 @@ struct ModuleTraits {
     static void Close(Value v) noexcept { ::FreeLibrary(v); }
 };
 
+// The search handle of FindFirstFileW, closed with FindClose.
+struct FindHandleTraits {
+    using Value = HANDLE;
+    static Value Invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static void Close(Value v) noexcept { ::FindClose(v); }
+};
+
 using UniqueHandle = UniqueAny<HandleTraits>;
 using UniqueFile = UniqueAny<FileHandleTraits>;
+using UniqueFind = UniqueAny<FindHandleTraits>;
 using UniqueBitmap = UniqueAny<GdiObjectTraits<HBITMAP>>;
 using UniqueRegion = UniqueAny<GdiObjectTraits<HRGN>>;
 using UniqueBrush = UniqueAny<GdiObjectTraits<HBRUSH>>;

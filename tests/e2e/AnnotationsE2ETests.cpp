@@ -42,35 +42,6 @@ std::vector<POINT> LinePath(int y0) {
 }
 
 // A PNG file's pixels, read with GDI+ alone.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> argb;  // not premultiplied
-    uint32_t At(POINT p) const { return argb[static_cast<size_t>(p.y) * width + p.x]; }
-};
-
-std::optional<Picture> ReadPicture(const std::wstring& path) {
-    Gdiplus::Bitmap bitmap(path.c_str());
-    if (bitmap.GetLastStatus() != Gdiplus::Ok)
-        return std::nullopt;
-    Picture picture;
-    picture.width = static_cast<int>(bitmap.GetWidth());
-    picture.height = static_cast<int>(bitmap.GetHeight());
-    picture.argb.resize(static_cast<size_t>(picture.width) * picture.height);
-    Gdiplus::BitmapData data{};
-    data.Width = static_cast<UINT>(picture.width);
-    data.Height = static_cast<UINT>(picture.height);
-    data.Stride = picture.width * 4;
-    data.PixelFormat = PixelFormat32bppARGB;
-    data.Scan0 = picture.argb.data();
-    Gdiplus::Rect all(0, 0, picture.width, picture.height);
-    if (bitmap.LockBits(&all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
-                        PixelFormat32bppARGB, &data) != Gdiplus::Ok)
-        return std::nullopt;
-    bitmap.UnlockBits(&data);
-    return picture;
-}
-
 // Share of the path's points (tapered ends skipped) whose pixel is close to colour.
 double CoveredShare(const Picture& picture, const std::vector<POINT>& path, uint32_t color) {
     int hits = 0, total = 0;
@@ -103,21 +74,6 @@ double SameAsScreen(const Picture& picture, const ScreenImage& screen, const REC
 }
 
 // Names of the entries of a folder matching a pattern ("*" for all but . and ..).
-std::set<std::wstring> Entries(const std::wstring& folder, const wchar_t* pattern, bool folders) {
-    std::set<std::wstring> names;
-    WIN32_FIND_DATAW found{};
-    HANDLE find = ::FindFirstFileW((folder + L"\\" + pattern).c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        const std::wstring name = found.cFileName;
-        const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        if (name != L"." && name != L".." && isFolder == folders)
-            names.insert(name);
-    } while (::FindNextFileW(find, &found));
-    ::FindClose(find);
-    return names;
-}
 
 class AnnotationsE2E : public testing::Test {
   protected:

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "common/Paint.h"
+#include "common/WinHandles.h"
 #include "support/AppData.h"
 #include "support/Screenshot.h"
 #include "support/TestWindows.h"
@@ -313,6 +315,43 @@ bool TrayIconPresent(HWND control) {
     data.uFlags = NIF_TIP;
     std::wcscpy(data.szTip, L"Tamber PPT tool");
     return ::Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
+std::optional<Picture> ReadPicture(const std::wstring& path) {
+    Gdiplus::Bitmap bitmap(path.c_str());
+    if (bitmap.GetLastStatus() != Gdiplus::Ok)
+        return std::nullopt;
+    Picture picture;
+    picture.width = static_cast<int>(bitmap.GetWidth());
+    picture.height = static_cast<int>(bitmap.GetHeight());
+    picture.argb.resize(static_cast<size_t>(picture.width) * picture.height);
+    Gdiplus::BitmapData data{};
+    data.Width = static_cast<UINT>(picture.width);
+    data.Height = static_cast<UINT>(picture.height);
+    data.Stride = picture.width * 4;
+    data.PixelFormat = PixelFormat32bppARGB;
+    data.Scan0 = picture.argb.data();
+    Gdiplus::Rect all(0, 0, picture.width, picture.height);
+    if (bitmap.LockBits(&all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
+                        PixelFormat32bppARGB, &data) != Gdiplus::Ok)
+        return std::nullopt;
+    bitmap.UnlockBits(&data);
+    return picture;
+}
+
+std::set<std::wstring> Entries(const std::wstring& folder, const wchar_t* pattern, bool folders) {
+    std::set<std::wstring> names;
+    WIN32_FIND_DATAW found{};
+    UniqueFind find(::FindFirstFileW((folder + L"\\" + pattern).c_str(), &found));
+    if (!find)
+        return names;
+    do {
+        const std::wstring name = found.cFileName;
+        const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (name != L"." && name != L".." && isFolder == folders)
+            names.insert(name);
+    } while (::FindNextFileW(find.get(), &found));
+    return names;
 }
 
 }  // namespace tpt::test

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,18 @@ double ShareOfColour(HWND window, uint32_t color);
 // The screen colour of a tool-bar button's fill beside its glyph (the theme
 // colour while the button is lit).
 uint32_t ToolbarButtonFill(HWND toolbar, ToolbarCommand command);
+
+// A picture file's pixels, not premultiplied.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> argb;
+    uint32_t At(POINT p) const { return argb[static_cast<size_t>(p.y) * width + p.x]; }
+};
+// Needs GDI+ started; none when the file does not read.
+std::optional<Picture> ReadPicture(const std::wstring& path);
+// The names of a folder's files (or its folders) that match the pattern.
+std::set<std::wstring> Entries(const std::wstring& folder, const wchar_t* pattern, bool folders);
 
 // Whether the tool's icon is in the notification area: modifying an icon
 // succeeds only while it is there.

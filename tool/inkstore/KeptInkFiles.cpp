@@ -22,14 +22,6 @@ constexpr wchar_t kLeftoverExtension[] = L".tmp";
 // CreateDirectoryW's limit (MAX_PATH less room for an 8.3 name); files allow a little more.
 constexpr size_t kLongPathFrom = MAX_PATH - 12;
 
-// The search handle of FindFirstFileW, closed with FindClose.
-struct FindHandleTraits {
-    using Value = HANDLE;
-    static Value Invalid() noexcept { return INVALID_HANDLE_VALUE; }
-    static void Close(Value v) noexcept { ::FindClose(v); }
-};
-using UniqueFind = UniqueAny<FindHandleTraits>;
-
 // The whole value, however long. An unset or empty variable gives false.
 bool ReadEnvironment(const wchar_t* name, std::wstring& value) {
     std::vector<wchar_t> buffer(MAX_PATH, L'\0');
