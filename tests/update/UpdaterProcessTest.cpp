@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "StatusPicture.h"
@@ -15,6 +16,7 @@
 #include "common/WinHandles.h"
 #include "updater/CommandLine.h"
 #include "updater/UpdateSteps.h"
+#include "updater/UpdateWorker.h"
 #include "updater/UpdaterLayout.h"
 #include "updater/UpdaterWindow.h"
 
@@ -25,6 +27,41 @@ using namespace test;
 using namespace std::chrono_literals;
 using Names = std::set<std::wstring>;
 using Clock = std::chrono::steady_clock;
+
+// A running main program that, like the real one, ends a while after its
+// control window is gone: only when the test lets it.
+class SlowProgram {
+  public:
+    explicit SlowProgram(const std::wstring& name)
+        : eventName_(L"tpt-update-test-exit-" + name + L"-" +
+                     std::to_wstring(::GetCurrentProcessId())),
+          exitEvent_(::CreateEventW(nullptr, TRUE, FALSE, eventName_.c_str())),
+          process_(UnixToWindows(TPT_FAKE_APP_EXE), L"--exit-on-event " + eventName_) {
+        if (process_.started()) {
+            WaitUntil([&] {
+                control_ = process_.FindWindowOfClass(kControlWindowClass);
+                return control_ != nullptr;
+            });
+        }
+    }
+    ~SlowProgram() { LetEnd(); }
+    SlowProgram(const SlowProgram&) = delete;
+    SlowProgram& operator=(const SlowProgram&) = delete;
+    bool started() const { return exitEvent_ && control_ != nullptr; }
+    // Its control window is gone: the updater asked it to close.
+    bool closeRequested() const { return !::IsWindow(control_); }
+    void LetEnd() {
+        if (exitEvent_)
+            ::SetEvent(exitEvent_.get());
+    }
+    bool WaitExit(std::chrono::milliseconds limit) { return process_.WaitExit(limit); }
+
+  private:
+    std::wstring eventName_;
+    UniqueHandle exitEvent_;
+    ChildProcess process_;
+    HWND control_ = nullptr;
+};
 
 class UpdaterProcessTest : public ::testing::Test {
   protected:
@@ -489,27 +526,29 @@ TEST_F(UpdaterProcessTest, FailedReplacementStartsTheOldProgramAgain) {
 }
 
 // The user closes the window once the swap has begun, and the swap takes
-// longer than any fixed wait (the program it asked to close never ends, the
-// new file is busy for a while): the process stays until the swap is done.
+// longer than any fixed wait (the program it asked to close takes its time to
+// end, the new file is busy for a while after that): the process stays until
+// the swap is done.
 TEST_F(UpdaterProcessTest, ClosingTheWindowDuringALongSwapLetsItFinish) {
     Publish(0);
-    UniqueFile lock;
-    HWND window = nullptr;
-    Clock::time_point closedAt{};
-    ControlWindowStandIn standIn([&] {
-        lock.reset(::CreateFileW(newPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                 OPEN_EXISTING, 0, nullptr));
-        ::PostMessageW(window, WM_CLOSE, 0, 0);
-        closedAt = Clock::now();
-    });
+    SlowProgram slow(L"long-swap");
+    ASSERT_TRUE(slow.started());
     auto updater = StartUpdater(true);
-    window = WindowOf(*updater);
+    HWND window = WindowOf(*updater);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return standIn.closeRequested(); }, 60s));
+    ASSERT_TRUE(WaitUntil([&] { return slow.closeRequested(); }, 60s));
+    UniqueFile lock(::CreateFileW(newPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(lock) << "no new file when the program was asked to close";
-    // 8 s for the stand-in that never ends, then the busy file for 8 s more.
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    const Clock::time_point closedAt = Clock::now();
+    // The program ends 8 s after the close, then the new file stays busy 6 s more
+    // (the swap waits up to 10 s for a busy file).
     auto ended = [&] { return ::WaitForSingleObject(updater->handle(), 0) == WAIT_OBJECT_0; };
-    WaitUntil([&] { return Clock::now() >= closedAt + 16s || ended(); }, 30s);
+    WaitUntil([&] { return Clock::now() >= closedAt + 8s || ended(); }, 30s);
+    slow.LetEnd();
+    ASSERT_TRUE(slow.WaitExit(20s));
+    WaitUntil([&] { return Clock::now() >= closedAt + 14s || ended(); }, 30s);
     bool endedEarly = ended();
     lock.reset();
     EXPECT_FALSE(endedEarly) << "the process ended in the middle of the swap";
@@ -528,17 +567,18 @@ TEST_F(UpdaterProcessTest, FailedRollbackKeepsBothFilesAndTheNextStartRestores) 
     // Only the renames of a drive without hard links leave the program in ".old"
     // alone: with a link the program never leaves its place.
     ScopedEnv noLinks(L"TPT_UPDATER_NO_HARD_LINKS", L"1");
+    SlowProgram slow(L"rollback");
+    ASSERT_TRUE(slow.started());
     UniqueFile newLock, oldLock;
-    ControlWindowStandIn standIn([&] {
-        newLock.reset(::CreateFileW(newPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, 0, nullptr));
-    });
     auto updater = StartUpdater(true);
     HWND window = WindowOf(*updater);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return standIn.closeRequested(); }, 60s));
+    ASSERT_TRUE(WaitUntil([&] { return slow.closeRequested(); }, 60s));
+    newLock.reset(::CreateFileW(newPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(newLock) << "no new file when the program was asked to close";
-    // The program goes aside once the updater stops waiting for the stand-in.
+    slow.LetEnd();
+    // The program goes aside once the program has ended.
     ASSERT_TRUE(WaitUntil(
         [&] {
             if (!oldLock) {
@@ -567,6 +607,36 @@ TEST_F(UpdaterProcessTest, FailedRollbackKeepsBothFilesAndTheNextStartRestores) 
     ASSERT_NO_FATAL_FAILURE(RunOnceMore("1.0.0"));
     EXPECT_EQ(FilesIn(folder->path()), (Names{kProgramFileName, L"v.txt"}));
     EXPECT_TRUE(ReadBytes(appPath) == oldProgram);
+}
+
+// A program that does not end when asked is left running and untouched: the
+// update stops with a status that says so, and nothing is started twice.
+TEST_F(UpdaterProcessTest, ProgramThatDoesNotEndStopsTheUpdate) {
+    Publish(0);
+    SlowProgram slow(L"never");
+    ASSERT_TRUE(slow.started());
+    auto updater = StartUpdater(true);
+    HWND window = WindowOf(*updater);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return slow.closeRequested(); }, 60s));
+    EXPECT_TRUE(WaitForStatusPicture(window, Status(UpdatePhase::Working, kWaitingForExitText),
+                                     L"updater-process-waiting-for-exit", 15s));
+    EXPECT_TRUE(WaitForStatusPicture(window, Status(UpdatePhase::Failed, kStillRunningText),
+                                     L"updater-process-program-still-running",
+                                     kProgramExitWait + 30s));
+    EXPECT_FALSE(slow.WaitExit(0ms)) << "the program was ended";
+    ExpectUntouched();
+    EXPECT_TRUE(LogHasInOrder({"step: verified", "running program did not end within 20 s",
+                               "step: instance-closed", "status failed: "}))
+        << LogText();
+    const std::vector<std::string> lines = UpdateLog();
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("program started") != std::string::npos;
+    })) << LogText();
+    slow.LetEnd();
+    EXPECT_TRUE(slow.WaitExit(20s));
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(updater->WaitExit(20s));
 }
 
 // The v.txt announces the program's size: a site that sends far more is cut
