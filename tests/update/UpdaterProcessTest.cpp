@@ -124,12 +124,13 @@ class UpdaterProcessTest : public ::testing::Test {
         site->PutProgram(newProgram);
         ASSERT_EQ(site->Publish("2.0.0").rfind("2.0.0\n", 0), 0u);
     }
-    std::unique_ptr<ChildProcess> StartUpdater(bool yes) {
+    std::unique_ptr<ChildProcess> StartUpdater(bool yes, const std::wstring& exe = L"") {
         std::wstring args =
             L"--url " + QuoteArgument(site->BaseUrl(true)) + L" --app " + QuoteArgument(appPath);
         if (yes)
             args += L" --yes";
-        auto child = std::make_unique<ChildProcess>(UnixToWindows(TPT_UPDATE_TEST_EXE), args);
+        auto child = std::make_unique<ChildProcess>(
+            exe.empty() ? UnixToWindows(TPT_UPDATE_TEST_EXE) : exe, args);
         EXPECT_TRUE(child->started());
         return child;
     }
@@ -457,6 +458,76 @@ TEST_F(UpdaterProcessTest, ElevatedUpdaterRefusesAnAppPathElsewhere) {
     RunRefusedAsElevated();
     EXPECT_EQ(VersionChecks(), 0u) << "the site was asked";
     ExpectUntouched();
+}
+
+// Elevated and beside the program, the updater first makes sure that none but
+// administrators can change the program's folder and file; otherwise it
+// refuses before it changes anything, even the leftovers of an earlier run.
+// Wine keeps no descriptors (every file reads as the user's): the test build
+// takes them from TPT_UPDATER_FOLDER_SDDL and TPT_UPDATER_PROGRAM_SDDL, and
+// without them reads Wine's own.
+TEST_F(UpdaterProcessTest, ElevatedUpdaterWorksOnlyInAFolderOnlyAdministratorsCanChange) {
+    Publish(0);
+    ScopedEnv elevated(L"TPT_UPDATER_ELEVATED", L"1");
+    const std::wstring updaterCopy = *folder / L"Update.exe";
+    ASSERT_TRUE(
+        ::CopyFileW(UnixToWindows(TPT_UPDATE_TEST_EXE).c_str(), updaterCopy.c_str(), FALSE));
+    const std::wstring trustedInstaller =
+        L"S-1-5-80-956008885-3418522649-1831038044-1851658464-2680557386";
+    const std::wstring programFiles =
+        L"O:" + trustedInstaller + L"D:PAI(A;OICI;FA;;;" + trustedInstaller +
+        L")(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)(A;OICIIO;GA;;;CO)";
+    const std::wstring usersModify =
+        L"O:BAD:(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;BU)";
+    const std::wstring userOwned = L"O:S-1-5-21-1-2-3-1001D:(A;;FA;;;SY)(A;;FA;;;BA)";
+    const std::wstring why = L"，为安全起见不以管理员身份更新";
+    const struct {
+        const char* what;
+        std::wstring folderSddl, programSddl;  // empty: Wine's own
+        std::wstring refusal;                  // empty: it updates
+    } cases[] = {
+        {"Users may change the folder", usersModify, programFiles,
+         L"程序文件夹不只是管理员可写" + why},
+        {"a user owns the program", programFiles, userOwned, L"程序文件的所有者不是管理员" + why},
+        {"Wine's own: the user owns everything", L"", L"", L"程序文件夹的所有者不是管理员" + why},
+        {"as in Program Files", programFiles, programFiles, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HttpControl(L"/__reset");
+        ::DeleteFileW((*appData / L"TamberPptTool\\update-log.txt").c_str());
+        const std::wstring leftover = *folder / L"v.txt.tmp";
+        WriteText(leftover, "half");
+        ScopedEnv folderSddl(L"TPT_UPDATER_FOLDER_SDDL", c.folderSddl);
+        ScopedEnv programSddl(L"TPT_UPDATER_PROGRAM_SDDL", c.programSddl);
+        auto updater = StartUpdater(true, updaterCopy);
+        HWND window = WindowOf(*updater);
+        ASSERT_NE(window, nullptr);
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(WaitForStatusPicture(
+                window, Status(UpdatePhase::Finished, L"更新完成（程序原本没在运行）"),
+                L"updater-process-elevated-trusted", 30s));
+            EXPECT_TRUE(ReadBytes(appPath) == newProgram);
+            EXPECT_EQ(ReadText(*folder / L"v.txt"), "2.0.0");
+            EXPECT_EQ(FilesIn(folder->path()), (Names{kProgramFileName, L"Update.exe", L"v.txt"}));
+        } else {
+            EXPECT_TRUE(WaitForStatusPicture(
+                window, UpdaterStatus(UpdatePhase::Failed, c.refusal, L"", L""),
+                L"updater-process-elevated-refused", 30s));
+            EXPECT_EQ(VersionChecks(), 0u) << "the site was asked";
+            EXPECT_EQ(FilesIn(folder->path()),
+                      (Names{kProgramFileName, L"Update.exe", L"v.txt", L"v.txt.tmp"}));
+            EXPECT_TRUE(ReadBytes(appPath) == oldProgram);
+            EXPECT_EQ(ReadText(*folder / L"v.txt"), "1.0.0");
+        }
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(updater->WaitExit(20s));
+        if (!c.refusal.empty()) {
+            EXPECT_TRUE(LogHasInOrder({"start: version", "refused as administrator: ",
+                                       "status failed: " + WideToUtf8(c.refusal), "exit: code 0"}))
+                << LogText();
+        }
+    }
 }
 
 // Elevated, the log folder still belongs to the user, whose programs may make
