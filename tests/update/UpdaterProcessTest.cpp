@@ -134,6 +134,17 @@ class UpdaterProcessTest : public ::testing::Test {
         EXPECT_TRUE(child->started());
         return child;
     }
+    // An updater run with --yes while `slow` runs, up to the moment it has asked
+    // `slow` to close.
+    void StartUpdaterBeside(SlowProgram& slow, std::unique_ptr<ChildProcess>& updater,
+                            HWND& window) {
+        ASSERT_TRUE(slow.started());
+        updater = StartUpdater(true);
+        window = WindowOf(*updater);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return slow.closeRequested(); }, 60s))
+            << "the running program was not asked to close";
+    }
     HWND WindowOf(const ChildProcess& child) {
         HWND w = nullptr;
         WaitUntil([&] { return (w = child.FindWindowOfClass(kUpdaterWindowClass)) != nullptr; });
@@ -603,11 +614,9 @@ TEST_F(UpdaterProcessTest, FailedReplacementStartsTheOldProgramAgain) {
 TEST_F(UpdaterProcessTest, ClosingTheWindowDuringALongSwapLetsItFinish) {
     Publish(0);
     SlowProgram slow(L"long-swap");
-    ASSERT_TRUE(slow.started());
-    auto updater = StartUpdater(true);
-    HWND window = WindowOf(*updater);
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return slow.closeRequested(); }, 60s));
+    std::unique_ptr<ChildProcess> updater;
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartUpdaterBeside(slow, updater, window));
     UniqueFile lock(::CreateFileW(newPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(lock) << "no new file when the program was asked to close";
@@ -639,12 +648,10 @@ TEST_F(UpdaterProcessTest, FailedRollbackKeepsBothFilesAndTheNextStartRestores) 
     // alone: with a link the program never leaves its place.
     ScopedEnv noLinks(L"TPT_UPDATER_NO_HARD_LINKS", L"1");
     SlowProgram slow(L"rollback");
-    ASSERT_TRUE(slow.started());
+    std::unique_ptr<ChildProcess> updater;
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartUpdaterBeside(slow, updater, window));
     UniqueFile newLock, oldLock;
-    auto updater = StartUpdater(true);
-    HWND window = WindowOf(*updater);
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return slow.closeRequested(); }, 60s));
     newLock.reset(::CreateFileW(newPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(newLock) << "no new file when the program was asked to close";
@@ -685,11 +692,9 @@ TEST_F(UpdaterProcessTest, FailedRollbackKeepsBothFilesAndTheNextStartRestores) 
 TEST_F(UpdaterProcessTest, ProgramThatDoesNotEndStopsTheUpdate) {
     Publish(0);
     SlowProgram slow(L"never");
-    ASSERT_TRUE(slow.started());
-    auto updater = StartUpdater(true);
-    HWND window = WindowOf(*updater);
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return slow.closeRequested(); }, 60s));
+    std::unique_ptr<ChildProcess> updater;
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartUpdaterBeside(slow, updater, window));
     EXPECT_TRUE(WaitForStatusPicture(window, Status(UpdatePhase::Working, kWaitingForExitText),
                                      L"updater-process-waiting-for-exit", 15s));
     EXPECT_TRUE(WaitForStatusPicture(window, Status(UpdatePhase::Failed, kStillRunningText),
