@@ -48,7 +48,7 @@ struct KnownSids {
     bool Trusted(PSID sid) const noexcept {
         return administrators.Is(sid) || system.Is(sid) || trustedInstaller.Is(sid);
     }
-    // Stand-ins for the owner, which is checked on its own.
+    // Stand-ins for the owner and for the creator of what is made inside.
     bool OwnerPlaceholder(PSID sid) const noexcept {
         return creatorOwner.Is(sid) || ownerRights.Is(sid);
     }

@@ -35,8 +35,10 @@ inline constexpr ACCESS_MASK kChangingRights = FILE_WRITE_DATA | FILE_APPEND_DAT
                                                FILE_WRITE_ATTRIBUTES | FILE_DELETE_CHILD | DELETE |
                                                WRITE_DAC | WRITE_OWNER;
 
-// Looks only at the descriptor's owner and DACL. Entries for CREATOR OWNER and
-// OWNER RIGHTS stand for the owner and pass once the owner does. Inherit-only
+// Looks only at the descriptor's owner and DACL. An entry for OWNER RIGHTS
+// stands for the owner, which is checked on its own; one for CREATOR OWNER
+// stands for whoever creates something inside, which takes a right to add
+// files that the check allows no one else. Both pass for that. Inherit-only
 // entries count: they give their rights on what is created inside, such as the
 // new program before it takes its name. A deny entry takes rights only from
 // later allow entries of the same SID (or of any SID when it denies Everyone)

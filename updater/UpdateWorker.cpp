@@ -293,8 +293,7 @@ bool RelaunchElevated(const std::wstring& selfPath, const std::wstring& baseUrl,
     return true;
 }
 
-CloseOutcome CloseRunningInstance(const std::function<void()>& onWaiting,
-                                  std::chrono::milliseconds wait) {
+CloseOutcome CloseRunningInstance(const std::function<void()>& onWaiting) {
     CloseOutcome outcome;
     HWND control = ::FindWindowW(kControlWindowClass, nullptr);
     if (!control)
@@ -316,7 +315,8 @@ CloseOutcome CloseRunningInstance(const std::function<void()>& onWaiting,
     ::SendMessageTimeoutW(control, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 3000, &ignored);
     // It was running: whether it ends in time says only whether the swap may go on.
     outcome.program =
-        ::WaitForSingleObject(process.get(), static_cast<DWORD>(wait.count())) == WAIT_OBJECT_0
+        ::WaitForSingleObject(process.get(), static_cast<DWORD>(kProgramExitWait.count())) ==
+                WAIT_OBJECT_0
             ? RunningProgram::Exited
             : RunningProgram::StillRunning;
     return outcome;

@@ -66,10 +66,9 @@ struct CloseOutcome {
     DWORD error = 0;  // OpenProcess's error when Unreachable
 };
 // Finds the main program's control window, sends it WM_CLOSE and waits up to
-// `wait` for the process to end. onWaiting runs once the program was found and
-// before the close request goes out.
-CloseOutcome CloseRunningInstance(const std::function<void()>& onWaiting,
-                                  std::chrono::milliseconds wait = kProgramExitWait);
+// kProgramExitWait for the process to end. onWaiting runs once the program was
+// found and before the close request goes out.
+CloseOutcome CloseRunningInstance(const std::function<void()>& onWaiting);
 void LaunchApp(const std::wstring& appPath);
 
 // The status line while the updater waits for the running program to end.
