@@ -7,11 +7,27 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
 namespace tpt {
 
 DWORD WriteWholeFile(const std::wstring& path, std::span<const uint8_t> bytes);
+
+// The two halves of WriteWholeFile, for a caller that replaces the old file
+// its own way (or has something to do in between).
+//
+// The temporary name next to path.
+std::wstring WholeFileTemporary(const std::wstring& path);
+enum class WholeFileStep { Create, Write };
+struct WholeFileFailure {
+    WholeFileStep step;
+    DWORD code;
+};
+// Writes the bytes to WholeFileTemporary(path) and flushes them to the disk;
+// on a failure nothing of the temporary file is left.
+std::optional<WholeFileFailure> StageWholeFile(const std::wstring& path,
+                                               std::span<const uint8_t> bytes);
 
 }  // namespace tpt

@@ -5,14 +5,16 @@
 # repository).
 #
 #   publish-update.sh --key KEY.pem --version 1.4.2 --program TamberPptTool.exe [--out DIR]
-#                     [--sign-cert CERT.pem --sign-key SIGNKEY.pem]
+#                     [--sign-cert CERT.pem --sign-key SIGNKEY.pem [--timestamp-url URL]]
 #       writes DIR/v.txt and copies the program to DIR/TamberPptTool.exe
 #       (DIR defaults to the program's folder; then only v.txt is written).
 #       With --sign-cert and --sign-key (PEM, as osslsigncode takes them) the
 #       copy in DIR gets an Authenticode signature first (in the program's own
 #       folder the program itself is signed), and v.txt records the digest and
-#       size of the signed file. Upload both files of DIR to the folder
-#       UpdateBaseUrl points at.
+#       size of the signed file. --timestamp-url has the signature
+#       countersigned by that RFC 3161 timestamp server, so that it outlives
+#       the certificate. Upload both files of DIR to the folder UpdateBaseUrl
+#       points at.
 #   publish-update.sh --public-key KEY.pem
 #       prints the key's public half as the build setting UpdatePublicKey
 #       (128 hex digits, X then Y).
@@ -41,7 +43,7 @@ pad32() {
     printf '%064s' "$v" | tr ' ' '0'
 }
 
-key="" version="" program="" out="" mode=publish sign_cert="" sign_key=""
+key="" version="" program="" out="" mode=publish sign_cert="" sign_key="" timestamp_url=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --key) key=$2; shift 2 ;;
@@ -52,7 +54,8 @@ while [ $# -gt 0 ]; do
         --new-key) mode=new; key=$2; shift 2 ;;
         --sign-cert) sign_cert=$2; shift 2 ;;
         --sign-key) sign_key=$2; shift 2 ;;
-        -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
+        --timestamp-url) timestamp_url=$2; shift 2 ;;
+        -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
         *) die "unknown argument $1 (see --help)" ;;
     esac
 done
@@ -79,6 +82,7 @@ check_key "$key"
 if { [ -n "$sign_cert" ] && [ -z "$sign_key" ]; } || { [ -z "$sign_cert" ] && [ -n "$sign_key" ]; }; then
     die "--sign-cert and --sign-key go together"
 fi
+[ -z "$timestamp_url" ] || [ -n "$sign_cert" ] || die "--timestamp-url needs --sign-cert and --sign-key"
 mkdir -p "$out"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -86,8 +90,10 @@ trap 'rm -rf "$work"' EXIT
 # The file the site will serve: signed first, so that v.txt describes it.
 published=$program
 if [ -n "$sign_cert" ]; then
+    timestamp=()
+    [ -z "$timestamp_url" ] || timestamp=(--timestamp-url "$timestamp_url")
     "$(dirname "$0")/sign-program.sh" --cert "$sign_cert" --key "$sign_key" \
-        --in "$program" --out "$work/TamberPptTool.exe"
+        "${timestamp[@]}" --in "$program" --out "$work/TamberPptTool.exe"
     published=$work/TamberPptTool.exe
 fi
 

@@ -10,6 +10,7 @@
 #include "common/Log.h"
 #include "common/ProgramNames.h"
 #include "common/Version.h"
+#include "common/WholeFile.h"
 #include "common/WinHandles.h"
 #include "updater/UpdateSteps.h"
 
@@ -106,7 +107,7 @@ void CleanLeftovers(const std::wstring& appPath) {
     // download holds it open without sharing, so this cannot pull it from
     // under another updater.
     const std::wstring leftovers[] = {name + L".old", name + L".new", name + L".new.part",
-                                      std::wstring(kVersionFileName) + L".tmp"};
+                                      WholeFileTemporary(kVersionFileName)};
     for (const std::wstring& leftover : leftovers) {
         if (::DeleteFileW(JoinPath(folder, leftover).c_str()))
             Log::Write(L"removed " + leftover + L" of an earlier run");
@@ -302,35 +303,17 @@ bool ReplaceProgram(const std::wstring& appPath, const std::wstring& newPath, st
 }
 
 bool WriteVersionFile(const std::wstring& path, const std::wstring& text, std::wstring& error) {
-    std::wstring tmp = path + L".tmp";
-    std::string bytes = WideToUtf8(text);
-    {
-        UniqueFile file(::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file) {
-            DWORD code = ::GetLastError();
-            error = L"写不了 v.txt（错误码 " + Code(code) + L"）";
-            return false;
-        }
-        if (!bytes.empty()) {
-            DWORD written = 0;
-            if (!::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                             nullptr) ||
-                written != bytes.size()) {
-                file.reset();
-                ::DeleteFileW(tmp.c_str());
-                error = L"v.txt 写入失败";
-                return false;
-            }
-        }
-        if (!::FlushFileBuffers(file.get())) {
-            file.reset();
-            ::DeleteFileW(tmp.c_str());
-            error = L"v.txt 写入失败";
-            return false;
-        }
+    const std::string bytes = WideToUtf8(text);
+    if (auto failure = StageWholeFile(
+            path, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))) {
+        error = failure->step == WholeFileStep::Create
+                    ? L"写不了 v.txt（错误码 " + Code(failure->code) + L"）"
+                    : std::wstring(L"v.txt 写入失败");
+        return false;
     }
     PassStep(UpdateStep::VersionStaged);
+    // The rename waits out a scanner holding the file and is written through.
+    const std::wstring tmp = WholeFileTemporary(path);
     DWORD code = 0;
     if (!MoveFileRetrying(tmp, path, code)) {
         ::DeleteFileW(tmp.c_str());

@@ -15,6 +15,11 @@
 
 namespace tpt {
 
+const wchar_t kWaitingForExitText[] = L"正在等待 Tamber PPT tool 退出…";
+const wchar_t kStillRunningText[] =
+    L"Tamber PPT tool 还在运行，没有退出，已放弃更新（程序没有改动）";
+const wchar_t kUnreachableTextStart[] = L"打不开正在运行的 Tamber PPT tool（错误码 ";
+
 namespace {
 
 constexpr int kVersionTimeoutMs = 15000;
@@ -177,12 +182,40 @@ void RunWorker(HWND window, const UpdaterOptions& options) {
 
     busy.Commit();
     SetStatus(window, UpdatePhase::Working, L"正在替换…");
-    std::wstring closeNote;
-    bool wasRunning = CloseRunningInstance(&closeNote);
-    Log::Write(wasRunning ? L"running program closed"
-                          : L"no running program closed" +
-                                (closeNote.empty() ? std::wstring() : L": " + closeNote));
+    const CloseOutcome closed =
+        CloseRunningInstance([&] { SetStatus(window, UpdatePhase::Working, kWaitingForExitText); });
+    const std::wstring openError = std::to_wstring(static_cast<unsigned long>(closed.error));
+    switch (closed.program) {
+        case RunningProgram::NotRunning:
+            Log::Write(L"no running program closed");
+            break;
+        case RunningProgram::Exited:
+            Log::Write(L"running program closed");
+            break;
+        case RunningProgram::StillRunning:
+            Log::Write(L"running program did not end within " +
+                       std::to_wstring(kProgramExitWait.count() / 1000) + L" s");
+            break;
+        case RunningProgram::Unreachable:
+            Log::Write(L"running program could not be opened (error " + openError + L")");
+            break;
+    }
     PassStep(UpdateStep::InstanceClosed);
+    // A program that has not ended is not swapped from under it: it would go on
+    // running the old version, and a success would have to pretend it had not
+    // been running. Nothing has been changed yet, and nothing is.
+    if (closed.program == RunningProgram::StillRunning ||
+        closed.program == RunningProgram::Unreachable) {
+        ::DeleteFileW(newPath.c_str());
+        SetStatus(window, UpdatePhase::Failed,
+                  closed.program == RunningProgram::StillRunning
+                      ? std::wstring(kStillRunningText)
+                      : kUnreachableTextStart + openError + L"），已放弃更新（程序没有改动）");
+        return;
+    }
+    const bool wasRunning = closed.program == RunningProgram::Exited;
+    if (wasRunning)
+        SetStatus(window, UpdatePhase::Working, L"正在替换…");
     if (!ReplaceProgram(appPath, newPath, error, options.makeLink)) {
         const bool programInPlace = FileExists(appPath);
         // With the program only in ".old", the new file is the other copy: both stay.
@@ -260,29 +293,33 @@ bool RelaunchElevated(const std::wstring& selfPath, const std::wstring& baseUrl,
     return true;
 }
 
-bool CloseRunningInstance(std::wstring* note) {
+CloseOutcome CloseRunningInstance(const std::function<void()>& onWaiting) {
+    CloseOutcome outcome;
     HWND control = ::FindWindowW(kControlWindowClass, nullptr);
     if (!control)
-        return false;
+        return outcome;
     DWORD processId = 0;
     ::GetWindowThreadProcessId(control, &processId);
     if (processId == 0)
-        return false;
+        return outcome;  // the window went away in between
     UniqueHandle process(
         ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
     if (!process) {
-        DWORD code = ::GetLastError();
-        if (note)
-            *note = L"打不开正在运行的实例（错误码 " + std::to_wstring(code) + L"）";
-        return false;
+        outcome.error = ::GetLastError();
+        outcome.program = RunningProgram::Unreachable;
+        return outcome;
     }
+    if (onWaiting)
+        onWaiting();
     DWORD_PTR ignored = 0;
     ::SendMessageTimeoutW(control, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 3000, &ignored);
-    if (::WaitForSingleObject(process.get(), 8000) == WAIT_OBJECT_0)
-        return true;
-    if (note)
-        *note = L"旧实例没有退出";
-    return false;
+    // It was running: whether it ends in time says only whether the swap may go on.
+    outcome.program =
+        ::WaitForSingleObject(process.get(), static_cast<DWORD>(kProgramExitWait.count())) ==
+                WAIT_OBJECT_0
+            ? RunningProgram::Exited
+            : RunningProgram::StillRunning;
+    return outcome;
 }
 
 void LaunchApp(const std::wstring& appPath) {

@@ -9,6 +9,7 @@
 #include "common/Settings.h"
 #include "common/Version.h"
 #include "updater/CommandLine.h"
+#include "updater/FolderTrust.h"
 #include "updater/UpdateWorker.h"
 #include "updater/UpdaterState.h"
 #include "updater/UpdaterWindow.h"
@@ -50,15 +51,25 @@ int RunUpdaterWith(HINSTANCE instance, const UpdaterBuild& build, const UpdaterA
         options.isElevated = build.isElevated;
     if (build.makeLink)
         options.makeLink = build.makeLink;
-    // Elevated, the updater touches nothing but the program beside it; the worker
+    // Elevated, the updater touches nothing but the program beside it, and only
+    // in a folder that none but administrators can change; otherwise the worker
     // does not start, not even to clean up.
-    std::thread worker;
-    if (options.isElevated() &&
-        !IsProgramBesideUpdater(args.appPath, JoinPath(ProgramFolder(), kProgramFileName))) {
-        SetStatus(window, UpdatePhase::Failed, kForeignAppRefusedText);
-    } else {
-        worker = std::thread(UpdateWorker, window, options);
+    std::wstring refusal;
+    if (options.isElevated()) {
+        std::wstring note;
+        if (!IsProgramBesideUpdater(args.appPath, JoinPath(ProgramFolder(), kProgramFileName))) {
+            refusal = kForeignAppRefusedText;
+        } else if (!CheckElevatedTargets(
+                       args.appPath, build.readSecurity ? build.readSecurity : &ReadFileSecurity,
+                       refusal, note)) {
+            Log::Write(L"refused as administrator: " + note);
+        }
     }
+    std::thread worker;
+    if (!refusal.empty())
+        SetStatus(window, UpdatePhase::Failed, refusal);
+    else
+        worker = std::thread(UpdateWorker, window, options);
 
     MSG msg;
     while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "common/WinHandles.h"
 #include "updater/UpdateFiles.h"
 
 namespace tpt {
@@ -19,6 +20,10 @@ struct UpdaterBuild {
     // How the swap links the program to ".old": MakeHardLink, or the test build's
     // seam that plays a drive without hard links.
     HardLinkMaker makeLink = nullptr;
+    // How an elevated updater reads the owner and DACL of the program's folder
+    // and file: ReadFileSecurity, or the test build's seam (Wine makes every
+    // file the user's and keeps no descriptor that is set).
+    DWORD (*readSecurity)(const std::wstring& path, UniqueLocalMem& descriptor) = nullptr;
 };
 
 // The whole updater process; returns its exit code.

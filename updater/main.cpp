@@ -13,10 +13,16 @@
 
 #ifdef TPT_UPDATER_CRASH_POINTS
 // Only the test build: TPT_UPDATER_CRASH_AT=<step name> ends the process
-// without any clean-up when the update reaches that step; TPT_UPDATER_ELEVATED
-// and TPT_UPDATER_NO_HARD_LINKS play what Wine cannot give.
-#include <cwchar>
+// without any clean-up when the update reaches that step; TPT_UPDATER_ELEVATED,
+// TPT_UPDATER_NO_HARD_LINKS, TPT_UPDATER_FOLDER_SDDL and TPT_UPDATER_PROGRAM_SDDL
+// play what Wine cannot give.
+#include <sddl.h>
 
+#include <cwchar>
+#include <string>
+
+#include "common/ProgramNames.h"
+#include "updater/FolderTrust.h"
 #include "updater/UpdateFiles.h"
 #include "updater/UpdateSteps.h"
 
@@ -51,6 +57,27 @@ bool HardLinkUnlessForbidden(const std::wstring& link, const std::wstring& exist
     return tpt::MakeHardLink(link, existing, code);
 }
 
+// Wine makes every file the user's and keeps no descriptor that is set:
+// TPT_UPDATER_FOLDER_SDDL and TPT_UPDATER_PROGRAM_SDDL give the owner and DACL
+// of the program's folder and file in SDDL; unset, the real ones are read.
+DWORD SecurityFromEnvironment(const std::wstring& path, tpt::UniqueLocalMem& descriptor) {
+    const std::wstring program = std::wstring(L"\\") + tpt::kProgramFileName;
+    const bool isProgram = path.size() >= program.size() &&
+                           path.compare(path.size() - program.size(), program.size(), program) == 0;
+    wchar_t sddl[2048] = {};
+    DWORD n = ::GetEnvironmentVariableW(
+        isProgram ? L"TPT_UPDATER_PROGRAM_SDDL" : L"TPT_UPDATER_FOLDER_SDDL", sddl, 2048);
+    if (n == 0 || n >= 2048)
+        return tpt::ReadFileSecurity(path, descriptor);
+    PSECURITY_DESCRIPTOR raw = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &raw,
+                                                                nullptr)) {
+        return ::GetLastError();
+    }
+    descriptor.reset(raw);
+    return ERROR_SUCCESS;
+}
+
 void InstallCrashPoint() {
     DWORD n = ::GetEnvironmentVariableW(L"TPT_UPDATER_CRASH_AT", crashAt, 64);
     if (n > 0 && n < 64)
@@ -68,6 +95,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 #ifdef TPT_UPDATER_CRASH_POINTS
     build.isElevated = &ElevatedByEnvironment;
     build.makeLink = &HardLinkUnlessForbidden;
+    build.readSecurity = &SecurityFromEnvironment;
 #endif
     return tpt::RunUpdater(instance, build);
 }

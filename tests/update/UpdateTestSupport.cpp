@@ -323,6 +323,9 @@ WorkerResult RunWorker(const WorkerRun& run) {
         [&] {
             UpdateStatus s = SnapshotStatus();
             result.phasesSeen.insert(s.phase);
+            result.messagesSeen.insert(s.message);
+            if (run.onPoll)
+                run.onPoll();
             if (s.phase == UpdatePhase::Asking && run.onAsking && !askedOnce &&
                 ::IsWindow(window)) {
                 askedOnce = true;

@@ -128,6 +128,8 @@ struct WorkerRun {
     std::function<void(HWND)> onAsking;
     // Called once when the download has started.
     std::function<void(HWND)> onDownloading;
+    // Called every few milliseconds while the worker runs.
+    std::function<void()> onPoll;
     std::chrono::milliseconds limit{60000};
 };
 struct WorkerResult {
@@ -135,6 +137,7 @@ struct WorkerResult {
     bool windowClosed = false;  // the window went away before the worker ended
     bool finished = false;      // the worker ended within the limit
     std::set<UpdatePhase> phasesSeen;
+    std::set<std::wstring> messagesSeen;
 };
 WorkerResult RunWorker(const WorkerRun& run);
 UpdaterOptions OptionsFor(const std::wstring& baseUrl, const std::wstring& appPath);

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "StatusPicture.h"
@@ -15,6 +16,7 @@
 #include "common/WinHandles.h"
 #include "updater/CommandLine.h"
 #include "updater/UpdateSteps.h"
+#include "updater/UpdateWorker.h"
 #include "updater/UpdaterLayout.h"
 #include "updater/UpdaterWindow.h"
 
@@ -25,6 +27,41 @@ using namespace test;
 using namespace std::chrono_literals;
 using Names = std::set<std::wstring>;
 using Clock = std::chrono::steady_clock;
+
+// A running main program that, like the real one, ends a while after its
+// control window is gone: only when the test lets it.
+class SlowProgram {
+  public:
+    explicit SlowProgram(const std::wstring& name)
+        : eventName_(L"tpt-update-test-exit-" + name + L"-" +
+                     std::to_wstring(::GetCurrentProcessId())),
+          exitEvent_(::CreateEventW(nullptr, TRUE, FALSE, eventName_.c_str())),
+          process_(UnixToWindows(TPT_FAKE_APP_EXE), L"--exit-on-event " + eventName_) {
+        if (process_.started()) {
+            WaitUntil([&] {
+                control_ = process_.FindWindowOfClass(kControlWindowClass);
+                return control_ != nullptr;
+            });
+        }
+    }
+    ~SlowProgram() { LetEnd(); }
+    SlowProgram(const SlowProgram&) = delete;
+    SlowProgram& operator=(const SlowProgram&) = delete;
+    bool started() const { return exitEvent_ && control_ != nullptr; }
+    // Its control window is gone: the updater asked it to close.
+    bool closeRequested() const { return !::IsWindow(control_); }
+    void LetEnd() {
+        if (exitEvent_)
+            ::SetEvent(exitEvent_.get());
+    }
+    bool WaitExit(std::chrono::milliseconds limit) { return process_.WaitExit(limit); }
+
+  private:
+    std::wstring eventName_;
+    UniqueHandle exitEvent_;
+    ChildProcess process_;
+    HWND control_ = nullptr;
+};
 
 class UpdaterProcessTest : public ::testing::Test {
   protected:
@@ -87,14 +124,26 @@ class UpdaterProcessTest : public ::testing::Test {
         site->PutProgram(newProgram);
         ASSERT_EQ(site->Publish("2.0.0").rfind("2.0.0\n", 0), 0u);
     }
-    std::unique_ptr<ChildProcess> StartUpdater(bool yes) {
+    std::unique_ptr<ChildProcess> StartUpdater(bool yes, const std::wstring& exe = L"") {
         std::wstring args =
             L"--url " + QuoteArgument(site->BaseUrl(true)) + L" --app " + QuoteArgument(appPath);
         if (yes)
             args += L" --yes";
-        auto child = std::make_unique<ChildProcess>(UnixToWindows(TPT_UPDATE_TEST_EXE), args);
+        auto child = std::make_unique<ChildProcess>(
+            exe.empty() ? UnixToWindows(TPT_UPDATE_TEST_EXE) : exe, args);
         EXPECT_TRUE(child->started());
         return child;
+    }
+    // An updater run with --yes while `slow` runs, up to the moment it has asked
+    // `slow` to close.
+    void StartUpdaterBeside(SlowProgram& slow, std::unique_ptr<ChildProcess>& updater,
+                            HWND& window) {
+        ASSERT_TRUE(slow.started());
+        updater = StartUpdater(true);
+        window = WindowOf(*updater);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return slow.closeRequested(); }, 60s))
+            << "the running program was not asked to close";
     }
     HWND WindowOf(const ChildProcess& child) {
         HWND w = nullptr;
@@ -422,6 +471,76 @@ TEST_F(UpdaterProcessTest, ElevatedUpdaterRefusesAnAppPathElsewhere) {
     ExpectUntouched();
 }
 
+// Elevated and beside the program, the updater first makes sure that none but
+// administrators can change the program's folder and file; otherwise it
+// refuses before it changes anything, even the leftovers of an earlier run.
+// Wine keeps no descriptors (every file reads as the user's): the test build
+// takes them from TPT_UPDATER_FOLDER_SDDL and TPT_UPDATER_PROGRAM_SDDL, and
+// without them reads Wine's own.
+TEST_F(UpdaterProcessTest, ElevatedUpdaterWorksOnlyInAFolderOnlyAdministratorsCanChange) {
+    Publish(0);
+    ScopedEnv elevated(L"TPT_UPDATER_ELEVATED", L"1");
+    const std::wstring updaterCopy = *folder / L"Update.exe";
+    ASSERT_TRUE(
+        ::CopyFileW(UnixToWindows(TPT_UPDATE_TEST_EXE).c_str(), updaterCopy.c_str(), FALSE));
+    const std::wstring trustedInstaller =
+        L"S-1-5-80-956008885-3418522649-1831038044-1851658464-2680557386";
+    const std::wstring programFiles =
+        L"O:" + trustedInstaller + L"D:PAI(A;OICI;FA;;;" + trustedInstaller +
+        L")(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)(A;OICIIO;GA;;;CO)";
+    const std::wstring usersModify =
+        L"O:BAD:(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;BU)";
+    const std::wstring userOwned = L"O:S-1-5-21-1-2-3-1001D:(A;;FA;;;SY)(A;;FA;;;BA)";
+    const std::wstring why = L"，为安全起见不以管理员身份更新";
+    const struct {
+        const char* what;
+        std::wstring folderSddl, programSddl;  // empty: Wine's own
+        std::wstring refusal;                  // empty: it updates
+    } cases[] = {
+        {"Users may change the folder", usersModify, programFiles,
+         L"程序文件夹不只是管理员可写" + why},
+        {"a user owns the program", programFiles, userOwned, L"程序文件的所有者不是管理员" + why},
+        {"Wine's own: the user owns everything", L"", L"", L"程序文件夹的所有者不是管理员" + why},
+        {"as in Program Files", programFiles, programFiles, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HttpControl(L"/__reset");
+        ::DeleteFileW((*appData / L"TamberPptTool\\update-log.txt").c_str());
+        const std::wstring leftover = *folder / L"v.txt.tmp";
+        WriteText(leftover, "half");
+        ScopedEnv folderSddl(L"TPT_UPDATER_FOLDER_SDDL", c.folderSddl);
+        ScopedEnv programSddl(L"TPT_UPDATER_PROGRAM_SDDL", c.programSddl);
+        auto updater = StartUpdater(true, updaterCopy);
+        HWND window = WindowOf(*updater);
+        ASSERT_NE(window, nullptr);
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(WaitForStatusPicture(
+                window, Status(UpdatePhase::Finished, L"更新完成（程序原本没在运行）"),
+                L"updater-process-elevated-trusted", 30s));
+            EXPECT_TRUE(ReadBytes(appPath) == newProgram);
+            EXPECT_EQ(ReadText(*folder / L"v.txt"), "2.0.0");
+            EXPECT_EQ(FilesIn(folder->path()), (Names{kProgramFileName, L"Update.exe", L"v.txt"}));
+        } else {
+            EXPECT_TRUE(WaitForStatusPicture(
+                window, UpdaterStatus(UpdatePhase::Failed, c.refusal, L"", L""),
+                L"updater-process-elevated-refused", 30s));
+            EXPECT_EQ(VersionChecks(), 0u) << "the site was asked";
+            EXPECT_EQ(FilesIn(folder->path()),
+                      (Names{kProgramFileName, L"Update.exe", L"v.txt", L"v.txt.tmp"}));
+            EXPECT_TRUE(ReadBytes(appPath) == oldProgram);
+            EXPECT_EQ(ReadText(*folder / L"v.txt"), "1.0.0");
+        }
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(updater->WaitExit(20s));
+        if (!c.refusal.empty()) {
+            EXPECT_TRUE(LogHasInOrder({"start: version", "refused as administrator: ",
+                                       "status failed: " + WideToUtf8(c.refusal), "exit: code 0"}))
+                << LogText();
+        }
+    }
+}
+
 // Elevated, the log folder still belongs to the user, whose programs may make
 // update-log.txt a hard link to any file: the elevated run writes nothing
 // through it, while a plain file takes its lines as ever.
@@ -489,27 +608,27 @@ TEST_F(UpdaterProcessTest, FailedReplacementStartsTheOldProgramAgain) {
 }
 
 // The user closes the window once the swap has begun, and the swap takes
-// longer than any fixed wait (the program it asked to close never ends, the
-// new file is busy for a while): the process stays until the swap is done.
+// longer than any fixed wait (the program it asked to close takes its time to
+// end, the new file is busy for a while after that): the process stays until
+// the swap is done.
 TEST_F(UpdaterProcessTest, ClosingTheWindowDuringALongSwapLetsItFinish) {
     Publish(0);
-    UniqueFile lock;
+    SlowProgram slow(L"long-swap");
+    std::unique_ptr<ChildProcess> updater;
     HWND window = nullptr;
-    Clock::time_point closedAt{};
-    ControlWindowStandIn standIn([&] {
-        lock.reset(::CreateFileW(newPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                 OPEN_EXISTING, 0, nullptr));
-        ::PostMessageW(window, WM_CLOSE, 0, 0);
-        closedAt = Clock::now();
-    });
-    auto updater = StartUpdater(true);
-    window = WindowOf(*updater);
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return standIn.closeRequested(); }, 60s));
+    ASSERT_NO_FATAL_FAILURE(StartUpdaterBeside(slow, updater, window));
+    UniqueFile lock(::CreateFileW(newPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(lock) << "no new file when the program was asked to close";
-    // 8 s for the stand-in that never ends, then the busy file for 8 s more.
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    const Clock::time_point closedAt = Clock::now();
+    // The program ends 8 s after the close, then the new file stays busy 6 s more
+    // (the swap waits up to 10 s for a busy file).
     auto ended = [&] { return ::WaitForSingleObject(updater->handle(), 0) == WAIT_OBJECT_0; };
-    WaitUntil([&] { return Clock::now() >= closedAt + 16s || ended(); }, 30s);
+    WaitUntil([&] { return Clock::now() >= closedAt + 8s || ended(); }, 30s);
+    slow.LetEnd();
+    ASSERT_TRUE(slow.WaitExit(20s));
+    WaitUntil([&] { return Clock::now() >= closedAt + 14s || ended(); }, 30s);
     bool endedEarly = ended();
     lock.reset();
     EXPECT_FALSE(endedEarly) << "the process ended in the middle of the swap";
@@ -528,17 +647,16 @@ TEST_F(UpdaterProcessTest, FailedRollbackKeepsBothFilesAndTheNextStartRestores) 
     // Only the renames of a drive without hard links leave the program in ".old"
     // alone: with a link the program never leaves its place.
     ScopedEnv noLinks(L"TPT_UPDATER_NO_HARD_LINKS", L"1");
+    SlowProgram slow(L"rollback");
+    std::unique_ptr<ChildProcess> updater;
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartUpdaterBeside(slow, updater, window));
     UniqueFile newLock, oldLock;
-    ControlWindowStandIn standIn([&] {
-        newLock.reset(::CreateFileW(newPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, 0, nullptr));
-    });
-    auto updater = StartUpdater(true);
-    HWND window = WindowOf(*updater);
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return standIn.closeRequested(); }, 60s));
+    newLock.reset(::CreateFileW(newPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(newLock) << "no new file when the program was asked to close";
-    // The program goes aside once the updater stops waiting for the stand-in.
+    slow.LetEnd();
+    // The program goes aside once the program has ended.
     ASSERT_TRUE(WaitUntil(
         [&] {
             if (!oldLock) {
@@ -567,6 +685,34 @@ TEST_F(UpdaterProcessTest, FailedRollbackKeepsBothFilesAndTheNextStartRestores) 
     ASSERT_NO_FATAL_FAILURE(RunOnceMore("1.0.0"));
     EXPECT_EQ(FilesIn(folder->path()), (Names{kProgramFileName, L"v.txt"}));
     EXPECT_TRUE(ReadBytes(appPath) == oldProgram);
+}
+
+// A program that does not end when asked is left running and untouched: the
+// update stops with a status that says so, and nothing is started twice.
+TEST_F(UpdaterProcessTest, ProgramThatDoesNotEndStopsTheUpdate) {
+    Publish(0);
+    SlowProgram slow(L"never");
+    std::unique_ptr<ChildProcess> updater;
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartUpdaterBeside(slow, updater, window));
+    EXPECT_TRUE(WaitForStatusPicture(window, Status(UpdatePhase::Working, kWaitingForExitText),
+                                     L"updater-process-waiting-for-exit", 15s));
+    EXPECT_TRUE(WaitForStatusPicture(window, Status(UpdatePhase::Failed, kStillRunningText),
+                                     L"updater-process-program-still-running",
+                                     kProgramExitWait + 30s));
+    EXPECT_FALSE(slow.WaitExit(0ms)) << "the program was ended";
+    ExpectUntouched();
+    EXPECT_TRUE(LogHasInOrder({"step: verified", "running program did not end within 20 s",
+                               "step: instance-closed", "status failed: "}))
+        << LogText();
+    const std::vector<std::string> lines = UpdateLog();
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("program started") != std::string::npos;
+    })) << LogText();
+    slow.LetEnd();
+    EXPECT_TRUE(slow.WaitExit(20s));
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(updater->WaitExit(20s));
 }
 
 // The v.txt announces the program's size: a site that sends far more is cut

@@ -135,6 +135,65 @@ TEST_F(WorkerTest, RestartsTheProgramThatWasRunning) {
     EXPECT_TRUE(WaitUntil([] { return ::FindWindowW(kControlWindowClass, nullptr) != nullptr; }));
 }
 
+// The program can take many seconds to end once its window is gone (it lets
+// its presentation poller and its annotation writer finish). The updater says
+// what it waits for, swaps only once the process has ended, and starts the
+// program again: it was running, however long it took.
+TEST_F(WorkerTest, WaitsForAProgramSlowToEndAndStartsItAgain) {
+    ChildProcess running(appPath, L"--exit-after 11000");
+    ASSERT_TRUE(running.started());
+    ASSERT_TRUE(
+        WaitUntil([&] { return running.FindWindowOfClass(kControlWindowClass) != nullptr; }));
+    const std::wstring newPath = appPath + L".new";
+    bool newFileSeen = false;
+    bool swappedWhileRunning = false;
+    WorkerRun run = Run(true);
+    run.onPoll = [&] {
+        if (FileExists(newPath))
+            newFileSeen = true;
+        else if (newFileSeen && ::WaitForSingleObject(running.handle(), 0) == WAIT_TIMEOUT)
+            swappedWhileRunning = true;
+    };
+    WorkerResult r = RunWorker(run);
+    ASSERT_TRUE(r.finished);
+    EXPECT_TRUE(r.messagesSeen.count(kWaitingForExitText)) << "no word of the wait";
+    EXPECT_TRUE(newFileSeen);
+    EXPECT_FALSE(swappedWhileRunning) << "the program was replaced while it still ran";
+    EXPECT_EQ(r.status.phase, UpdatePhase::Finished);
+    EXPECT_EQ(r.status.message, L"更新完成，已重新启动") << Utf8(r.status.message);
+    EXPECT_TRUE(running.WaitExit(std::chrono::seconds(1)));
+    ExpectUpdated();
+    EXPECT_TRUE(WaitUntil([&] {
+        HWND control = ::FindWindowW(kControlWindowClass, nullptr);
+        DWORD id = 0;
+        if (control)
+            ::GetWindowThreadProcessId(control, &id);
+        return id != 0 && id != running.id();
+    })) << "the program was not started again";
+}
+
+// A program that stays after it was asked to close (here a control window of
+// this test's own process, which cannot end) is not swapped from under it:
+// the update stops after waiting as long as the program may take, says that
+// the program still runs, and changes nothing.
+TEST_F(WorkerTest, ProgramThatDoesNotEndIsNotReplaced) {
+    std::wstring shownWhenAsked;
+    ControlWindowStandIn standIn([&] { shownWhenAsked = SnapshotStatus().message; });
+    const auto start = std::chrono::steady_clock::now();
+    WorkerRun run = Run(true);
+    run.limit = kProgramExitWait + std::chrono::seconds(60);
+    WorkerResult r = RunWorker(run);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(r.finished);
+    EXPECT_TRUE(standIn.closeRequested());
+    EXPECT_EQ(shownWhenAsked, kWaitingForExitText);
+    // A lower bound only: the updater did not give up before the program's longest end.
+    EXPECT_GE(took, kProgramExitWait);
+    EXPECT_EQ(r.status.phase, UpdatePhase::Failed);
+    EXPECT_EQ(r.status.message, kStillRunningText) << Utf8(r.status.message);
+    ExpectUntouched();
+}
+
 TEST_F(WorkerTest, SkipStartsTheOldProgramAndChangesNothing) {
     WorkerRun run = Run(false);
     run.onAsking = [](HWND w) { PostClick(w, 270, 230); };  // 不更新
