@@ -12,11 +12,14 @@
 
 #include <chrono>
 #include <cmath>
+#include <span>
 
 #include "PageLabels.h"
 #include "ToolHarness.h"
 #include "common/Paint.h"
+#include "common/WholeFile.h"
 #include "support/FakeShow.h"
+#include "tool/show/SlideShowDetection.h"
 #include "support/Screenshot.h"
 #include "support/TestPaths.h"
 #include "support/Wait.h"
@@ -65,8 +68,9 @@ std::vector<int> DeckWithInserted(int insertedId, int before) {
 class KeptInkE2E : public testing::Test {
   protected:
     void TearDown() override {
-        if (tool)
+        if (tool) {
             EXPECT_TRUE(tool->CloseByControlWindow());
+        }
         if (show)
             show->End();
     }
@@ -98,8 +102,11 @@ class KeptInkE2E : public testing::Test {
             15s));
         ReferencePageBar reference(MonitorHeight(), 96);
         ASSERT_TRUE(reference.ok());
-        ASSERT_TRUE(WaitUntil([&] { return LabelsRead({bars.left, bars.right}, reference, page, count); },
-                              15s))
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return LabelsRead({bars.left, bars.right}, reference, page, count);
+            },
+            15s))
             << "the page bars do not read " << page << "/" << count;
     }
     int MonitorHeight() const {
@@ -206,7 +213,7 @@ TEST_F(KeptInkE2E, InkComesBackOnItsSlideAfterASlideWasInsertedAndTheShowGoesBac
     next.slideIds = DeckWithInserted(999, 258);
     ASSERT_NO_FATAL_FAILURE(StartShow(next));
     ASSERT_NO_FATAL_FAILURE(WaitForShow(1, 11));
-    EXPECT_FALSE(InkGone(path) == false) << "ink shown before it was asked back";
+    EXPECT_TRUE(InkGone(path)) << "ink shown before it was asked back";
     const RestoreChoices offered{1, 4};
     HWND bar = WaitForOffer(offered);
     ASSERT_TRUE(bar);
@@ -216,7 +223,11 @@ TEST_F(KeptInkE2E, InkComesBackOnItsSlideAfterASlideWasInsertedAndTheShowGoesBac
     ASSERT_TRUE(show->WaitForSlide(4, 15s)) << "the show did not go back to its slide";
     ReferencePageBar reference(MonitorHeight(), 96);
     ASSERT_TRUE(reference.ok());
-    EXPECT_TRUE(WaitUntil([&] { return LabelsRead({bars.left, bars.right}, reference, 4, 11); }, 15s))
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return LabelsRead({bars.left, bars.right}, reference, 4, 11);
+        },
+        15s))
         << "the page bars do not read the slide gone back to";
     EXPECT_TRUE(InkGone(path)) << "the kept ink is not on the slide before it is asked back";
 
@@ -283,7 +294,8 @@ TEST_F(KeptInkE2E, AWindowAwayForThreeSecondsComesBackWithItsInkAndHistory) {
     ASSERT_NO_FATAL_FAILURE(Draw(path));
     show->HideWindowFor(3000ms);
     ASSERT_TRUE(tool->WaitForOverlays(false, 15s));
-    ASSERT_TRUE(tool->WaitForOverlays(true, 20s)) << "the show's window came back, the overlays not";
+    ASSERT_TRUE(tool->WaitForOverlays(true, 20s))
+        << "the show's window came back, the overlays not";
     EXPECT_TRUE(InkShows(path)) << "the ink went with the moment away";
     EXPECT_FALSE(tool->CanvasClickThrough()) << "the pen is still the tool";
 
@@ -300,9 +312,90 @@ TEST_F(KeptInkE2E, AWindowAwayForThreeSecondsComesBackWithItsInkAndHistory) {
             return actions != nullptr;
         },
         15s));
-    const Button* undo = FindInkActionButton(ComputeInkActionsLayout(bars.unit), InkAction::Undo);
+    const BarLayout layout = ComputeInkActionsLayout(bars.unit);
+    const Button* undo = FindInkActionButton(layout, InkAction::Undo);
+    ASSERT_TRUE(undo);
     tool->Click(CentreOf(actions, &undo->rect));
-    EXPECT_TRUE(InkGone(path));
+    EXPECT_TRUE(InkGone(path)) << "undo after the moment away took nothing";
+}
+
+// PowerPoint's "swap presenter view and slide show": the show moves from the
+// 1280x1024 projector to the 1920x1080 laptop, where the slide is drawn at
+// another size and offset. Every stroke stays on its place of the slide, on
+// the screen and in the picture kept at the show's end.
+TEST_F(KeptInkE2E, AStrokeStaysOnItsPlaceOfTheSlideWhenShowAndPresenterViewSwap) {
+    std::vector<RECT> monitors;
+    for (const MonitorEntry& m : EnumMonitors())
+        monitors.push_back(m.rect);
+    ASSERT_EQ(monitors.size(), 2u) << "the end-to-end display has two monitors";
+    const RECT laptop = monitors[0], projector = monitors[1];
+
+    FakeShowOptions o = Deck(1);
+    o.monitor = 1;
+    o.secondWindowAfterMs = 0;
+    o.secondMonitor = 0;
+    o.letterbox = true;
+    ASSERT_NO_FATAL_FAILURE(StartShow(o));
+    ASSERT_TRUE(show->WaitForSecondWindow(15s));
+    ASSERT_NO_FATAL_FAILURE(StartTool());
+    auto canvasOn = [&](const RECT& m) {
+        const RECT r = WindowRectOf(tool->Canvas());
+        return tool->CanvasVisible() && r.left == m.left && r.top == m.top && r.right == m.right &&
+               r.bottom == m.bottom;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return canvasOn(projector); }, 20s)) << "not over the projector";
+    ASSERT_NO_FATAL_FAILURE(WaitForShow(1, 10));
+
+    // A line from 15 % to 55 % across the slide, from 55 % to 45 % down it.
+    auto onSlide = [](const RECT& monitor) {
+        const RECT client{0, 0, monitor.right - monitor.left, monitor.bottom - monitor.top};
+        const RECT s = FakeSlideRect(client);
+        std::vector<POINT> points;
+        for (int i = 0; i <= 50; ++i) {
+            const double t = i / 50.0;
+            const double fx = 0.15 + 0.4 * t, fy = 0.55 - 0.1 * t;
+            points.push_back(
+                POINT{monitor.left + s.left + static_cast<LONG>(fx * (s.right - s.left)),
+                      monitor.top + s.top + static_cast<LONG>(fy * (s.bottom - s.top))});
+        }
+        return points;
+    };
+    const auto onProjector = onSlide(projector);
+    const auto onLaptop = onSlide(laptop);
+    ASSERT_NO_FATAL_FAILURE(SelectPen());
+    ASSERT_NO_FATAL_FAILURE(Draw(onProjector));
+    ASSERT_TRUE(tool->WaitForIdle());
+
+    ASSERT_TRUE(show->SwapWindows(15s));
+    ASSERT_TRUE(WaitUntil([&] { return canvasOn(laptop); }, 20s)) << "the overlays stayed behind";
+    EXPECT_TRUE(InkShows(onLaptop)) << "the stroke is not where it was on the slide";
+    SavePng(CaptureScreen(), ScreenshotPath(L"kept-ink-swapped"));
+
+    ASSERT_TRUE(show->End());
+    const std::wstring root = tool->Pictures() + L"\\Tamber PPT tool";
+    std::wstring picture;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const auto shows = Entries(root, L"*", true);
+            if (shows.size() != 1)
+                return false;
+            picture = root + L"\\" + *shows.begin() + L"\\第 1 页.png";
+            return ::GetFileAttributesW(picture.c_str()) != INVALID_FILE_ATTRIBUTES;
+        },
+        20s));
+    ASSERT_TRUE(tool->WaitForIdle());
+    const std::optional<Picture> kept = ReadPicture(picture);
+    ASSERT_TRUE(kept);
+    // The slide was taken on the projector; the ink lies over it as it did there.
+    ASSERT_EQ(kept->width, projector.right - projector.left);
+    ASSERT_EQ(kept->height, projector.bottom - projector.top);
+    int hits = 0, total = 0;
+    for (size_t i = 5; i + 5 < onProjector.size(); i += 3) {
+        ++total;
+        const POINT p{onProjector[i].x - projector.left, onProjector[i].y - projector.top};
+        hits += ColorDistance(kept->At(p), kRed) <= 24 ? 1 : 0;
+    }
+    EXPECT_GT(hits, total * 8 / 10) << "the stroke is not on its place in the picture";
 }
 
 TEST_F(KeptInkE2E, ADamagedKeptFileIsSetAsideAndTheShowStartsAsUsual) {

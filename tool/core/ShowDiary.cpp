@@ -55,10 +55,11 @@ std::wstring DescribeFailure(const AutomationFailure& failure) {
            Log::Hex(static_cast<uint32_t>(failure.result));
 }
 
-void ShowDiary::TakenUp(HWND window) {
+void ShowDiary::TakenUp(HWND window, bool continued) {
     failuresSeen.clear();
     source = PageSource::None;
-    Log::Write(L"show taken up: " + DescribeShowWindow(window));
+    Log::Write((continued ? L"show continued (back within a minute): " : L"show taken up: ") +
+               DescribeShowWindow(window));
 }
 
 void ShowDiary::Ended(const wchar_t* why) {

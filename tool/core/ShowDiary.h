@@ -18,7 +18,8 @@ enum class PageSource { None, Automation, OwnCount, Prompt };
 
 class ShowDiary {
   public:
-    void TakenUp(HWND window);
+    // continued: the window of a show that ended away came back in time.
+    void TakenUp(HWND window, bool continued = false);
     void Ended(const wchar_t* why);
     void Away();
     void Back(uint64_t awayMs);

@@ -141,7 +141,7 @@ void ShowSession::TakeUp(HWND window) {
     showWindow = window;
     showProcess = process;
     poller.SetTrackedWindow(window);
-    diary.TakenUp(window);
+    diary.TakenUp(window, continued);
     if (continued) {
         if (onShowStarting)
             onShowStarting(ShowStart::Continued);
