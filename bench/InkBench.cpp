@@ -603,6 +603,37 @@ void BenchMemory(Canvas& canvas) {
     canvas.ClearAll();
 }
 
+// A page restored from the kept ink, first shown (its layer built from strokes that
+// have never been drawn) against a repaint of the same page: 200 strokes of 50
+// points spread over the slide.
+void BenchRestoredPage(TimedCanvas& canvas, InkDocument& document) {
+    canvas.SetBounds(0, 0, kScreenW, kScreenH);
+    canvas.Show(true);
+    canvas.SetMode(InkMode::None);
+    unsigned seed = 7u;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<float>((seed >> 8) & 0xFFFF) / 65535.0f;
+    };
+    Timing first, again;
+    for (int sample = 0; sample < kSamples / 4; ++sample) {
+        std::vector<Stroke> strokes;
+        for (int s = 0; s < 200; ++s) {
+            const float x0 = 80 + 1600 * next(), y0 = 80 + 800 * next();
+            std::vector<InkPoint> points;
+            for (int k = 0; k < 50; ++k)
+                points.push_back({x0 + 3.0f * k, y0 + 20.0f * std::sin(0.2f * k)});
+            strokes.emplace_back(std::move(points), 0xFFFF3B30, 8.64f, true, true);
+        }
+        const PageKey page = SlidePage(5000 + sample);
+        document.AddStrokes(page, std::move(strokes));
+        first.Measure(canvas, [&] { canvas.SetPage(page); });
+        again.Measure(canvas, [&] { canvas.Redraw(); });
+    }
+    first.Report("first paint of a restored page (200 strokes)", "restored-first");
+    again.Report("repaint of the same page", "restored-repaint");
+}
+
 double Ratio(const char* over, const char* under) {
     const double a = Medians()[over], b = Medians()[under];
     return b > 0 ? a / b : 0;
@@ -628,6 +659,8 @@ void PrintRatios() {
     std::printf("ratio pointer-down-1000-vs-0 %.2f\n", Ratio("down-1000", "down-0"));
     std::printf("ratio detection-500-vs-floor %.2f\n", Ratio("tick-500", "floor-500"));
     std::printf("ratio erase-step-1000-vs-10 %.2f\n", Ratio("erase-1000", "erase-10"));
+    std::printf("ratio restored-page-first-paint-vs-repaint %.2f\n",
+                Ratio("restored-first-own", "restored-repaint-own"));
     std::fflush(stdout);
 }
 
@@ -658,6 +691,7 @@ int RunBenchmarks() {
     BenchTwoFingers(canvas);
     BenchEraseStep(canvas);
     BenchDetection(canvas);
+    BenchRestoredPage(canvas, document);
     PrintRatios();
     return 0;
 }

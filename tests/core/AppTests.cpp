@@ -64,6 +64,36 @@ TEST_F(AppBookkeeping, ReportsWhileShownMoveBarsAndInkPage) {
     EXPECT_EQ(overlays.pageBarRight.Count(), 0);
 }
 
+// Ink drawn before the first read, or on a page the tool turned to before a
+// read came, belongs to the slide the read names for that position; the deck's
+// IDs key every position from then on, and the slides' aspect places the ink.
+TEST_F(AppBookkeeping, InkOfAPositionGoesToTheSlideTheReadNames) {
+    ShowOverlays();
+    ASSERT_EQ(overlays.canvas.ShownPage(), PositionPage(1));
+    app.Ink().BeginStroke(PositionPage(1), Stroke({{10, 10}, {40, 40}}, 0xFFFF0000, 4, true, true));
+    PositionReport first = Report(1, 3);
+    first.slideId = 300;
+    first.deckRead = true;
+    first.slideIds = {300, 301, 302};
+    first.aspect = 4.0f / 3;
+    session.OnPositionReport(first);
+    EXPECT_EQ(overlays.canvas.ShownPage(), SlidePage(300));
+    ASSERT_NE(app.Ink().Strokes(SlidePage(300)), nullptr);
+    EXPECT_EQ(app.Ink().Strokes(SlidePage(300))->size(), 1u);
+    EXPECT_EQ(app.Ink().Strokes(PositionPage(1)), nullptr);
+    EXPECT_TRUE(overlays.canvas.CanUndo()) << "its history went with it";
+    EXPECT_FLOAT_EQ(overlays.canvas.Mapping().left, 240) << "a 4:3 slide on a 16:9 screen";
+    EXPECT_EQ(session.Slides().KeyFor(3), SlidePage(302));
+    EXPECT_EQ(session.Presentation().slideIds.size(), 3u);
+
+    // A later read without the shown slide's ID: the deck names the position.
+    PositionReport later = Report(2, 3);
+    later.slideId = 0;
+    session.OnPositionReport(later);
+    EXPECT_EQ(overlays.canvas.ShownPage(), SlidePage(301)) << "the deck's ID for the position";
+    session.HideOverlays();
+}
+
 TEST_F(AppBookkeeping, ReportsOfAReadBegunBeforeTheOverlaysWereHiddenAreDropped) {
     ShowOverlays();
     const PositionReport stale = Report(7, 20);

@@ -330,7 +330,7 @@ TEST_F(KeptInkE2E, AStrokeStaysOnItsPlaceOfTheSlideWhenShowAndPresenterViewSwap)
     ASSERT_EQ(monitors.size(), 2u) << "the end-to-end display has two monitors";
     const RECT laptop = monitors[0], projector = monitors[1];
 
-    FakeShowOptions o = Deck(1);
+    FakeShowOptions o = Deck(2);  // a green slide under the red ink
     o.monitor = 1;
     o.secondWindowAfterMs = 0;
     o.secondMonitor = 0;
@@ -344,7 +344,7 @@ TEST_F(KeptInkE2E, AStrokeStaysOnItsPlaceOfTheSlideWhenShowAndPresenterViewSwap)
                r.bottom == m.bottom;
     };
     ASSERT_TRUE(WaitUntil([&] { return canvasOn(projector); }, 20s)) << "not over the projector";
-    ASSERT_NO_FATAL_FAILURE(WaitForShow(1, 10));
+    ASSERT_NO_FATAL_FAILURE(WaitForShow(2, 10));
 
     // A line from 15 % to 55 % across the slide, from 55 % to 45 % down it.
     auto onSlide = [](const RECT& monitor) {
@@ -379,7 +379,7 @@ TEST_F(KeptInkE2E, AStrokeStaysOnItsPlaceOfTheSlideWhenShowAndPresenterViewSwap)
             const auto shows = Entries(root, L"*", true);
             if (shows.size() != 1)
                 return false;
-            picture = root + L"\\" + *shows.begin() + L"\\第 1 页.png";
+            picture = root + L"\\" + *shows.begin() + L"\\第 2 页.png";
             return ::GetFileAttributesW(picture.c_str()) != INVALID_FILE_ATTRIBUTES;
         },
         20s));

@@ -55,7 +55,10 @@ TEST(InkDocument, AnEraserDragIsOneStepHoweverManyCutsItMakes) {
     ASSERT_TRUE(ink.EraseAt(kThird, 80, 20, 6, 12).has_value());
     EXPECT_FALSE(ink.EraseAt(kThird, 500, 500, 6, 12).has_value()) << "nothing under it";
     EXPECT_TRUE(ink.Erasing());
-    EXPECT_GT(Count(ink, kThird), 2u) << "both rows are cut in pieces";
+    size_t points = 0;
+    for (const PageStroke& entry : *ink.Strokes(kThird))
+        points += entry.stroke.Points().size();
+    EXPECT_LT(points, 12u) << "both rows are cut";
     ink.FinishErase();
     EXPECT_FALSE(ink.Erasing());
     ASSERT_TRUE(ink.Undo(kThird));

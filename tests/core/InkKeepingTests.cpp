@@ -1,0 +1,182 @@
+// Keeping a presentation's ink between its shows, through a real store in a
+// folder of the test's own: what is offered back, what a restore puts where,
+// and what the file keeps of what was not taken back.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "support/TestPaths.h"
+#include "support/Wait.h"
+#include "tool/core/InkKeeping.h"
+#include "tool/core/KeptInkConversion.h"
+#include "tool/inkstore/KeptInkFiles.h"
+#include "tool/inkstore/KeptInkFormat.h"
+
+namespace tpt {
+namespace {
+
+using namespace std::chrono_literals;
+
+Stroke Row(float y) {
+    return Stroke({{10, y}, {30, y}, {50, y}}, 0xFFFF0000, 4.0f, true, true);
+}
+
+KeptPage Page(SlideBinding binding, int key, float y) {
+    StrokeList list;
+    list.push_back({1, Row(y)});
+    return ToKeptPage(binding == SlideBinding::SlideId ? SlidePage(key) : PositionPage(key), list);
+}
+
+PresentationFacts Deck(std::vector<int32_t> ids) {
+    PresentationFacts facts;
+    facts.name = L"Lesson.pptx";
+    facts.fullName = L"C:\\Decks\\Lesson.pptx";
+    facts.count = static_cast<int>(ids.size());
+    facts.aspect = 16.0f / 9;
+    facts.deckRead = true;
+    facts.slideIds = std::move(ids);
+    return facts;
+}
+
+class InkKeepingTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        keeping.onLoadedElsewhere = [this] { arrived = true; };
+        keeping.onOffer = [this](const RestoreChoices& c) { offers.push_back(c); };
+        store.Start();
+    }
+    void TearDown() override { store.Stop(); }
+
+    void Keep(const KeptInk& ink) {
+        ASSERT_EQ(SaveKeptInk(folder.Path() + L"\\" +
+                                  KeptInkFileName(ink.fullName, ink.title, ink.slideCount),
+                              ink),
+                  0u);
+    }
+    // A show of the deck starting at position (its first read has come).
+    void StartShow(const PresentationFacts& facts, int position) {
+        arrived = false;
+        keeping.ShowStarting();
+        keeping.OnPresentation(facts);
+        ASSERT_TRUE(test::WaitUntil([&] { return arrived.load() || store.Idle(); }, 10s));
+        ASSERT_TRUE(test::WaitUntil([&] { return store.Idle(); }, 10s));
+        keeping.TakeLoaded(ShowPlace{position, 0}, 1000);
+    }
+    std::optional<KeptInk> Saved() {
+        EXPECT_TRUE(test::WaitUntil([&] { return store.Idle(); }, 10s));
+        const auto names = [&] {
+            std::vector<KeptFileEntry> files;
+            ListKeptFiles(folder.Path(), files);
+            return files;
+        }();
+        if (names.size() != 1)
+            return std::nullopt;
+        return LoadKeptInk(folder.Path() + L"\\" + names[0].name);
+    }
+
+    test::TempFolder folder{L"tpt-keeping"};
+    InkDocument ink;
+    KeptInkStore store{folder.Path()};
+    InkKeeping keeping{ink, store};
+    std::atomic<bool> arrived{false};
+    std::vector<RestoreChoices> offers;
+};
+
+TEST_F(InkKeepingTest, OffersThePagesWhoseSlidesAreInTheShowAndWhereTheLastShowEnded) {
+    KeptInk kept;
+    kept.fullName = L"C:\\Decks\\Lesson.pptx";
+    kept.title = L"Lesson.pptx";
+    kept.slideCount = 4;
+    kept.lastPosition = 3;
+    kept.lastSlideId = 258;
+    kept.pages = {Page(SlideBinding::SlideId, 258, 100), Page(SlideBinding::SlideId, 700, 200)};
+    ASSERT_NO_FATAL_FAILURE(Keep(kept));
+
+    // Slide 999 inserted before 258; slide 700 is gone.
+    ASSERT_NO_FATAL_FAILURE(StartShow(Deck({256, 257, 999, 258}), 1));
+    EXPECT_EQ(keeping.Offer(), (RestoreChoices{1, 4}));
+
+    EXPECT_EQ(keeping.TakeGoBack(), 4);
+    EXPECT_EQ(keeping.Offer(), (RestoreChoices{1, 0}));
+    const std::vector<PageKey> restored = keeping.Restore();
+    EXPECT_EQ(restored, (std::vector<PageKey>{SlidePage(258)}));
+    ASSERT_NE(ink.Strokes(SlidePage(258)), nullptr);
+    EXPECT_EQ(ink.Strokes(SlidePage(258))->size(), 1u);
+    EXPECT_TRUE(ink.CanUndo(SlidePage(258))) << "a restore is an undoable step";
+    EXPECT_FALSE(keeping.Offer().Any()) << "only the close button was left";
+    EXPECT_FALSE(offers.empty());
+    EXPECT_FALSE(offers.back().Any());
+
+    // The slide that is gone keeps its ink in the file.
+    keeping.ShowEnded(ShowPlace{4, 258}, 2000);
+    const std::optional<KeptInk> saved = Saved();
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->pages.size(), 2u);
+    EXPECT_EQ(saved->lastPosition, 4);
+    EXPECT_EQ(saved->lastSlideId, 258);
+    bool goneKept = false;
+    for (const KeptPage& page : saved->pages)
+        goneKept = goneKept || (page.binding == SlideBinding::SlideId && page.key == 700);
+    EXPECT_TRUE(goneKept);
+}
+
+TEST_F(InkKeepingTest, InkNotTakenBackStaysUnderWhatIsDrawnOnItsSlide) {
+    KeptInk kept;
+    kept.fullName = L"C:\\Decks\\Lesson.pptx";
+    kept.title = L"Lesson.pptx";
+    kept.slideCount = 3;
+    kept.pages = {Page(SlideBinding::SlideId, 257, 100)};
+    ASSERT_NO_FATAL_FAILURE(Keep(kept));
+    ASSERT_NO_FATAL_FAILURE(StartShow(Deck({256, 257, 258}), 2));
+    EXPECT_EQ(keeping.Offer(), (RestoreChoices{1, 0})) << "the show is not at its beginning";
+    keeping.CloseOffer();  // the presenter draws instead
+    ink.BeginStroke(SlidePage(257), Row(300));
+    keeping.ShowEnded(ShowPlace{2, 257}, 2000);
+    const std::optional<KeptInk> saved = Saved();
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->pages.size(), 1u);
+    ASSERT_EQ(saved->pages[0].strokes.size(), 2u) << "the old stroke, then the new one";
+    EXPECT_EQ(saved->pages[0].strokes[0].points[0].y, 100);
+    EXPECT_EQ(saved->pages[0].strokes[1].points[0].y, 300);
+}
+
+TEST_F(InkKeepingTest, DuringTheShowInkIsSavedOnceItChangesAtMostEvery20Seconds) {
+    ASSERT_NO_FATAL_FAILURE(StartShow(Deck({256, 257}), 1));
+    EXPECT_FALSE(keeping.Offer().Any()) << "nothing kept yet";
+    keeping.Tick(ShowPlace{1, 256}, 5000);
+    EXPECT_FALSE(Saved()) << "no ink, no file";
+    ink.BeginStroke(SlidePage(256), Row(100));
+    keeping.Tick(ShowPlace{1, 256}, 6000);
+    std::optional<KeptInk> saved = Saved();
+    ASSERT_TRUE(saved) << "the first change is kept at once";
+    EXPECT_EQ(saved->pages.size(), 1u);
+    ink.BeginStroke(SlidePage(257), Row(100));
+    keeping.Tick(ShowPlace{2, 257}, 16000);
+    saved = Saved();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->pages.size(), 1u) << "kept again only 20 s after the last save";
+    keeping.Tick(ShowPlace{2, 257}, 26000);
+    saved = Saved();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->pages.size(), 2u);
+}
+
+TEST_F(InkKeepingTest, SwitchedOffNothingIsReadOrWritten) {
+    KeptInk kept;
+    kept.fullName = L"C:\\Decks\\Lesson.pptx";
+    kept.title = L"Lesson.pptx";
+    kept.pages = {Page(SlideBinding::Position, 1, 100)};
+    ASSERT_NO_FATAL_FAILURE(Keep(kept));
+    keeping.SetEnabled(false);
+    ASSERT_NO_FATAL_FAILURE(StartShow(Deck({}), 1));
+    EXPECT_FALSE(keeping.Offer().Any());
+    ink.BeginStroke(PositionPage(1), Row(300));
+    keeping.ShowEnded(ShowPlace{1, 0}, 2000);
+    const std::optional<KeptInk> saved = Saved();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->pages[0].strokes.size(), 1u) << "the file is as it was";
+}
+
+}  // namespace
+}  // namespace tpt
