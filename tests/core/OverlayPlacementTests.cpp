@@ -19,6 +19,28 @@ TEST(MonitorForRect, MatchesCornerThenContainmentThenFirst) {
     EXPECT_EQ(none.rect.right - none.rect.left, 0);
 }
 
+// Monitors stacked one above the other: a laptop under a wider projector. The
+// tool bar at the bottom of the laptop opens its panel within the laptop.
+TEST(PlacePanel, StaysOnTheToolBarsMonitorWhenMonitorsAreStacked) {
+    const MonitorEntry projector{RECT{0, 0, 1920, 1080}, 96, false};
+    const MonitorEntry laptop{RECT{0, 1080, 1280, 1880}, 96, true};
+    const RECT anchor{100, 5, 149, 54};  // the last button of the tool bar
+    struct Case {
+        const char* what;
+        std::vector<MonitorEntry> monitors;
+    } cases[] = {{"projector listed first", {projector, laptop}},
+                 {"laptop listed first", {laptop, projector}}};
+    for (const Case& c : cases) {
+        // The tool bar near the laptop's right edge.
+        const POINT at =
+            PlacePanel(RECT{1130, 1810, 1279, 1869}, anchor, Size{242, 150}, c.monitors);
+        EXPECT_EQ(at.x, 1280 - 242 - 6) << c.what << ": kept six pixels inside the laptop";
+        EXPECT_EQ(at.y, 1810 - 150 - 10) << c.what;
+    }
+    EXPECT_EQ(MonitorForRect(RECT{1200, 1810, 1300, 1869}, {projector, laptop}).rect.top, 1080)
+        << "a rectangle across the laptop's edge belongs where its centre is";
+}
+
 TEST(PrimaryTarget, PrefersThePrimaryFlag) {
     EXPECT_EQ(PrimaryTarget({kLeft, kPrimary}).rect.left, 0);
     EXPECT_EQ(PrimaryTarget({kLeft}).rect.left, -1280);

@@ -4,7 +4,8 @@
 
 namespace tpt {
 
-MonitorEntry MonitorForRect(const RECT& r, const std::vector<MonitorEntry>& monitors) {
+std::optional<MonitorEntry> MonitorContaining(const RECT& r,
+                                              const std::vector<MonitorEntry>& monitors) {
     for (const auto& m : monitors) {
         if (m.rect.left == r.left && m.rect.top == r.top)
             return m;
@@ -15,6 +16,19 @@ MonitorEntry MonitorForRect(const RECT& r, const std::vector<MonitorEntry>& moni
             return m;
         }
     }
+    // Across an edge: the monitor its centre is on, in both directions, so that
+    // monitors stacked one above the other are told apart.
+    const LONG cx = r.left + (r.right - r.left) / 2, cy = r.top + (r.bottom - r.top) / 2;
+    for (const auto& m : monitors) {
+        if (m.rect.left <= cx && cx < m.rect.right && m.rect.top <= cy && cy < m.rect.bottom)
+            return m;
+    }
+    return std::nullopt;
+}
+
+MonitorEntry MonitorForRect(const RECT& r, const std::vector<MonitorEntry>& monitors) {
+    if (std::optional<MonitorEntry> m = MonitorContaining(r, monitors))
+        return *m;
     if (!monitors.empty())
         return monitors.front();
     return MonitorEntry{RECT{0, 0, 0, 0}, 96, false};
@@ -74,18 +88,18 @@ POINT PlacePanel(const RECT& t, const RECT& anchor, Size panel,
     const int cx = t.left + anchor.left + (anchor.right - anchor.left) / 2;
     int x = cx - panel.width / 2;
     int y = t.top - panel.height - 10;
-    for (const auto& m : monitors) {
-        if (m.rect.left <= cx && cx < m.rect.right) {
-            if (x < m.rect.left + 6) {
-                x = m.rect.left + 6;
-            } else {
-                x = std::min(x, static_cast<int>(m.rect.right) - panel.width - 6);
-            }
-            if (y < m.rect.top + 6)
-                y = t.bottom + 10;
-            break;
-        }
+    // The tool bar's own monitor, found as every overlay's is; on none, as computed.
+    const std::optional<MonitorEntry> on = MonitorContaining(t, monitors);
+    if (!on)
+        return POINT{x, y};
+    const RECT m = on->rect;
+    if (x < m.left + 6) {
+        x = m.left + 6;
+    } else {
+        x = std::min(x, static_cast<int>(m.right) - panel.width - 6);
     }
+    if (y < m.top + 6)
+        y = t.bottom + 10;
     return POINT{x, y};
 }
 

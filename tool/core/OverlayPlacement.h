@@ -5,12 +5,18 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <vector>
 
 #include "tool/show/SlideShowDetection.h"
 
 namespace tpt {
 
+// The monitor with the rectangle's top-left corner, else the one holding it
+// whole, else the one its centre is on; none when it is on none.
+std::optional<MonitorEntry> MonitorContaining(const RECT& rect,
+                                              const std::vector<MonitorEntry>& monitors);
+// The same, falling back to the first monitor.
 MonitorEntry MonitorForRect(const RECT& rect, const std::vector<MonitorEntry>& monitors);
 
 // The rectangle and DPI the overlays are laid out on when no show is found.
