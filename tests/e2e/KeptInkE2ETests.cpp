@@ -183,6 +183,20 @@ class KeptInkE2E : public testing::Test {
         ASSERT_TRUE(tool->Drag(path)) << "the tool did not take the end of the stroke";
         ASSERT_TRUE(InkShows(path)) << "no ink along the path";
     }
+    // A show of the deck at position, the tool over it, and a stroke of the pen along path.
+    void DrawOnNewShow(int position, const std::vector<POINT>& path) {
+        ASSERT_NO_FATAL_FAILURE(StartShow(Deck(position)));
+        ASSERT_NO_FATAL_FAILURE(StartTool());
+        ASSERT_NO_FATAL_FAILURE(WaitForShow(position, 10));
+        ASSERT_NO_FATAL_FAILURE(SelectPen());
+        ASSERT_NO_FATAL_FAILURE(Draw(path));
+    }
+    // The bar offers just these choices; its restore button is pressed.
+    void RestoreOffered(const RestoreChoices& offered) {
+        HWND bar = WaitForOffer(offered);
+        ASSERT_TRUE(bar);
+        PressOffer(bar, offered, RestoreAction::Restore);
+    }
     std::set<std::wstring> KeptFiles(const wchar_t* pattern = L"*.tptink") const {
         return Entries(tool->KeptInkFolder(), pattern, false);
     }
@@ -198,12 +212,8 @@ class KeptInkE2E : public testing::Test {
 };
 
 TEST_F(KeptInkE2E, InkComesBackOnItsSlideAfterASlideWasInsertedAndTheShowGoesBackThere) {
-    ASSERT_NO_FATAL_FAILURE(StartShow(Deck(3)));
-    ASSERT_NO_FATAL_FAILURE(StartTool());
-    ASSERT_NO_FATAL_FAILURE(WaitForShow(3, 10));
-    ASSERT_NO_FATAL_FAILURE(SelectPen());
     const auto path = LinePath(500);
-    ASSERT_NO_FATAL_FAILURE(Draw(path));
+    ASSERT_NO_FATAL_FAILURE(DrawOnNewShow(3, path));
     ASSERT_TRUE(WaitForKeptFile()) << "nothing kept while the show runs";
     ASSERT_TRUE(show->End());
     ASSERT_TRUE(tool->WaitForOverlays(false, 15s));
@@ -245,32 +255,22 @@ TEST_F(KeptInkE2E, InkComesBackOnItsSlideAfterASlideWasInsertedAndTheShowGoesBac
 }
 
 TEST_F(KeptInkE2E, AShowEndedByKillingItsProgramKeepsItsInk) {
-    ASSERT_NO_FATAL_FAILURE(StartShow(Deck(2)));
-    ASSERT_NO_FATAL_FAILURE(StartTool());
-    ASSERT_NO_FATAL_FAILURE(WaitForShow(2, 10));
-    ASSERT_NO_FATAL_FAILURE(SelectPen());
     const auto path = LinePath(600);
-    ASSERT_NO_FATAL_FAILURE(Draw(path));
+    ASSERT_NO_FATAL_FAILURE(DrawOnNewShow(2, path));
     show->Kill();
     ASSERT_TRUE(tool->WaitForOverlays(false, 15s));
     ASSERT_TRUE(WaitForKeptFile());
 
     ASSERT_NO_FATAL_FAILURE(StartShow(Deck(2)));
     ASSERT_NO_FATAL_FAILURE(WaitForShow(2, 10));
-    const RestoreChoices offered{1, 0};  // the show is where the last one ended
-    HWND bar = WaitForOffer(offered);
-    ASSERT_TRUE(bar);
-    PressOffer(bar, offered, RestoreAction::Restore);
+    // The show is where the last one ended: no way back is offered.
+    ASSERT_NO_FATAL_FAILURE(RestoreOffered(RestoreChoices{1, 0}));
     EXPECT_TRUE(InkShows(path));
 }
 
 TEST_F(KeptInkE2E, InkDrawnBeforeTheToolIsKilledComesBackInTheNextRun) {
-    ASSERT_NO_FATAL_FAILURE(StartShow(Deck(2)));
-    ASSERT_NO_FATAL_FAILURE(StartTool());
-    ASSERT_NO_FATAL_FAILURE(WaitForShow(2, 10));
-    ASSERT_NO_FATAL_FAILURE(SelectPen());
     const auto path = LinePath(600);
-    ASSERT_NO_FATAL_FAILURE(Draw(path));
+    ASSERT_NO_FATAL_FAILURE(DrawOnNewShow(2, path));
     // Written during the show, not only at its end.
     ASSERT_TRUE(WaitForKeptFile());
     tool->Process().Terminate();
@@ -278,20 +278,14 @@ TEST_F(KeptInkE2E, InkDrawnBeforeTheToolIsKilledComesBackInTheNextRun) {
 
     ASSERT_NO_FATAL_FAILURE(StartTool());
     ASSERT_NO_FATAL_FAILURE(WaitForShow(2, 10));
-    const RestoreChoices offered{1, 0};
-    HWND bar = WaitForOffer(offered);
-    ASSERT_TRUE(bar);
-    PressOffer(bar, offered, RestoreAction::Restore);
+    // The show is where the last one ended: no way back is offered.
+    ASSERT_NO_FATAL_FAILURE(RestoreOffered(RestoreChoices{1, 0}));
     EXPECT_TRUE(InkShows(path));
 }
 
 TEST_F(KeptInkE2E, AWindowAwayForThreeSecondsComesBackWithItsInkAndHistory) {
-    ASSERT_NO_FATAL_FAILURE(StartShow(Deck(1)));
-    ASSERT_NO_FATAL_FAILURE(StartTool());
-    ASSERT_NO_FATAL_FAILURE(WaitForShow(1, 10));
-    ASSERT_NO_FATAL_FAILURE(SelectPen());
     const auto path = LinePath(500);
-    ASSERT_NO_FATAL_FAILURE(Draw(path));
+    ASSERT_NO_FATAL_FAILURE(DrawOnNewShow(1, path));
     show->HideWindowFor(3000ms);
     ASSERT_TRUE(tool->WaitForOverlays(false, 15s));
     ASSERT_TRUE(tool->WaitForOverlays(true, 20s))
