@@ -1,0 +1,58 @@
+#pragma once
+// What the system's pointer records say, as plain samples: the records that
+// GetPointerPenInfo, GetPointerTouchInfo (and their histories) and
+// GetTouchInputInfo fill, decoded without a window. The canvas feeds these to
+// its input rules; tests feed recorded records where the system delivers none.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace tpt {
+
+enum class PointerSource : uint8_t { Mouse, Pen, Touch };
+// Hover: a pen in range but not touching. Cancel: the system took the contact
+// back (its up will not come).
+enum class PointerAction : uint8_t { Down, Move, Up, Hover, Cancel };
+
+struct PointerSample {
+    uint32_t id = 0;  // pointerId, or TOUCHINPUT's dwID
+    PointerSource source = PointerSource::Touch;
+    PointerAction action = PointerAction::Move;
+    // Screen position; physical pixels when physical is set (TOUCHINPUT), else the
+    // program's own screen coordinates (pointer records).
+    float x = 0;
+    float y = 0;
+    bool physical = false;
+    // 0..1; 0 when the device reports none.
+    float pressure = 0;
+    bool eraser = false;  // the pen's eraser end is down (inverted or eraser flag)
+    bool barrel = false;  // the pen's barrel button is held
+    // The contact's extent, in the same pixels as the position; 0 when not reported.
+    float contactWidth = 0;
+    float contactHeight = 0;
+    bool HasContact() const noexcept { return contactWidth > 0 && contactHeight > 0; }
+};
+
+// The pen's pressure as the records hold it: 0..1024.
+constexpr uint32_t kMaxPenPressure = 1024;
+
+PointerAction ActionOf(uint32_t pointerFlags) noexcept;
+PointerSample DecodePointer(const POINTER_INFO& info) noexcept;
+PointerSample DecodePen(const POINTER_PEN_INFO& info) noexcept;
+PointerSample DecodeTouch(const POINTER_TOUCH_INFO& info) noexcept;
+PointerSample DecodeTouchInput(const TOUCHINPUT& input) noexcept;
+// History records come newest first (GetPointer*InfoHistory); the samples are
+// returned oldest first, each with its own action, so that coalesced moves keep
+// every point.
+std::vector<PointerSample> DecodePenHistory(std::span<const POINTER_PEN_INFO> newestFirst);
+std::vector<PointerSample> DecodeTouchHistory(std::span<const POINTER_TOUCH_INFO> newestFirst);
+
+// Which device a mouse message came from, told by GetMessageExtraInfo: the system
+// marks mouse input it made from a pen or a touch.
+enum class MouseOrigin : uint8_t { Mouse, Pen, Touch };
+MouseOrigin MouseOriginOf(uintptr_t extraInfo) noexcept;
+
+}  // namespace tpt
