@@ -180,3 +180,34 @@ TEST_F(InkKeepingTest, SwitchedOffNothingIsReadOrWritten) {
 
 }  // namespace
 }  // namespace tpt
+
+namespace tpt {
+namespace {
+
+TEST(KeptInkConversionTest, APressureStrokeKeepsItsPressuresAndWidthsThroughTheFile) {
+    test::TempFolder folder{L"tpt-kept-pressure"};
+    StrokeList list;
+    list.push_back({1, Stroke({{10, 10}, {20, 10}, {30, 10}, {40, 10}}, 0xFF0000FF, 6.0f, false,
+                              false, StrokeProfile::Brush, {0.1f, 0.4f, 0.9f, 1.0f})});
+    list.push_back({2, Row(50)});  // no pressure
+    KeptInk ink;
+    ink.title = L"Pressure";
+    ink.slideCount = 1;
+    ink.pages.push_back(ToKeptPage(PositionPage(1), list));
+    ASSERT_EQ(ink.pages[0].strokes[0].pressures, (std::vector<float>{0.1f, 0.4f, 0.9f, 1.0f}));
+    EXPECT_TRUE(ink.pages[0].strokes[1].pressures.empty());
+
+    const std::wstring path = folder.Path() + L"\\pressure.tptink";
+    ASSERT_EQ(SaveKeptInk(path, ink), 0u);
+    const std::optional<KeptInk> loaded = LoadKeptInk(path);
+    ASSERT_TRUE(loaded);
+    const std::vector<Stroke> strokes = StrokesOf(loaded->pages.at(0));
+    ASSERT_EQ(strokes.size(), 2u);
+    EXPECT_EQ(strokes[0].Pressures(), list[0].stroke.Pressures());
+    EXPECT_EQ(strokes[0].ComputeWidths(), list[0].stroke.ComputeWidths());
+    EXPECT_FALSE(strokes[1].HasPressure());
+    EXPECT_EQ(strokes[1].ComputeWidths(), list[1].stroke.ComputeWidths());
+}
+
+}  // namespace
+}  // namespace tpt

@@ -557,5 +557,101 @@ TEST(StrokeRuns, OutlineWithinFillsWhatTheWholeOutlineFillsThere) {
     }
 }
 
+TEST(PressureWidths, FollowThePressureFromAThirdToOnePointSixTimes) {
+    struct Case {
+        float pressure;
+        float factor;
+    };
+    const Case cases[] = {{0.0f, 1.0f / 3},
+                          {0.5f, 1.0f / 3 + 0.5f * (1.6f - 1.0f / 3)},
+                          {1.0f, 1.6f},
+                          {-1.0f, 1.0f / 3},
+                          {7.0f, 1.6f}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(PressureWidthFactor(c.pressure), c.factor, 1e-5f) << c.pressure;
+
+    // An even pressure gives an even width whatever the speed; no tapers apply
+    // unless asked for.
+    const float w = 9.0f;
+    for (float spacing : {2.0f, 40.0f}) {
+        const Stroke light(Line(12, spacing), 0, w, false, false, StrokeProfile::Brush,
+                           std::vector<float>(12, 0.05f));
+        const Stroke full(Line(12, spacing), 0, w, false, false, StrokeProfile::Brush,
+                          std::vector<float>(12, 1.0f));
+        for (size_t i = 0; i < 12; ++i) {
+            EXPECT_NEAR(light.ComputeWidths()[i], PressureWidthFactor(0.05f) * w, 1e-4f) << i;
+            EXPECT_NEAR(full.ComputeWidths()[i], 1.6f * w, 1e-4f) << i;
+        }
+    }
+    // A dot drawn with pressure is as wide as its pressure says.
+    const Stroke dot({{5, 5}}, 0, 10, false, false, StrokeProfile::Brush, {1.0f});
+    EXPECT_NEAR(dot.DotDiameter(), 16.0f, 1e-4f);
+}
+
+TEST(PressureWidths, ThinWhereLightWideWherePressedSmoothedAlongTheStroke) {
+    // Twenty points at one speed: light for the first ten, full for the rest.
+    std::vector<float> pressures(20, 0.05f);
+    std::fill(pressures.begin() + 10, pressures.end(), 1.0f);
+    const Stroke stroke(Line(20, 5), 0, 8, false, false, StrokeProfile::Brush, pressures);
+    const std::vector<float> w = stroke.ComputeWidths();
+    EXPECT_NEAR(w[2], PressureWidthFactor(0.05f) * 8, 1e-4f);
+    EXPECT_NEAR(w[17], 1.6f * 8, 1e-4f);
+    EXPECT_GT(w[17], 4 * w[2]);
+    // The seven-sample window spreads the change over the samples around it.
+    for (size_t i = 7; i < 13; ++i)
+        EXPECT_LT(w[i - 1], w[i]) << i;
+    EXPECT_NEAR(w[9], (4 * PressureWidthFactor(0.05f) + 3 * 1.6f) / 7 * 8, 1e-4f);
+
+    // The same points without pressure follow the speed rule, unchanged.
+    const Stroke speed(Line(20, 5), 0, 8, false, false);
+    for (float width : speed.ComputeWidths())
+        EXPECT_NEAR(width, (1 - 0.26f * 5 / 19.2f) * 8, 1e-4f);
+    // A list that does not match the points counts as none.
+    const Stroke mismatched(Line(20, 5), 0, 8, false, false, StrokeProfile::Brush, {0.5f});
+    EXPECT_FALSE(mismatched.HasPressure());
+    EXPECT_EQ(mismatched.ComputeWidths(), speed.ComputeWidths());
+    // The highlighter keeps its one width.
+    const Stroke uniform(Line(20, 5), 0, 8, false, false, StrokeProfile::Uniform, pressures);
+    for (float width : uniform.ComputeWidths())
+        EXPECT_FLOAT_EQ(width, 8);
+}
+
+TEST(PressureWidths, GrowingCopyingAndCuttingKeepThePressures) {
+    std::vector<float> pressures;
+    std::vector<InkPoint> points = Line(30, 4);
+    for (size_t i = 0; i < points.size(); ++i)
+        pressures.push_back(0.1f + 0.03f * static_cast<float>(i));
+    Stroke grown({points[0]}, 0, 6, false, false, StrokeProfile::Brush, {pressures[0]});
+    for (size_t n = 2; n <= points.size(); ++n) {
+        // A lost reading (0) repeats the one before.
+        grown.AddPoint(points[n - 1], n == 12 ? 0.0f : pressures[n - 1]);
+        std::vector<float> expected(pressures.begin(), pressures.begin() + n);
+        if (n >= 12)
+            expected[11] = pressures[10];
+        const Stroke built(std::vector<InkPoint>(points.begin(), points.begin() + n), 0, 6, false,
+                           false, StrokeProfile::Brush, expected);
+        ASSERT_EQ(grown.Pressures(), expected) << n;
+        ExpectSameGeometry(grown, built);
+        if (HasFatalFailure())
+            return;
+    }
+    const Stroke copy(grown);
+    EXPECT_EQ(copy.Pressures(), grown.Pressures());
+
+    // Cut across the middle: each fragment keeps the pressures of its own points.
+    std::optional<std::vector<Stroke>> cut = CutStroke(grown, 60, 0, 5, 5);
+    ASSERT_TRUE(cut);
+    ASSERT_EQ(cut->size(), 2u);
+    const Stroke& first = (*cut)[0];
+    const Stroke& second = (*cut)[1];
+    ASSERT_EQ(first.Pressures().size(), first.Points().size());
+    ASSERT_EQ(second.Pressures().size(), second.Points().size());
+    for (size_t i = 0; i < second.Points().size(); ++i) {
+        const size_t original = static_cast<size_t>(second.Points()[i].x / 4 + 0.5f);
+        EXPECT_FLOAT_EQ(second.Pressures()[i], grown.Pressures()[original]);
+    }
+    EXPECT_FLOAT_EQ(first.Pressures()[0], grown.Pressures()[0]);
+}
+
 }  // namespace
 }  // namespace tpt

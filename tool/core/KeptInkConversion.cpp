@@ -13,6 +13,7 @@ KeptPage ToKeptPage(PageKey page, const StrokeList& strokes) {
         out.points.reserve(stroke.Points().size());
         for (const InkPoint& p : stroke.Points())
             out.points.push_back({p.x, p.y});
+        out.pressures = stroke.Pressures();
         out.color = stroke.Color();
         out.width = stroke.Width();
         out.taperStart = stroke.TaperStart();
@@ -37,9 +38,9 @@ std::vector<Stroke> StrokesOf(const KeptPage& page) {
         points.reserve(kept.points.size());
         for (const KeptPoint& p : kept.points)
             points.push_back({p.x, p.y});
-        strokes.emplace_back(std::move(points), kept.color, kept.width, kept.taperStart,
-                             kept.taperEnd,
-                             kept.profile == 1 ? StrokeProfile::Uniform : StrokeProfile::Brush);
+        strokes.emplace_back(
+            std::move(points), kept.color, kept.width, kept.taperStart, kept.taperEnd,
+            kept.profile == 1 ? StrokeProfile::Uniform : StrokeProfile::Brush, kept.pressures);
     }
     return strokes;
 }

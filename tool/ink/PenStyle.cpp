@@ -6,7 +6,7 @@
 
 namespace tpt {
 
-Stroke StartStroke(PenKind kind, InkPoint at, uint32_t color, float penWidth) {
+Stroke StartStroke(PenKind kind, InkPoint at, uint32_t color, float penWidth, float pressure) {
     switch (kind) {
         case PenKindHighlighter:
             return Stroke({at}, HighlighterColor(color), kHighlighterWidthFactor * penWidth, false,
@@ -14,6 +14,10 @@ Stroke StartStroke(PenKind kind, InkPoint at, uint32_t color, float penWidth) {
         case PenKindLine:
             return Stroke({at}, color, penWidth, false, false, StrokeProfile::Uniform);
         default:
+            if (pressure > 0) {
+                return Stroke({at}, color, penWidth, false, false, StrokeProfile::Brush,
+                              {pressure});
+            }
             return Stroke({at}, color, penWidth, true, true);
     }
 }

@@ -18,8 +18,10 @@ constexpr float kHighlighterWidthFactor = 3.0f;
 // which cuts at points, can cut it anywhere.
 constexpr float kLineSpacing = 3.0f;
 
-// The stroke a press starts for a stored kind (pen, highlighter, line).
-Stroke StartStroke(PenKind kind, InkPoint at, uint32_t color, float penWidth);
+// The stroke a press starts for a stored kind (pen, highlighter, line). pressure
+// (0..1, 0: the device has none) shapes only the pen's ink: such a stroke's width
+// follows the pressure, which thins its ends without tapers.
+Stroke StartStroke(PenKind kind, InkPoint at, uint32_t color, float penWidth, float pressure = 0);
 // The straight line from a to b as shown while it is drawn: its two ends.
 Stroke LiveLine(InkPoint a, InkPoint b, uint32_t color, float penWidth);
 // The same line as it is stored, with points every kLineSpacing pixels.

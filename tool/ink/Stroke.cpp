@@ -38,15 +38,33 @@ struct Extent {
     InkRect Rect() const noexcept { return {left, top, right - left, bottom - top}; }
 };
 
+// Pressure widths run from a light touch's to full pressure's.
+constexpr float kLightWidth = 1.0f / 3.0f;
+constexpr float kFullPressureWidth = 1.6f;
+
+std::vector<float> ClampedPressures(std::vector<float> pressures, size_t points) {
+    if (pressures.size() != points)
+        return {};
+    for (float& p : pressures)
+        p = std::clamp(p, 0.0f, 1.0f);
+    return pressures;
+}
+
 bool Meets(const InkRect& a, const InkRect& b) noexcept {
     return !(a.x > b.x + b.w || b.x > a.x + a.w || a.y > b.y + b.h || b.y > a.y + a.h);
 }
 
 }  // namespace
 
+float PressureWidthFactor(float pressure) noexcept {
+    const float p = std::clamp(pressure, 0.0f, 1.0f);
+    return kLightWidth + (kFullPressureWidth - kLightWidth) * p;
+}
+
 Stroke::Stroke(std::vector<InkPoint> points, uint32_t color, float width, bool taperStart,
-               bool taperEnd, StrokeProfile profile)
+               bool taperEnd, StrokeProfile profile, std::vector<float> pressures)
     : points_(std::move(points)),
+      pressures_(ClampedPressures(std::move(pressures), points_.size())),
       color_(color),
       width_(width),
       taperStart_(taperStart),
@@ -59,6 +77,7 @@ Stroke::~Stroke() = default;
 
 Stroke::Stroke(const Stroke& other)
     : points_(other.points_),
+      pressures_(other.pressures_),
       color_(other.color_),
       width_(other.width_),
       taperStart_(other.taperStart_),
@@ -80,6 +99,7 @@ Stroke::Stroke(Stroke&& other) noexcept {
 Stroke& Stroke::operator=(Stroke&& other) noexcept {
     if (this != &other) {
         points_ = std::move(other.points_);
+        pressures_ = std::move(other.pressures_);
         color_ = other.color_;
         width_ = other.width_;
         taperStart_ = other.taperStart_;
@@ -100,6 +120,7 @@ Stroke& Stroke::operator=(Stroke&& other) noexcept {
         tailWidths_ = other.tailWidths_;
         // What is left behind is an empty stroke that would rebuild to nothing.
         other.points_.clear();
+        other.pressures_.clear();
         other.sideA_.clear();
         other.sideB_.clear();
         other.dotDiameter_ = 0;
@@ -124,16 +145,21 @@ void Stroke::WidthsFrom(size_t from, float* out) const {
         std::fill(out, out + (n - from), std::max(0.7f, width_));
         return;
     }
+    const bool pressure = !pressures_.empty();
     if (n == 1) {
-        out[0] = 0.85f * width_;
+        out[0] =
+            pressure ? std::max(0.7f, PressureWidthFactor(pressures_[0]) * width_) : 0.85f * width_;
         return;
     }
 
-    // Faster movement (wider spacing) thins the line by up to 26%. Only the speeds the
-    // smoothing window of the wanted samples reaches are computed.
+    // With pressure the pen sets each sample's width; without, faster movement (wider
+    // spacing) thins the line by up to 26%. Only the samples the smoothing window of the
+    // wanted ones reaches are computed.
     const float t = std::max(6.0f, 2.4f * width_);
     const size_t base = from >= 3 ? from - 3 : 0;
     auto speed = [&](size_t i) {
+        if (pressure)
+            return PressureWidthFactor(pressures_[i]);
         const size_t j = i == 0 ? 1 : i;  // f(0) = f(1)
         const float dx = points_[j].x - points_[j - 1].x;
         const float dy = points_[j].y - points_[j - 1].y;
@@ -246,11 +272,15 @@ void Stroke::Rebuild() {
     Update(0);
 }
 
-InkRect Stroke::AddPoint(InkPoint point) {
+InkRect Stroke::AddPoint(InkPoint point, float pressure) {
     EnsureBuilt();
     path_.reset();
     const size_t oldCount = points_.size();
     points_.push_back(point);
+    if (!pressures_.empty()) {
+        const float p = std::clamp(pressure, 0.0f, 1.0f);
+        pressures_.push_back(p > 0 ? p : pressures_.back());
+    }
     const size_t n = points_.size();
     if (n == 1) {
         Rebuild();
@@ -292,6 +322,7 @@ void Stroke::EnsureBuilt() {
 
 void Stroke::Compact() {
     points_.shrink_to_fit();
+    pressures_.shrink_to_fit();
     sideA_.shrink_to_fit();
     sideB_.shrink_to_fit();
 }
@@ -394,31 +425,44 @@ std::optional<std::vector<Stroke>> CutStroke(Stroke& stroke, float cx, float cy,
         return std::nullopt;
 
     // Runs of uncovered points; a run of a single point between covered ones goes.
+    // A stroke drawn with pressure keeps the pressures of the points it keeps.
     const std::vector<InkPoint>& points = stroke.Points();
-    std::vector<std::vector<InkPoint>> runs;
-    std::vector<InkPoint> run;
-    for (const InkPoint& p : points) {
+    const std::vector<float>& pressures = stroke.Pressures();
+    const bool withPressure = !pressures.empty();
+    struct Run {
+        std::vector<InkPoint> points;
+        std::vector<float> pressures;
+    };
+    std::vector<Run> runs;
+    Run run;
+    size_t uncovered = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const InkPoint& p = points[i];
         if (std::fabs(p.x - cx) <= ax && std::fabs(p.y - cy) <= ay) {
-            if (run.size() >= 2)
+            if (run.points.size() >= 2)
                 runs.push_back(std::move(run));
-            run.clear();
+            run = Run{};
         } else {
-            run.push_back(p);
+            ++uncovered;
+            run.points.push_back(p);
+            if (withPressure)
+                run.pressures.push_back(pressures[i]);
         }
     }
     // Every point uncovered: the stroke comes back whole, so it stays. A dot whose
     // bounds meet the rectangle goes even with its centre outside.
-    if (run.size() == points.size() && points.size() >= 2)
+    if (uncovered == points.size() && points.size() >= 2)
         return std::nullopt;
-    if (run.size() >= 2)
+    if (run.points.size() >= 2)
         runs.push_back(std::move(run));
 
     std::vector<Stroke> fragments;
     fragments.reserve(runs.size());
     for (size_t i = 0; i < runs.size(); ++i) {
-        fragments.emplace_back(std::move(runs[i]), stroke.Color(), stroke.Width(),
+        fragments.emplace_back(std::move(runs[i].points), stroke.Color(), stroke.Width(),
                                stroke.TaperStart() && i == 0,
-                               stroke.TaperEnd() && i + 1 == runs.size(), stroke.Profile());
+                               stroke.TaperEnd() && i + 1 == runs.size(), stroke.Profile(),
+                               std::move(runs[i].pressures));
     }
     return fragments;
 }

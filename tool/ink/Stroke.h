@@ -1,8 +1,8 @@
 #pragma once
 // One line of ink: the points a pointer passed through, drawn as a filled
-// outline whose width follows the speed of the movement, smoothed along the
-// stroke and tapered at the ends. The geometry (widths, outline polygon,
-// bounds) is plain arithmetic; GDI+ only turns the polygon into a path when
+// outline whose width follows the pen's pressure where it has one, otherwise the
+// speed of the movement, smoothed along the stroke and tapered at the ends. The geometry (widths,
+// outline polygon, bounds) is plain arithmetic; GDI+ only turns the polygon into a path when
 // somebody wants to fill it.
 
 #include "tool/ink/InkGeometry.h"
@@ -28,17 +28,25 @@ struct SampleRange {
     friend bool operator==(const SampleRange&, const SampleRange&) = default;
 };
 
-// How the width runs along a stroke: a brush's that follows the speed (the pen), or
-// one width everywhere (the highlighter, straight lines), which ignores the tapers.
+// How the width runs along a stroke: a brush's that follows the pressure or the speed
+// (the pen), or one width everywhere (the highlighter, straight lines), which ignores
+// the tapers and the pressure.
 enum class StrokeProfile { Brush, Uniform };
+
+// The width of a brush sample drawn with pressure (0..1, clamped), as a factor of the
+// stroke's width: a light touch about a third of it, full pressure 1.6 times.
+float PressureWidthFactor(float pressure) noexcept;
 
 class Stroke {
   public:
-    // Stores the points and is at once rebuilt, ready to draw.
+    // Stores the points and is at once rebuilt, ready to draw. pressures: one per point
+    // (0..1, clamped) for a stroke drawn with pressure, else empty; a list of another
+    // length counts as none.
     Stroke(std::vector<InkPoint> points, uint32_t color, float width, bool taperStart,
-           bool taperEnd, StrokeProfile profile = StrokeProfile::Brush);
+           bool taperEnd, StrokeProfile profile = StrokeProfile::Brush,
+           std::vector<float> pressures = {});
     ~Stroke();
-    // A copy takes points, colour, width and tapers; it is rebuilt on first use.
+    // A copy takes points, pressures, colour, width and tapers; it is rebuilt on first use.
     Stroke(const Stroke& other);
     Stroke& operator=(const Stroke& other);
     // A move takes everything, the cached outline included.
@@ -50,8 +58,9 @@ class Stroke {
     // length (strokes of up to 11 points) changes them all. The outline is the one a
     // full rebuild gives, number for number. Returns the box of every part of the
     // outline that may have changed, old and new (empty extent for a stroke without
-    // points).
-    InkRect AddPoint(InkPoint point);
+    // points). pressure counts only in a stroke drawn with pressure; there a reading of
+    // 0 (the pen lost it for a sample) repeats the one before.
+    InkRect AddPoint(InkPoint point, float pressure = 0);
     // Recomputes bounds and outline polygon from all the points; the path follows on demand.
     void Rebuild();
     // One width per point.
@@ -74,6 +83,9 @@ class Stroke {
     void Compact();
 
     const std::vector<InkPoint>& Points() const noexcept { return points_; }
+    // One per point when drawn with pressure, else empty.
+    const std::vector<float>& Pressures() const noexcept { return pressures_; }
+    bool HasPressure() const noexcept { return !pressures_.empty(); }
     uint32_t Color() const noexcept { return color_; }
     float Width() const noexcept { return width_; }
     bool TaperStart() const noexcept { return taperStart_; }
@@ -100,6 +112,7 @@ class Stroke {
     void AddFigure(Gdiplus::GraphicsPath& path, const SampleRange& run) const;
 
     std::vector<InkPoint> points_;
+    std::vector<float> pressures_;
     uint32_t color_ = 0;
     float width_ = 0;
     bool taperStart_ = false;
