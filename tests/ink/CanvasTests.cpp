@@ -298,7 +298,8 @@ TEST_F(CanvasTest, EraserOutlineFollowsTheHoverAndHidesOnLeave) {
     EXPECT_TRUE(SameRect(canvas->LastRenderedArea(), {108, 70, 312, 210}));  // old and new
     EXPECT_EQ(Pixel(120, 80), kClear);
     EXPECT_GT(Pixel(300, 200) >> 24, 0x30u);
-    EXPECT_EQ(document.Strokes(PositionPage(1)), nullptr);  // hovering erases nothing, draws nothing
+    EXPECT_EQ(document.Strokes(PositionPage(1)),
+              nullptr);  // hovering erases nothing, draws nothing
     EXPECT_TRUE(MatchesFullRepaint());
 
     ::SendMessageW(canvas->Hwnd(), WM_MOUSELEAVE, 0, 0);
@@ -1345,7 +1346,8 @@ TEST_F(TwoFingerTapTest, ATapAcrossAPageChangeChangesNothing) {
     Touch({{7, TOUCHEVENTF_UP, 420, 60}, {8, TOUCHEVENTF_UP, 500, 60}});
     EXPECT_EQ(document.Strokes(PositionPage(2))->size(), 2u);
     EXPECT_FALSE(canvas->CanRedo()) << "a step of the new slide was undone";
-    EXPECT_EQ(document.Strokes(PositionPage(1))->size(), 3u) << "the fingers' dots stay where they drew";
+    EXPECT_EQ(document.Strokes(PositionPage(1))->size(), 3u)
+        << "the fingers' dots stay where they drew";
 }
 
 // A straight line ended by anything but its own release (the tool or the page
@@ -1366,5 +1368,177 @@ TEST_F(CanvasHistoryTest, AStraightLineEndedFromOutsideIsKeptWithItsPoints) {
     EXPECT_EQ(StrokeCount(), 2u);
 }
 
+// The pen through pointer messages. Wine has no pen and no pointer messages: the
+// records are made as GetPointerPenInfo fills them and fed to the entry point the
+// messages use, through the same decoder.
+class CanvasPenTest : public CanvasTest {
+  protected:
+    static constexpr POINTER_FLAGS kTouching =
+        POINTER_FLAG_INRANGE | POINTER_FLAG_INCONTACT | POINTER_FLAG_FIRSTBUTTON;
+
+    // One pen record at canvas point (x, y); pressure 0..1024.
+    void Pen(POINTER_FLAGS flags, float x, float y, UINT32 pressure, PEN_FLAGS penFlags = 0) {
+        POINTER_PEN_INFO info{};
+        info.pointerInfo.pointerType = PT_PEN;
+        info.pointerInfo.pointerId = 3;
+        info.pointerInfo.pointerFlags = flags;
+        info.pointerInfo.ptPixelLocation = {static_cast<LONG>(kLeft + x),
+                                            static_cast<LONG>(kTop + y)};
+        info.penFlags = penFlags;
+        info.penMask = PEN_MASK_PRESSURE;
+        info.pressure = pressure;
+        const PointerSample sample = DecodePen(info);
+        canvas->HandlePointerSamples({&sample, 1});
+    }
+    void PenDown(float x, float y, UINT32 pressure, PEN_FLAGS penFlags = 0) {
+        Pen(kTouching | POINTER_FLAG_NEW | POINTER_FLAG_DOWN, x, y, pressure, penFlags);
+    }
+    void PenMove(float x, float y, UINT32 pressure, PEN_FLAGS penFlags = 0) {
+        Pen(kTouching | POINTER_FLAG_UPDATE, x, y, pressure, penFlags);
+    }
+    void PenUp(float x, float y, PEN_FLAGS penFlags = 0) {
+        Pen(POINTER_FLAG_INRANGE | POINTER_FLAG_UP, x, y, 0, penFlags);
+    }
+    // Rows of the column x that hold ink.
+    int InkRows(int x) const {
+        int rows = 0;
+        for (int y = 0; y < kHeight; ++y)
+            rows += (Pixel(x, y) >> 24) > 0x80 ? 1 : 0;
+        return rows;
+    }
+};
+
+TEST_F(CanvasPenTest, APressureStrokeIsThinWhereLightAndWideWherePressed) {
+    settings.penRatio = 0.04f;  // 12 px on a 300 px canvas
+    canvas->SetMode(InkMode::Pen);
+    PenDown(40, 150, 80);
+    for (int x = 44; x <= 360; x += 4)
+        PenMove(static_cast<float>(x), 150, x < 200 ? 80 : 1024);
+    PenUp(360, 150);
+    ASSERT_EQ(StrokeCount(), 1u);
+    const Stroke& stroke = StrokeAt(0);
+    ASSERT_TRUE(stroke.HasPressure());
+    ASSERT_EQ(stroke.Pressures().size(), stroke.Points().size());
+    const std::vector<float> widths = stroke.ComputeWidths();
+    const float w = canvas->PenWidth();
+    EXPECT_NEAR(widths[10], PressureWidthFactor(80.0f / 1024) * w, 0.01f);
+    EXPECT_NEAR(widths[widths.size() - 10], 1.6f * w, 0.01f);
+    // On the screen: a thin line where light, a wide one where pressed.
+    const int light = InkRows(100), pressed = InkRows(300);
+    EXPECT_GE(light, 2);
+    EXPECT_LE(light, 6);
+    EXPECT_GE(pressed, 17);
+    EXPECT_LE(pressed, 22);
+    EXPECT_TRUE(MatchesFullRepaint());
+}
+
+TEST_F(CanvasPenTest, APenWithoutPressureKeepsTheSpeedWidths) {
+    canvas->SetMode(InkMode::Pen);
+    PenDown(40, 150, 0);
+    for (int x = 44; x <= 200; x += 4)
+        PenMove(static_cast<float>(x), 150, 0);
+    PenUp(200, 150);
+    ASSERT_EQ(StrokeCount(), 1u);
+    EXPECT_FALSE(StrokeAt(0).HasPressure());
+    EXPECT_TRUE(StrokeAt(0).TaperStart());
+    const Stroke speed(StrokeAt(0).Points(), 0, StrokeAt(0).Width(), true, true);
+    EXPECT_EQ(StrokeAt(0).ComputeWidths(), speed.ComputeWidths());
+}
+
+TEST_F(CanvasPenTest, TheEraserEndAndTheBarrelEraseWhateverTheToolAndLeaveIt) {
+    struct Case {
+        const char* what;
+        InkMode mode;
+        PEN_FLAGS flags;
+    };
+    const Case cases[] = {
+        {"eraser end in pen mode", InkMode::Pen, PEN_FLAG_INVERTED},
+        {"eraser end pressed in pen mode", InkMode::Pen, PEN_FLAG_INVERTED | PEN_FLAG_ERASER},
+        {"barrel in pen mode", InkMode::Pen, PEN_FLAG_BARREL},
+        {"eraser end in eraser mode", InkMode::Eraser, PEN_FLAG_INVERTED},
+        {"the pen's tip in eraser mode", InkMode::Eraser, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        document.ClearAll();
+        canvas->SetMode(InkMode::Pen);
+        Down(50, 150);
+        for (int x = 52; x <= 350; x += 2)
+            Move(x, 150);
+        Up(350, 150);
+        ASSERT_EQ(StrokeCount(), 1u);
+        canvas->SetMode(c.mode);
+
+        PenDown(200, 140, 600, c.flags);
+        EXPECT_TRUE(canvas->Erases(PenPointer(3)));
+        EXPECT_TRUE(canvas->EraserVisible());
+        for (int y = 142; y <= 170; y += 2)
+            PenMove(200, static_cast<float>(y), 600, c.flags);
+        PenUp(200, 170, c.flags);
+        EXPECT_EQ(StrokeCount(), 2u);  // cut in two, no new ink
+        EXPECT_EQ(canvas->Mode(), c.mode);
+        EXPECT_FALSE(canvas->EraserVisible());
+        EXPECT_FALSE(canvas->HasPointer(PenPointer(3)));
+        EXPECT_TRUE(MatchesFullRepaint());
+
+        // The whole drag is one step.
+        EXPECT_TRUE(canvas->Undo());
+        EXPECT_EQ(StrokeCount(), 1u);
+        EXPECT_EQ(StrokeAt(0).Points().size(), 151u);
+
+        // The pen's tip draws again at once in pen mode.
+        if (c.mode == InkMode::Pen) {
+            PenDown(100, 60, 500);
+            PenMove(120, 60, 500);
+            PenUp(120, 60);
+            EXPECT_EQ(StrokeCount(), 2u);
+            EXPECT_FALSE(canvas->EraserVisible());
+        }
+    }
+}
+
+TEST_F(CanvasPenTest, OnePenNeverDrawsTwiceThroughItsMouseEcho) {
+    canvas->SetMode(InkMode::Pen);
+    PenDown(40, 100, 500);
+    PenMove(80, 100, 500);
+    PenUp(80, 100);
+    ASSERT_EQ(StrokeCount(), 1u);
+    // The mouse input the system makes from that pen carries its mark in the extra
+    // information, which only real input sets: sent as input, it draws nothing.
+    const auto send = [](DWORD flags, int x, int y, ULONG_PTR extra) {
+        INPUT input{};
+        input.type = INPUT_MOUSE;
+        input.mi.dx = (x * 65535) / (::GetSystemMetrics(SM_CXSCREEN) - 1);
+        input.mi.dy = (y * 65535) / (::GetSystemMetrics(SM_CYSCREEN) - 1);
+        input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+        input.mi.dwExtraInfo = extra;
+        ::SendInput(1, &input, sizeof(input));
+    };
+    const auto pump = [this](size_t strokes) {
+        const ULONGLONG deadline = ::GetTickCount64() + 5000;
+        MSG msg;
+        while (::GetTickCount64() < deadline) {
+            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageW(&msg);
+            }
+            if (StrokeCount() >= strokes && !canvas->HasPointer(kMousePointer))
+                return true;
+            ::Sleep(10);
+        }
+        return false;
+    };
+    send(MOUSEEVENTF_LEFTDOWN, kLeft + 200, kTop + 200, 0xFF515700);
+    send(0, kLeft + 240, kTop + 200, 0xFF515700);
+    send(MOUSEEVENTF_LEFTUP, kLeft + 240, kTop + 200, 0xFF515700);
+    // A real mouse after it still draws: when its stroke is there, the echo has
+    // been handled before it.
+    send(MOUSEEVENTF_LEFTDOWN, kLeft + 200, kTop + 250, 0);
+    send(0, kLeft + 240, kTop + 250, 0);
+    send(MOUSEEVENTF_LEFTUP, kLeft + 240, kTop + 250, 0);
+    ASSERT_TRUE(pump(2));
+    ASSERT_EQ(StrokeCount(), 2u);
+    EXPECT_GE(StrokeAt(1).Points().front().y, 249.0f);
+}
 }  // namespace
 }  // namespace tpt

@@ -229,6 +229,13 @@ TEST(PointerInputTest, PromotedMouseMessagesAreToldByTheirExtraInfo) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(MouseOriginOf(c.extra), c.origin) << std::hex << c.extra;
+
+    // Dropped only when pointer messages carry the device it came from.
+    EXPECT_FALSE(MouseAlreadyRead(MouseOrigin::Mouse, true, true));
+    EXPECT_TRUE(MouseAlreadyRead(MouseOrigin::Pen, true, false));
+    EXPECT_FALSE(MouseAlreadyRead(MouseOrigin::Pen, false, true));
+    EXPECT_TRUE(MouseAlreadyRead(MouseOrigin::Touch, false, true));
+    EXPECT_FALSE(MouseAlreadyRead(MouseOrigin::Touch, true, false));
 }
 
 }  // namespace

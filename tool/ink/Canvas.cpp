@@ -236,6 +236,8 @@ void Canvas::EndPointers() {
     for (const auto& [key, serial] : activeStrokes)
         FinishStroke(key);
     pointers.EndGesture();
+    erasingPointers.clear();
+    eraserSide = 0;
     activeStrokes.clear();
     lastPoints.clear();
     lineStarts.clear();
@@ -373,80 +375,95 @@ void Canvas::EndLostContacts() {
         PointerUp(key);
 }
 
-void Canvas::PointerDown(PointerKey key, float px, float py) {
+void Canvas::PointerDown(PointerKey key, float px, float py, float pressure, bool erase) {
     EndLostContacts();
-    if (mode == InkMode::Pen) {
-        if (onPointerDown)
-            onPointerDown();
-        const PenKind kind = Kind();
-        lastPoints[key] = {px, py};
-        lineStarts.erase(key);
-        if (kind == PenKindLaser) {
-            activeStrokes[key] = kNoStroke;
-            InvalidatePixels(laser.Begin(key, {px, py}, settings.penColor, PenWidth(), Now()), 1);
-            return;
-        }
-        const InkPoint at = mapping.ToSlide(px, py);
-        Stroke stroke = StartStroke(kind, at, settings.penColor, mapping.ToSlide(PenWidth()));
-        const InkRect dot = stroke.Bounds();
-        activeStrokes[key] = ink.BeginStroke(page, std::move(stroke));
-        if (kind == PenKindLine)
-            lineStarts[key] = at;
-        HistoryChanged();
-        InvalidateInk(dot, 1);
-    } else if (mode == InkMode::Eraser) {
-        if (onPointerDown)
-            onPointerDown();
-        activeStrokes[key] = kNoStroke;
-        if (eraserVisible)
-            InvalidateEraser();  // where the outline was shown until now
-        eraserPos = {px, py};
-        eraserVisible = true;
-        hasLastErase = false;
-        const RECT changed = EraseAt(px, py);
-        Invalidate(&changed);
-        InvalidateEraser();
+    if (mode == InkMode::None)
+        return;
+    if (erase || mode == InkMode::Eraser) {
+        EraseDown(key, px, py);
+        return;
     }
+    if (onPointerDown)
+        onPointerDown();
+    const PenKind kind = Kind();
+    lastPoints[key] = {px, py};
+    lineStarts.erase(key);
+    if (kind == PenKindLaser) {
+        activeStrokes[key] = kNoStroke;
+        InvalidatePixels(laser.Begin(key, {px, py}, settings.penColor, PenWidth(), Now()), 1);
+        return;
+    }
+    const InkPoint at = mapping.ToSlide(px, py);
+    Stroke stroke = StartStroke(kind, at, settings.penColor, mapping.ToSlide(PenWidth()), pressure);
+    const InkRect dot = stroke.Bounds();
+    activeStrokes[key] = ink.BeginStroke(page, std::move(stroke));
+    if (kind == PenKindLine)
+        lineStarts[key] = at;
+    HistoryChanged();
+    InvalidateInk(dot, 1);
 }
 
-void Canvas::PointerMove(PointerKey key, float px, float py) {
-    if (mode == InkMode::Pen) {
-        const bool laserTrail = laser.Drawing(key);
-        Stroke* stroke = laserTrail ? nullptr : FindActiveStroke(key);
-        if (!stroke && !laserTrail)
-            return;
-        auto last = lastPoints.find(key);
-        if (last != lastPoints.end() &&
-            std::fabs(py - last->second.y) + std::fabs(px - last->second.x) < kMinPointDistance) {
-            return;
-        }
-        lastPoints[key] = {px, py};
-        if (laserTrail) {
-            if (const std::optional<InkRect> changed = laser.Extend(key, {px, py}))
-                InvalidatePixels(*changed, kInkReach);
-            return;
-        }
-        ink.StrokeChanged();
-        const InkPoint at = mapping.ToSlide(px, py);
-        auto line = lineStarts.find(key);
-        if (line != lineStarts.end()) {
-            // The whole segment moves: where it was and where it is now.
-            InvalidateInk(stroke->Bounds(), kInkReach);
-            *stroke = LiveLine(line->second, at, stroke->Color(), stroke->Width());
-            InvalidateInk(stroke->Bounds(), kInkReach);
-            return;
-        }
-        const InkRect changed = stroke->AddPoint(at);
-        InvalidateInk(changed, kInkReach);
-    } else if (mode == InkMode::Eraser) {
-        if (!activeStrokes.count(key))
-            return;
-        InvalidateEraser();
-        eraserPos = {px, py};
-        const RECT changed = EraseAt(px, py);
-        Invalidate(&changed);
-        InvalidateEraser();
+void Canvas::EraseDown(PointerKey key, float px, float py) {
+    if (onPointerDown)
+        onPointerDown();
+    activeStrokes[key] = kNoStroke;
+    erasingPointers.insert(key);
+    lastPoints.erase(key);
+    lineStarts.erase(key);
+    if (eraserVisible)
+        InvalidateEraser();  // where the outline was shown until now
+    eraserPos = {px, py};
+    eraserVisible = true;
+    hasLastErase = false;
+    const RECT changed = EraseAt(px, py);
+    Invalidate(&changed);
+    InvalidateEraser();
+}
+
+void Canvas::PointerMove(PointerKey key, float px, float py, float pressure) {
+    if (erasingPointers.count(key)) {
+        EraseMove(key, px, py);
+        return;
     }
+    if (mode != InkMode::Pen)
+        return;
+    const bool laserTrail = laser.Drawing(key);
+    Stroke* stroke = laserTrail ? nullptr : FindActiveStroke(key);
+    if (!stroke && !laserTrail)
+        return;
+    auto last = lastPoints.find(key);
+    if (last != lastPoints.end() &&
+        std::fabs(py - last->second.y) + std::fabs(px - last->second.x) < kMinPointDistance) {
+        return;
+    }
+    lastPoints[key] = {px, py};
+    if (laserTrail) {
+        if (const std::optional<InkRect> changed = laser.Extend(key, {px, py}))
+            InvalidatePixels(*changed, kInkReach);
+        return;
+    }
+    ink.StrokeChanged();
+    const InkPoint at = mapping.ToSlide(px, py);
+    auto line = lineStarts.find(key);
+    if (line != lineStarts.end()) {
+        // The whole segment moves: where it was and where it is now.
+        InvalidateInk(stroke->Bounds(), kInkReach);
+        *stroke = LiveLine(line->second, at, stroke->Color(), stroke->Width());
+        InvalidateInk(stroke->Bounds(), kInkReach);
+        return;
+    }
+    const InkRect changed = stroke->AddPoint(at, pressure);
+    InvalidateInk(changed, kInkReach);
+}
+
+void Canvas::EraseMove(PointerKey key, float px, float py) {
+    if (!activeStrokes.count(key))
+        return;
+    InvalidateEraser();
+    eraserPos = {px, py};
+    const RECT changed = EraseAt(px, py);
+    Invalidate(&changed);
+    InvalidateEraser();
 }
 
 void Canvas::FinishStroke(PointerKey key) {
@@ -475,6 +492,7 @@ void Canvas::PointerUp(PointerKey key) {
         ScheduleLaserFrame();
     }
     lineStarts.erase(key);
+    const bool wasErasing = erasingPointers.erase(key) != 0;
     const bool wasDown = active != activeStrokes.end();
     if (wasDown)
         activeStrokes.erase(active);
@@ -482,11 +500,14 @@ void Canvas::PointerUp(PointerKey key) {
     pointers.Lifted(key);
     if (wasDown)
         CommitFinished();
-    if (mode == InkMode::Eraser && activeStrokes.empty()) {
+    // The last pointer that erased let go: the drag is one step, the outline goes.
+    if ((mode == InkMode::Eraser && activeStrokes.empty()) ||
+        (wasErasing && erasingPointers.empty())) {
         if (eraserVisible)
             InvalidateEraser();
         eraserVisible = false;
         hasLastErase = false;
+        eraserSide = 0;
         FinishEraseStep();
     }
     if (wasDown && activeStrokes.empty() && onInkRests)
@@ -552,7 +573,7 @@ void Canvas::Paint(Gdiplus::Graphics& graphics, const RECT& clip) {
         graphics.Flush(Gdiplus::FlushIntentionSync);
         laser.BlendFading(static_cast<uint32_t*>(dibBits), Width(), Height(), clip, now);
     }
-    if (mode == InkMode::Eraser && eraserVisible)
+    if (eraserVisible)
         PaintEraser(graphics);
 }
 
@@ -580,8 +601,8 @@ bool Canvas::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
             result = 1;
             return true;
         case WM_LBUTTONDOWN:
-            // A finger's synthesised mouse press: the touch has drawn already.
-            if (pointers.MouseFromTouch(Now()))
+            // A finger's or a pen's synthesised mouse press: it has drawn already.
+            if (pointers.MouseFromTouch(Now()) || PromotedMouseRead())
                 return false;
             ::SetCapture(Hwnd());
             PointerDown(kMousePointer, MouseX(lParam), MouseY(lParam));
@@ -634,6 +655,8 @@ bool Canvas::OnMouseMove(WPARAM wParam, LPARAM lParam) {
         ::TrackMouseEvent(&track);
         mouseTracking = true;
     }
+    if (PromotedMouseRead())
+        return false;
     // The button was released where the canvas could not see it.
     if (!(wParam & MK_LBUTTON))
         EndMouseStroke();
@@ -670,28 +693,107 @@ bool Canvas::OnTouch(WPARAM wParam, LPARAM lParam) {
     return true;
 }
 
+bool Canvas::PromotedMouseRead() const noexcept {
+    if (!penPointers && !touchPointers)
+        return false;
+    return MouseAlreadyRead(MouseOriginOf(static_cast<uintptr_t>(::GetMessageExtraInfo())),
+                            penPointers, touchPointers);
+}
+
+InkPoint Canvas::ToCanvasPoint(const PointerSample& sample, const RECT& logical,
+                               const RECT& physical) const noexcept {
+    if (!sample.physical)
+        return {sample.x - static_cast<float>(X()), sample.y - static_cast<float>(Y())};
+    return TouchToCanvas(std::lround(sample.x * 100), std::lround(sample.y * 100), logical,
+                         physical);
+}
+
 void Canvas::HandleTouchInputs(std::span<const TOUCHINPUT> inputs) {
+    std::vector<PointerSample> samples;
+    samples.reserve(inputs.size());
+    for (const TOUCHINPUT& input : inputs) {
+        samples.push_back(DecodeTouchInput(input));
+        samples.back().source = PointerSource::Touch;
+    }
+    HandleTouchSamples(samples);
+}
+
+void Canvas::HandlePointerSamples(std::span<const PointerSample> samples) {
+    std::vector<PointerSample> pens, touches;
+    for (const PointerSample& sample : samples) {
+        if (sample.source == PointerSource::Pen)
+            pens.push_back(sample);
+        else if (sample.source == PointerSource::Touch)
+            touches.push_back(sample);
+    }
+    if (!pens.empty()) {
+        penPointers = true;
+        HandlePenSamples(pens);
+    }
+    if (!touches.empty()) {
+        touchPointers = true;
+        HandleTouchSamples(touches);
+    }
+}
+
+void Canvas::HandlePenSamples(std::span<const PointerSample> samples) {
+    const RECT logical{X(), Y(), X() + Width() - 1, Y() + Height() - 1};
+    const RECT physical = PhysicalSpan(Hwnd(), logical);
+    for (const PointerSample& sample : samples) {
+        const PointerKey key = PenPointer(sample.id);
+        const InkPoint p = ToCanvasPoint(sample, logical, physical);
+        switch (sample.action) {
+            case PointerAction::Down:
+                // The eraser end, or the barrel button held as the pen touches,
+                // erases whatever the tool; the tool stays what it is.
+                PointerDown(key, p.x, p.y, sample.pressure, sample.eraser || sample.barrel);
+                break;
+            case PointerAction::Move:
+                PointerMove(key, p.x, p.y, sample.pressure);
+                break;
+            case PointerAction::Up:
+            case PointerAction::Cancel:
+                PointerUp(key);
+                break;
+            case PointerAction::Hover:
+                break;
+        }
+    }
+    Render();
+}
+
+void Canvas::HandleTouchSamples(std::span<const PointerSample> samples) {
     const uint64_t now = Now();
     const RECT logical{X(), Y(), X() + Width() - 1, Y() + Height() - 1};
     const RECT physical = PhysicalSpan(Hwnd(), logical);
     pointers.SetGestureTravel(std::max(12.0f, 0.03f * static_cast<float>(Height())));
     bool tapped = false;
-    for (const TOUCHINPUT& input : inputs)
-        pointers.Seen(TouchPointer(input.dwID), now);
+    for (const PointerSample& sample : samples)
+        pointers.Seen(TouchPointer(sample.id), now);
     // Before the presses: a contact gone missing is not part of their gesture.
     EndLostContacts();
-    for (const TOUCHINPUT& input : inputs) {
-        const PointerKey key = TouchPointer(input.dwID);
-        const InkPoint p = TouchToCanvas(input.x, input.y, logical, physical);
-        if (input.dwFlags & TOUCHEVENTF_DOWN) {
-            pointers.GestureDown(input.dwID, p, now, ink.NewestMark(page));
-            PointerDown(key, p.x, p.y);
-        } else if (input.dwFlags & TOUCHEVENTF_MOVE) {
-            pointers.GestureMove(input.dwID, p);
-            PointerMove(key, p.x, p.y);
-        } else if (input.dwFlags & TOUCHEVENTF_UP) {
-            PointerUp(key);
-            tapped = pointers.GestureUp(input.dwID, now) || tapped;
+    for (const PointerSample& sample : samples) {
+        const PointerKey key = TouchPointer(sample.id);
+        const InkPoint p = ToCanvasPoint(sample, logical, physical);
+        switch (sample.action) {
+            case PointerAction::Down:
+                pointers.GestureDown(sample.id, p, now, ink.NewestMark(page));
+                PointerDown(key, p.x, p.y);
+                break;
+            case PointerAction::Move:
+                pointers.GestureMove(sample.id, p);
+                PointerMove(key, p.x, p.y);
+                break;
+            case PointerAction::Up:
+                PointerUp(key);
+                tapped = pointers.GestureUp(sample.id, now) || tapped;
+                break;
+            case PointerAction::Cancel:
+                PointerUp(key);
+                pointers.Forget(key);
+                break;
+            case PointerAction::Hover:
+                break;
         }
     }
     EndLostContacts();

@@ -20,6 +20,7 @@
 #include "tool/ink/LaserInk.h"
 #include "tool/ink/PageKey.h"
 #include "tool/ink/PageStroke.h"
+#include "tool/ink/PointerInput.h"
 #include "tool/ink/PointerKey.h"
 #include "tool/ink/PointerTracker.h"
 #include "tool/ink/SlideMapping.h"
@@ -29,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -86,6 +88,11 @@ class Canvas : public LayeredWindow {
     // The touch records of one WM_TOUCH, as GetTouchInputInfo returns them; WM_TOUCH
     // goes through here. Tests feed it directly where the system delivers no touch.
     void HandleTouchInputs(std::span<const TOUCHINPUT> inputs);
+    // Decoded pointer samples, oldest first: the pointer messages' pen and touch
+    // records (with their coalesced history) go through here, and so do the tests'.
+    // A pen whose eraser end is down, or whose barrel button is held, erases
+    // whatever the tool.
+    void HandlePointerSamples(std::span<const PointerSample> samples);
 
     // Read-only views for the owner and tests.
     InkMode Mode() const noexcept { return mode; }
@@ -94,6 +101,8 @@ class Canvas : public LayeredWindow {
     int Page() const noexcept { return page.value; }
     const InkDocument& Document() const noexcept { return ink; }
     bool HasPointer(PointerKey key) const { return activeStrokes.count(key) != 0; }
+    // The pointer erases (the eraser tool, the pen's eraser end).
+    bool Erases(PointerKey key) const { return erasingPointers.count(key) != 0; }
     // The stroke the pointer is drawing (slide units); null when it draws none.
     const Stroke* ActiveStroke(PointerKey key) const;
     bool EraserVisible() const noexcept { return eraserVisible; }
@@ -115,8 +124,11 @@ class Canvas : public LayeredWindow {
 
     // The pointer operations take canvas pixels and mark what they change; the
     // message that caused them renders once at its end.
-    void PointerDown(PointerKey key, float px, float py);
-    void PointerMove(PointerKey key, float px, float py);
+    // erase: the pointer erases whatever the tool. pressure: 0..1, 0 for none.
+    void PointerDown(PointerKey key, float px, float py, float pressure = 0, bool erase = false);
+    void PointerMove(PointerKey key, float px, float py, float pressure = 0);
+    void EraseDown(PointerKey key, float px, float py);
+    void EraseMove(PointerKey key, float px, float py);
     void PointerUp(PointerKey key);
     // The pointer's stroke as it is kept: a straight line with points along it.
     void FinishStroke(PointerKey key);
@@ -139,13 +151,23 @@ class Canvas : public LayeredWindow {
     RECT EraseAt(float px, float py);
     bool OnMouseMove(WPARAM wParam, LPARAM lParam);
     bool OnTouch(WPARAM wParam, LPARAM lParam);
+    // Mouse input the system made from a pen or a touch that pointer messages carry.
+    bool PromotedMouseRead() const noexcept;
+    void HandleTouchSamples(std::span<const PointerSample> samples);
+    void HandlePenSamples(std::span<const PointerSample> samples);
+    InkPoint ToCanvasPoint(const PointerSample& sample, const RECT& logical,
+                           const RECT& physical) const noexcept;
     uint64_t Now() const;
     Stroke* FindActiveStroke(PointerKey key);
     bool IsActive(uint64_t serial) const noexcept;
     void ForgetStrokeReferences() noexcept;
     StrokeList* CurrentStrokes() { return ink.Strokes(page); }
-    float EraserHalfWidth() const noexcept { return 0.78f * EraserSize(); }
-    float EraserHalfHeight() const noexcept { return 0.52f * EraserSize(); }
+    float EraserHalfWidth() const noexcept {
+        return eraserSide > 0 ? eraserSide / 2 : 0.78f * EraserSize();
+    }
+    float EraserHalfHeight() const noexcept {
+        return eraserSide > 0 ? eraserSide / 2 : 0.52f * EraserSize();
+    }
     void RepaintAll();
     // An area in slide units.
     void InvalidateInk(const InkRect& area, float marginPixels);
@@ -171,6 +193,13 @@ class Canvas : public LayeredWindow {
     // Pointers drawing a straight line, to where they pressed (slide units).
     std::map<PointerKey, InkPoint> lineStarts;
     PointerTracker pointers;
+    // Pointers that erase; in Eraser mode every one.
+    std::set<PointerKey> erasingPointers;
+    // Pointer messages have carried these devices: their promoted mouse input is dropped.
+    bool penPointers = false;
+    bool touchPointers = false;
+    // The side of a square eraser that follows a palm; 0 for the tool's eraser.
+    float eraserSide = 0;
     InkPoint eraserPos;
     InkPoint lastErasePos;
     bool eraserVisible = false;

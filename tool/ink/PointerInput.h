@@ -54,5 +54,12 @@ std::vector<PointerSample> DecodeTouchHistory(std::span<const POINTER_TOUCH_INFO
 // marks mouse input it made from a pen or a touch.
 enum class MouseOrigin : uint8_t { Mouse, Pen, Touch };
 MouseOrigin MouseOriginOf(uintptr_t extraInfo) noexcept;
+// A mouse message of that origin repeats what pointer messages have delivered
+// already when they carry that device (penPointers, touchPointers): one device is
+// never read twice. A pen without pointer messages (Windows 7) draws as a mouse.
+constexpr bool MouseAlreadyRead(MouseOrigin origin, bool penPointers, bool touchPointers) noexcept {
+    return (origin == MouseOrigin::Pen && penPointers) ||
+           (origin == MouseOrigin::Touch && touchPointers);
+}
 
 }  // namespace tpt

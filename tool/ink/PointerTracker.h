@@ -42,6 +42,8 @@ class PointerTracker {
     // True when the lift completes a two-finger tap.
     bool GestureUp(uint32_t id, uint64_t now) { return tap.Up(id, now); }
     void EndGesture() noexcept { tap.Reset(); }
+    // The system took the contact back: the gesture it was part of is no tap.
+    void Forget(PointerKey contact) { tap.Forget(static_cast<uint32_t>(contact.id)); }
     void SetGestureTravel(float pixels) noexcept { tap.SetMaxTravel(pixels); }
     // What was newest in the history before the gesture in progress began.
     uint64_t GestureMark() const noexcept { return gestureMark; }
