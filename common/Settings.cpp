@@ -127,6 +127,8 @@ void LoadSettings(Settings& settings) {
 
     // Only 0 keeps no ink across shows; an absent or other value keeps it.
     settings.keepInk = ReadOnUnlessZero(file, L"pen", L"keepInk");
+    // Only 0 switches the palm eraser off.
+    settings.palmEraser = ReadOnUnlessZero(file, L"pen", L"palmEraser");
 }
 
 void ApplyFirstRunAutostart() {
@@ -155,6 +157,8 @@ void SaveSettings(const Settings& settings, SettingsKeys keys) {
         WriteString(file, L"pen", L"penKind", FormatW(L"%d", settings.penKind));
     if (Includes(keys, SettingsKeys::KeepInk))
         WriteString(file, L"pen", L"keepInk", settings.keepInk ? L"1" : L"0");
+    if (Includes(keys, SettingsKeys::PalmEraser))
+        WriteString(file, L"pen", L"palmEraser", settings.palmEraser ? L"1" : L"0");
 }
 
 bool SetAutostartAndRecord(bool on) {

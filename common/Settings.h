@@ -33,6 +33,8 @@ struct Settings {
     int32_t penKind = PenKindPen;
     // Each presentation's ink is kept across shows ("keepInk" of "pen"; 0 keeps nothing).
     bool keepInk = true;
+    // In pen mode a palm on the panel erases ("palmEraser" of "pen"; 0 is off).
+    bool palmEraser = true;
 };
 
 // %APPDATA%\TamberPptTool (".\TamberPptTool" when APPDATA is unset or empty); the last
@@ -58,7 +60,8 @@ enum class SettingsKeys : uint32_t {
     SaveInk = 16,
     PenKind = 32,
     KeepInk = 64,
-    All = 127,
+    PalmEraser = 128,
+    All = 255,
 };
 constexpr SettingsKeys operator|(SettingsKeys a, SettingsKeys b) noexcept {
     return static_cast<SettingsKeys>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));

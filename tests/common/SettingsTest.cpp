@@ -215,6 +215,7 @@ TEST_F(SettingsStoreTest, SaveWritesEveryKeyInItsFormatAndKeepsAnyKeyMode) {
     EXPECT_EQ(ReadIni(file, L"page", L"keymode"), std::wstring(L"7"));
     EXPECT_EQ(ReadIni(file, L"pen", L"saveInk"), std::wstring(L"1"));
     EXPECT_EQ(ReadIni(file, L"pen", L"keepInk"), std::wstring(L"1"));
+    EXPECT_EQ(ReadIni(file, L"pen", L"palmEraser"), std::wstring(L"1"));
     EXPECT_EQ(ReadIni(file, L"ui", L"autostart"), std::nullopt);
 
     Settings reloaded;
@@ -224,9 +225,9 @@ TEST_F(SettingsStoreTest, SaveWritesEveryKeyInItsFormatAndKeepsAnyKeyMode) {
     EXPECT_EQ(reloaded.penRatio, 0.008f);
 }
 
-// saveInk (the pictures of a show) and keepInk (the ink kept across shows) read
-// alike, and each is written by its own key alone.
-TEST_F(SettingsStoreTest, SaveInkAndKeepInkAreOnUnlessZero) {
+// saveInk (the pictures of a show), keepInk (the ink kept across shows) and
+// palmEraser read alike, and each is written by its own key alone.
+TEST_F(SettingsStoreTest, SaveInkKeepInkAndPalmEraserAreOnUnlessZero) {
     struct Switch {
         const wchar_t* key;
         bool Settings::*field;
@@ -237,6 +238,8 @@ TEST_F(SettingsStoreTest, SaveInkAndKeepInkAreOnUnlessZero) {
     const Switch switches[] = {
         {L"saveInk", &Settings::saveInk, SettingsKeys::SaveInk, &Settings::keepInk, L"keepInk"},
         {L"keepInk", &Settings::keepInk, SettingsKeys::KeepInk, &Settings::saveInk, L"saveInk"},
+        {L"palmEraser", &Settings::palmEraser, SettingsKeys::PalmEraser, &Settings::keepInk,
+         L"keepInk"},
     };
     struct Case {
         const char* value;  // the line "<key>=<value>" of [pen]; null: no such line

@@ -1540,5 +1540,193 @@ TEST_F(CanvasPenTest, OnePenNeverDrawsTwiceThroughItsMouseEcho) {
     ASSERT_EQ(StrokeCount(), 2u);
     EXPECT_GE(StrokeAt(1).Points().front().y, 249.0f);
 }
+// The palm eraser on a canvas as large as a panel's. Wine delivers no WM_TOUCH, so
+// the touch records (with their contact areas, as an infrared frame reports them)
+// go through HandleTouchInputs, the path WM_TOUCH takes after GetTouchInputInfo.
+class CanvasPalmTest : public CanvasTest {
+  protected:
+    static constexpr int kPanelW = 1600, kPanelH = 900;
+
+    void SetUp() override {
+        CanvasTest::SetUp();
+        canvas->SetBounds(0, 0, kPanelW, kPanelH);
+        palmSide = std::sqrt(canvas->PalmAreaThreshold());
+        ASSERT_GT(palmSide, 40.0f);
+        ASSERT_LT(palmSide, 300.0f);
+    }
+
+    struct Area {
+        DWORD id;
+        DWORD flags;
+        float x, y;  // canvas pixels
+        float w, h;  // the contact's extent, pixels
+    };
+    void Frame(std::initializer_list<Area> contacts) {
+        std::vector<TOUCHINPUT> inputs;
+        for (const Area& c : contacts) {
+            TOUCHINPUT input{};
+            input.x = static_cast<LONG>((canvas->X() + c.x) * 100);
+            input.y = static_cast<LONG>((canvas->Y() + c.y) * 100);
+            input.dwID = c.id;
+            input.dwFlags = c.flags;
+            input.dwMask = TOUCHINPUTMASKF_CONTACTAREA;
+            input.cxContact = static_cast<DWORD>(c.w * 100);
+            input.cyContact = static_cast<DWORD>(c.h * 100);
+            inputs.push_back(input);
+        }
+        canvas->HandleTouchInputs(inputs);
+    }
+    // A mouse line across the panel at y.
+    void Line(int y) {
+        Down(100, y);
+        for (int x = 110; x <= 1500; x += 10)
+            Move(x, y);
+        Up(1500, y);
+    }
+    size_t LinePoints() const { return (1500 - 100) / 10 + 1; }
+
+    float palmSide = 0;
+};
+
+TEST_F(CanvasPalmTest, APalmErasesOneUndoableStepAndLeavesNoBlobOrDots) {
+    canvas->SetMode(InkMode::Pen);
+    Line(400);
+    ASSERT_EQ(StrokeCount(), 1u);
+    const float big = 1.2f * palmSide;
+
+    // The hand lands as a small contact that spreads: what it drew is taken back.
+    Frame({{1, TOUCHEVENTF_DOWN, 300, 250, 30, 30}});
+    EXPECT_EQ(StrokeCount(), 2u);
+    now += 30;
+    Frame({{1, TOUCHEVENTF_MOVE, 306, 252, 0.7f * big, 0.7f * big}});
+    now += 30;
+    Frame({{1, TOUCHEVENTF_MOVE, 312, 255, big, big}});
+    EXPECT_EQ(StrokeCount(), 1u) << "the palm's own ink is gone";
+    EXPECT_TRUE(canvas->Erases(TouchPointer(1)));
+    EXPECT_TRUE(canvas->EraserVisible());
+    EXPECT_NEAR(canvas->PalmEraserSide(), big, 0.5f);
+
+    // A finger of the same hand comes down beside it: no ink.
+    Frame({{1, TOUCHEVENTF_MOVE, 320, 300, big, big},
+           {2, TOUCHEVENTF_DOWN, 320 + 1.5f * palmSide, 330, 20, 20}});
+    // The palm wipes across the line.
+    for (float x = 320; x <= 700; x += 20) {
+        now += 10;
+        Frame({{1, TOUCHEVENTF_MOVE, x, 400, big, big},
+               {2, TOUCHEVENTF_MOVE, x + 1.5f * palmSide, 430, 20, 20}});
+        EXPECT_FLOAT_EQ(canvas->EraserPosition().x, x);
+    }
+    EXPECT_EQ(StrokeCount(), 2u) << "cut in two, nothing drawn";
+    // The palm lifts; the bits an infrared frame reports as the hand goes draw nothing.
+    Frame({{1, TOUCHEVENTF_UP, 700, 400, big, big}});
+    Frame({{3, TOUCHEVENTF_DOWN, 690, 380, 12, 12}});
+    now += 20;
+    Frame({{3, TOUCHEVENTF_MOVE, 640, 380, 12, 12}});
+    Frame({{2, TOUCHEVENTF_UP, 0, 0, 0, 0}, {3, TOUCHEVENTF_UP, 0, 0, 0, 0}});
+    EXPECT_EQ(StrokeCount(), 2u);
+    for (size_t i = 0; i < StrokeCount(); ++i) {
+        for (const InkPoint& point : StrokeAt(i).Points())
+            EXPECT_FLOAT_EQ(point.y, 400.0f);
+    }
+    EXPECT_FALSE(canvas->EraserVisible());
+    EXPECT_EQ(canvas->PalmEraserSide(), 0.0f);
+    EXPECT_TRUE(MatchesFullRepaint());
+
+    // The whole erase is one step, and the palm left no step of its own.
+    EXPECT_TRUE(canvas->Undo());
+    ASSERT_EQ(StrokeCount(), 1u);
+    EXPECT_EQ(StrokeAt(0).Points().size(), LinePoints());
+    EXPECT_TRUE(canvas->Undo());
+    EXPECT_EQ(StrokeCount(), 0u);
+    EXPECT_FALSE(canvas->CanUndo());
+    EXPECT_TRUE(canvas->Redo());
+
+    // Every contact of it has lifted: a finger draws again, there too.
+    now += 50;
+    Frame({{4, TOUCHEVENTF_DOWN, 320, 300, 20, 20}});
+    Frame({{4, TOUCHEVENTF_MOVE, 360, 300, 20, 20}});
+    Frame({{4, TOUCHEVENTF_UP, 360, 300, 20, 20}});
+    EXPECT_EQ(StrokeCount(), 2u);
+    EXPECT_EQ(canvas->Mode(), InkMode::Pen);
+}
+
+TEST_F(CanvasPalmTest, ASleevesEdgeDrawsNothingAndDoesNotErase) {
+    canvas->SetMode(InkMode::Pen);
+    Line(400);
+    // Lying across the line from its down, and one that grows into a strip.
+    Frame({{1, TOUCHEVENTF_DOWN, 400, 400, 2.5f * palmSide, 0.5f * palmSide},
+           {2, TOUCHEVENTF_DOWN, 1200, 300, 20, 20}});
+    EXPECT_EQ(StrokeCount(), 2u) << "the second one drew a dot so far";
+    now += 40;
+    Frame({{1, TOUCHEVENTF_MOVE, 500, 400, 2.5f * palmSide, 0.5f * palmSide},
+           {2, TOUCHEVENTF_MOVE, 1200, 340, 0.3f * palmSide, 2 * palmSide}});
+    for (float x = 500; x <= 900; x += 25) {
+        now += 10;
+        Frame({{1, TOUCHEVENTF_MOVE, x, 400, 2.5f * palmSide, 0.5f * palmSide},
+               {2, TOUCHEVENTF_MOVE, x + 300, 400, 0.3f * palmSide, 2 * palmSide}});
+    }
+    EXPECT_FALSE(canvas->EraserVisible());
+    Frame({{1, TOUCHEVENTF_UP, 0, 0, 0, 0}, {2, TOUCHEVENTF_UP, 0, 0, 0, 0}});
+    ASSERT_EQ(StrokeCount(), 1u);
+    EXPECT_EQ(StrokeAt(0).Points().size(), LinePoints());
+    EXPECT_TRUE(canvas->Undo());
+    EXPECT_FALSE(canvas->CanUndo()) << "nothing but the line was ever a step";
+}
+
+TEST_F(CanvasPalmTest, TwoFingersWithTheirContactAreasDrawTwoStrokes) {
+    canvas->SetMode(InkMode::Pen);
+    Frame({{1, TOUCHEVENTF_DOWN, 400, 300, 22, 25}, {2, TOUCHEVENTF_DOWN, 480, 300, 18, 20}});
+    for (int i = 1; i <= 20; ++i) {
+        now += 16;
+        const float y = 300.0f + 10.0f * static_cast<float>(i);
+        Frame({{1, TOUCHEVENTF_MOVE, 400, y, 22, 25}, {2, TOUCHEVENTF_MOVE, 480, y, 18, 20}});
+    }
+    Frame({{1, TOUCHEVENTF_UP, 400, 500, 0, 0}, {2, TOUCHEVENTF_UP, 480, 500, 0, 0}});
+    ASSERT_EQ(StrokeCount(), 2u);
+    EXPECT_EQ(StrokeAt(0).Points().size(), 21u);
+    EXPECT_EQ(StrokeAt(1).Points().size(), 21u);
+}
+
+TEST_F(CanvasPalmTest, AContactMissingFromTheFramesHoldsTheEraseForTheLostContactTime) {
+    canvas->SetMode(InkMode::Pen);
+    Line(400);
+    Frame({{1, TOUCHEVENTF_DOWN, 300, 400, 1.3f * palmSide, 1.2f * palmSide}});
+    ASSERT_TRUE(canvas->Erases(TouchPointer(1)));
+    // The frame stops reporting the palm, never says it lifted: a contact coming
+    // down where the hand was draws nothing for the lost-contact time...
+    now += PointerTracker::kTouchContactTimeoutMs / 2;
+    Frame({{2, TOUCHEVENTF_DOWN, 340, 300, 12, 12}});
+    Frame({{2, TOUCHEVENTF_MOVE, 380, 300, 12, 12}});
+    Frame({{2, TOUCHEVENTF_UP, 380, 300, 12, 12}});
+    EXPECT_EQ(StrokeCount(), 2u) << "the palm's cut only";
+    EXPECT_TRUE(canvas->EraserVisible());
+    // ...after which the palm counts as lifted and the pen is back.
+    now += PointerTracker::kTouchContactTimeoutMs;
+    Frame({{3, TOUCHEVENTF_DOWN, 340, 300, 12, 12}});
+    Frame({{3, TOUCHEVENTF_MOVE, 380, 300, 12, 12}});
+    Frame({{3, TOUCHEVENTF_UP, 380, 300, 12, 12}});
+    EXPECT_FALSE(canvas->EraserVisible());
+    EXPECT_EQ(StrokeCount(), 3u);
+    EXPECT_TRUE(canvas->Undo());  // the finger's stroke
+    EXPECT_TRUE(canvas->Undo());  // the palm's erase
+    EXPECT_EQ(StrokeCount(), 1u);
+}
+
+TEST_F(CanvasPalmTest, SwitchedOffOrInEraserModeAPalmIsAContactLikeAnyOther) {
+    settings.palmEraser = false;
+    canvas->SetMode(InkMode::Pen);
+    Frame({{1, TOUCHEVENTF_DOWN, 300, 300, 1.3f * palmSide, 1.3f * palmSide}});
+    Frame({{1, TOUCHEVENTF_MOVE, 340, 300, 1.3f * palmSide, 1.3f * palmSide}});
+    Frame({{1, TOUCHEVENTF_UP, 340, 300, 1.3f * palmSide, 1.3f * palmSide}});
+    EXPECT_EQ(StrokeCount(), 1u) << "it draws";
+
+    settings.palmEraser = true;
+    canvas->SetMode(InkMode::Eraser);
+    Frame({{1, TOUCHEVENTF_DOWN, 300, 300, 1.3f * palmSide, 1.3f * palmSide}});
+    EXPECT_TRUE(canvas->Erases(TouchPointer(1)));
+    EXPECT_EQ(canvas->PalmEraserSide(), 0.0f) << "the tool's eraser";
+    Frame({{1, TOUCHEVENTF_UP, 300, 300, 0, 0}});
+}
+
 }  // namespace
 }  // namespace tpt

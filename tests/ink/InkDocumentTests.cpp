@@ -174,5 +174,67 @@ TEST(SlideMapping, APlaceOnTheSlideIsTheSamePlaceOnEverySize) {
     EXPECT_NEAR(back.y, 77.25f, 1e-3f);
 }
 
+// The first point and point count of every stroke of the page, in order.
+std::vector<std::pair<float, size_t>> Shape(const InkDocument& ink, PageKey page) {
+    std::vector<std::pair<float, size_t>> shape;
+    if (const StrokeList* list = ink.Strokes(page)) {
+        for (const PageStroke& e : *list)
+            shape.emplace_back(e.stroke.Points().front().y, e.stroke.Points().size());
+    }
+    return shape;
+}
+
+TEST(InkDocument, AWithdrawnStrokeLeavesTheHistoryAsIfNeverDrawn) {
+    // The same changes with and without a stroke that is withdrawn while others
+    // are drawn and cut after it began.
+    InkDocument with, without;
+    uint64_t palm = 0;
+    for (InkDocument* ink : {&with, &without}) {
+        ink->BeginStroke(kThird, Row(10));
+        ink->BeginStroke(kThird, Row(30));
+        if (ink == &with)
+            palm = ink->BeginStroke(kThird, Row(200, 3));
+        ink->BeginStroke(kThird, Row(50));
+        ASSERT_TRUE(ink->EraseAt(kThird, 40, 20, 6, 12).has_value());  // cuts 10 and 30
+        ink->FinishErase();
+        ink->BeginStroke(kThird, Row(70));
+    }
+    const uint64_t before = with.Revision();
+    ASSERT_TRUE(with.Withdraw(kThird, palm));
+    EXPECT_GT(with.Revision(), before);
+    EXPECT_FALSE(with.Withdraw(kThird, palm)) << "it is gone";
+    EXPECT_EQ(Shape(with, kThird), Shape(without, kThird));
+    // Every undo and every redo gives the same pages.
+    while (without.CanUndo(kThird)) {
+        ASSERT_TRUE(with.Undo(kThird));
+        ASSERT_TRUE(without.Undo(kThird));
+        ASSERT_EQ(Shape(with, kThird), Shape(without, kThird));
+    }
+    EXPECT_FALSE(with.CanUndo(kThird));
+    while (without.CanRedo(kThird)) {
+        ASSERT_TRUE(with.Redo(kThird));
+        ASSERT_TRUE(without.Redo(kThird));
+        ASSERT_EQ(Shape(with, kThird), Shape(without, kThird));
+    }
+}
+
+TEST(InkDocument, WithdrawingTheNewestStrokeGivesBackWhatCouldBeRedone) {
+    InkDocument ink;
+    ink.BeginStroke(kThird, Row(10));
+    ink.BeginStroke(kThird, Row(30));
+    ASSERT_TRUE(ink.Undo(kThird));
+    const uint64_t palm = ink.BeginStroke(kThird, Row(200, 3));
+    EXPECT_FALSE(ink.CanRedo(kThird));
+    ASSERT_TRUE(ink.Withdraw(kThird, palm));
+    EXPECT_TRUE(ink.CanRedo(kThird));
+    ASSERT_TRUE(ink.Redo(kThird));
+    EXPECT_EQ(Count(ink, kThird), 2u);
+    // A stroke cut by an eraser meanwhile is no longer there to withdraw.
+    const uint64_t cut = ink.BeginStroke(kThird, Row(300));
+    ASSERT_TRUE(ink.EraseAt(kThird, 40, 300, 6, 6).has_value());
+    EXPECT_FALSE(ink.Withdraw(kThird, cut));
+    EXPECT_FALSE(ink.Erasing()) << "the drag became its step first";
+}
+
 }  // namespace
 }  // namespace tpt

@@ -1,5 +1,6 @@
 #include "tool/ink/Canvas.h"
 
+#include "common/WinHandles.h"
 #include "tool/ink/PenStyle.h"
 #include "tool/ink/TouchMapping.h"
 
@@ -238,6 +239,7 @@ void Canvas::EndPointers() {
     pointers.EndGesture();
     erasingPointers.clear();
     eraserSide = 0;
+    palm.Reset();
     activeStrokes.clear();
     lastPoints.clear();
     lineStarts.clear();
@@ -493,6 +495,8 @@ void Canvas::PointerUp(PointerKey key) {
     }
     lineStarts.erase(key);
     const bool wasErasing = erasingPointers.erase(key) != 0;
+    if (key.kind == kTouchPointerKind)
+        palm.Up(static_cast<uint32_t>(key.id));
     const bool wasDown = active != activeStrokes.end();
     if (wasDown)
         activeStrokes.erase(active);
@@ -762,27 +766,124 @@ void Canvas::HandlePenSamples(std::span<const PointerSample> samples) {
     Render();
 }
 
+void Canvas::TakeBack(PointerKey key) {
+    auto active = activeStrokes.find(key);
+    if (active == activeStrokes.end() || active->second == kNoStroke)
+        return;
+    if (const Stroke* stroke = FindActiveStroke(key))
+        InvalidateInk(stroke->Bounds(), kInkReach);
+    const uint64_t serial = active->second;
+    active->second = kNoStroke;
+    lastPoints.erase(key);
+    lineStarts.erase(key);
+    // Still being drawn, so not yet in the layer: the layer's strokes stay as they are.
+    if (ink.Withdraw(page, serial))
+        HistoryChanged();
+}
+
+void Canvas::UpdatePalmThreshold() {
+    const HMONITOR monitor =
+        Hwnd() ? ::MonitorFromWindow(Hwnd(), MONITOR_DEFAULTTONEAREST) : nullptr;
+    if (palmThresholdKnown && monitor == palmMonitor)
+        return;
+    palmMonitor = monitor;
+    palmThresholdKnown = true;
+    float threshold = PalmEraser::kDefaultThreshold;
+    MONITORINFOEXW info{};
+    info.cbSize = sizeof(info);
+    if (monitor && ::GetMonitorInfoW(monitor, &info)) {
+        // The monitor's own device context gives its physical size (from its EDID).
+        UniqueMemoryDc dc(::CreateDCW(L"DISPLAY", info.szDevice, nullptr, nullptr));
+        if (dc) {
+            threshold = tpt::PalmAreaThreshold(::GetDeviceCaps(dc.get(), HORZSIZE),
+                                               ::GetDeviceCaps(dc.get(), VERTSIZE),
+                                               info.rcMonitor.right - info.rcMonitor.left,
+                                               info.rcMonitor.bottom - info.rcMonitor.top);
+        }
+    }
+    palm.SetThreshold(threshold);
+}
+
+float Canvas::PalmAreaThreshold() {
+    UpdatePalmThreshold();
+    return palm.Threshold();
+}
+
 void Canvas::HandleTouchSamples(std::span<const PointerSample> samples) {
     const uint64_t now = Now();
     const RECT logical{X(), Y(), X() + Width() - 1, Y() + Height() - 1};
     const RECT physical = PhysicalSpan(Hwnd(), logical);
+    // Contact extents given in physical pixels shrink as positions do.
+    float scaleX = 1, scaleY = 1;
+    if (physical.right > physical.left && physical.bottom > physical.top) {
+        scaleX = static_cast<float>(logical.right - logical.left) /
+                 static_cast<float>(physical.right - physical.left);
+        scaleY = static_cast<float>(logical.bottom - logical.top) /
+                 static_cast<float>(physical.bottom - physical.top);
+    }
     pointers.SetGestureTravel(std::max(12.0f, 0.03f * static_cast<float>(Height())));
+    const bool palmRules = mode == InkMode::Pen && settings.palmEraser;
     bool tapped = false;
-    for (const PointerSample& sample : samples)
+    for (const PointerSample& sample : samples) {
         pointers.Seen(TouchPointer(sample.id), now);
+        if (palmRules && sample.action == PointerAction::Down)
+            UpdatePalmThreshold();
+    }
     // Before the presses: a contact gone missing is not part of their gesture.
     EndLostContacts();
     for (const PointerSample& sample : samples) {
         const PointerKey key = TouchPointer(sample.id);
         const InkPoint p = ToCanvasPoint(sample, logical, physical);
+        const float cw = sample.contactWidth * (sample.physical ? scaleX : 1.0f);
+        const float ch = sample.contactHeight * (sample.physical ? scaleY : 1.0f);
+        PalmEraser::Action palmAction = PalmEraser::Action::Draw;
         switch (sample.action) {
             case PointerAction::Down:
                 pointers.GestureDown(sample.id, p, now, ink.NewestMark(page));
-                PointerDown(key, p.x, p.y);
+                if (palmRules)
+                    palmAction = palm.Down(sample.id, p, cw, ch, now);
                 break;
             case PointerAction::Move:
                 pointers.GestureMove(sample.id, p);
-                PointerMove(key, p.x, p.y);
+                if (palmRules)
+                    palmAction = palm.Move(sample.id, p, cw, ch, now);
+                break;
+            default:
+                break;
+        }
+        // A palm, the rest of its hand and a sleeve are no finger tapping.
+        if (palmAction != PalmEraser::Action::Draw)
+            pointers.Forget(key);
+        if (palmRules) {
+            for (uint32_t muted : palm.AlsoMuted()) {
+                TakeBack(TouchPointer(muted));
+                pointers.Forget(TouchPointer(muted));
+            }
+        }
+        switch (sample.action) {
+            case PointerAction::Down:
+                if (palmAction == PalmEraser::Action::Draw) {
+                    PointerDown(key, p.x, p.y);
+                } else if (palmAction == PalmEraser::Action::StartErase) {
+                    eraserSide = palm.EraserSide();
+                    EraseDown(key, p.x, p.y);
+                } else {
+                    activeStrokes[key] = kNoStroke;  // held, drawing nothing
+                }
+                break;
+            case PointerAction::Move:
+                if (palmAction == PalmEraser::Action::Draw) {
+                    PointerMove(key, p.x, p.y);
+                } else if (palmAction == PalmEraser::Action::StartErase) {
+                    TakeBack(key);
+                    eraserSide = palm.EraserSide();
+                    EraseDown(key, p.x, p.y);
+                } else if (palmAction == PalmEraser::Action::Erase) {
+                    eraserSide = palm.EraserSide();
+                    PointerMove(key, p.x, p.y);
+                } else if (palmAction == PalmEraser::Action::Mute) {
+                    TakeBack(key);
+                }
                 break;
             case PointerAction::Up:
                 PointerUp(key);

@@ -20,6 +20,7 @@
 #include "tool/ink/LaserInk.h"
 #include "tool/ink/PageKey.h"
 #include "tool/ink/PageStroke.h"
+#include "tool/ink/PalmEraser.h"
 #include "tool/ink/PointerInput.h"
 #include "tool/ink/PointerKey.h"
 #include "tool/ink/PointerTracker.h"
@@ -111,6 +112,11 @@ class Canvas : public LayeredWindow {
     float PenWidth() const noexcept;
     float EraserSize() const noexcept;
     size_t LaserTrails() const noexcept { return laser.Count(); }
+    // The contact area (square canvas pixels) from which a touch is a palm, from
+    // the physical size of the canvas's monitor.
+    float PalmAreaThreshold();
+    // The side of the palm's square eraser while one erases, else 0.
+    float PalmEraserSide() const noexcept { return eraserSide; }
 
   protected:
     void Paint(Gdiplus::Graphics& graphics, const RECT& clip) override;
@@ -129,6 +135,9 @@ class Canvas : public LayeredWindow {
     void PointerMove(PointerKey key, float px, float py, float pressure = 0);
     void EraseDown(PointerKey key, float px, float py);
     void EraseMove(PointerKey key, float px, float py);
+    // What the contact drew so far goes, as if never drawn; it draws nothing more.
+    void TakeBack(PointerKey key);
+    void UpdatePalmThreshold();
     void PointerUp(PointerKey key);
     // The pointer's stroke as it is kept: a straight line with points along it.
     void FinishStroke(PointerKey key);
@@ -200,6 +209,9 @@ class Canvas : public LayeredWindow {
     bool touchPointers = false;
     // The side of a square eraser that follows a palm; 0 for the tool's eraser.
     float eraserSide = 0;
+    PalmEraser palm;
+    HMONITOR palmMonitor = nullptr;
+    bool palmThresholdKnown = false;
     InkPoint eraserPos;
     InkPoint lastErasePos;
     bool eraserVisible = false;

@@ -72,6 +72,19 @@ Stroke* InkDocument::DrawnStroke(PageKey page, uint64_t serial) {
     return nullptr;
 }
 
+bool InkDocument::Withdraw(PageKey page, uint64_t serial) {
+    StrokeList* list = List(page);
+    if (!list)
+        return false;
+    // An eraser drag in progress knows the list as it was; it becomes its step first.
+    if (eraseStep.Open() && erasePage == page)
+        FinishErase();
+    if (!history.Withdraw(NumberOf(page), *list, serial))
+        return false;
+    ++revision;
+    return true;
+}
+
 std::optional<InkRect> InkDocument::EraseAt(PageKey page, float cx, float cy, float ax, float ay) {
     StrokeList* list = List(page);
     if (!list || list->empty())

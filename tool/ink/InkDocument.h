@@ -40,6 +40,9 @@ class InkDocument {
     // The page's stroke of that serial, for the pointer drawing it; null when
     // it is gone (cut, cleared, undone).
     Stroke* DrawnStroke(PageKey page, uint64_t serial);
+    // The stroke being drawn was not meant (a palm's, a sleeve's): it goes with its
+    // step, as if never drawn. False when it is not there any more.
+    bool Withdraw(PageKey page, uint64_t serial);
     // A stroke DrawnStroke gave was changed (a point added, a line moved).
     void StrokeChanged() noexcept { ++revision; }
 

@@ -1,5 +1,7 @@
 #include "tool/ink/InkHistory.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace tpt {
@@ -73,6 +75,51 @@ bool InkHistory::Revert(int page, StrokeList& list) {
         h.redo = std::move(h.dropped);
         ForgetDropped(h);
     }
+    return true;
+}
+
+bool InkHistory::Withdraw(int page, StrokeList& list, uint64_t serial) {
+    auto it = pages.find(page);
+    if (it == pages.end())
+        return false;
+    PageHistory& h = it->second;
+    auto entry = std::find_if(list.begin(), list.end(),
+                              [serial](const PageStroke& s) { return s.serial == serial; });
+    auto step = std::find_if(h.undo.rbegin(), h.undo.rend(), [serial](const Done& d) {
+        return d.step.removed.empty() && d.step.added.size() == 1 &&
+               d.step.added[0].serial == serial;
+    });
+    if (entry == list.end() || step == h.undo.rend())
+        return false;
+    // Walking back from the list as it is, the stroke's place in the list after each
+    // later step and before it; places beyond it move up by one.
+    size_t at = static_cast<size_t>(entry - list.begin());
+    for (auto later = h.undo.rbegin(); later != step; ++later) {
+        std::vector<InkEntry>& added = later->step.added;
+        std::vector<InkEntry>& removed = later->step.removed;
+        size_t before = at;
+        for (const InkEntry& e : added)
+            before -= e.index < at ? 1 : 0;
+        for (const InkEntry& e : removed)
+            before += e.index <= before ? 1 : 0;
+        for (InkEntry& e : added)
+            e.index -= e.index > at ? 1 : 0;
+        for (InkEntry& e : removed)
+            e.index -= e.index > before ? 1 : 0;
+        at = before;
+    }
+    if (step->step.added[0].index != at)
+        return false;
+    const bool newest = step == h.undo.rbegin();
+    if (h.droppedBy == step->mark) {
+        // The stroke dropped what could be redone; with it gone that can be again,
+        // as long as nothing came after it.
+        if (newest)
+            h.redo = std::move(h.dropped);
+        ForgetDropped(h);
+    }
+    h.undo.erase(std::next(step).base());
+    list.erase(entry);
     return true;
 }
 

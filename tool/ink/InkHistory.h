@@ -29,6 +29,11 @@ class InkHistory {
     // could be redone before that step was recorded can be again (a gesture
     // takes back the ink it made by the way).
     bool Revert(int page, StrokeList& list);
+    // Takes the stroke of that serial out of the list as if it had never been drawn:
+    // the step that appended it goes, and the places the later steps hold are moved
+    // up past it. False, changing nothing, when the stroke is not in the list or its
+    // step is not one of the page's steps to undo.
+    bool Withdraw(int page, StrokeList& list, uint64_t serial);
     void Clear() noexcept { pages.clear(); }
     // The page is gone: its steps go with it.
     void Forget(int page) noexcept { pages.erase(page); }
