@@ -159,5 +159,37 @@ TEST_F(SettingsDialogStateTest, CustomColourComesFromTheDialogOpaqueAndKeepsCust
     EXPECT_EQ(ThemeColor(), 0xFF2D7FF9u);
 }
 
+TEST_F(SettingsDialogStateTest, ThePalmEraserSwitchIsWrittenOnSaveOnly) {
+    {
+        SettingsDialogState state(settings, false);
+        EXPECT_TRUE(state.palmEraserBox) << "on by default";
+        state.ButtonDown(44, 373);
+        state.ButtonUp(100, 380);
+        EXPECT_FALSE(state.palmEraserBox);
+        EXPECT_TRUE(settings.palmEraser) << "the record changes only on save";
+        state.CancelAndClose();
+        EXPECT_TRUE(settings.palmEraser);
+        EXPECT_FALSE(appData.ConfigExists());
+    }
+    {
+        SettingsDialogState state(settings, false);
+        state.ActivateItem(ItemPalmEraser);
+        state.SaveAndClose();
+        EXPECT_FALSE(settings.palmEraser);
+        EXPECT_EQ(appData.Ini(L"pen", L"palmEraser"), L"0");
+        Settings reloaded;
+        LoadSettings(reloaded);
+        EXPECT_FALSE(reloaded.palmEraser);
+    }
+    {
+        SettingsDialogState state(settings, false);
+        EXPECT_FALSE(state.palmEraserBox) << "opens as the record is";
+        state.ActivateItem(ItemPalmEraser);
+        state.SaveAndClose();
+        EXPECT_TRUE(settings.palmEraser);
+        EXPECT_EQ(appData.Ini(L"pen", L"palmEraser"), L"1");
+    }
+}
+
 }  // namespace
 }  // namespace tpt

@@ -92,5 +92,21 @@ TEST(SettingsLayout, InvalidationCoversTheDrawnShapeWithAMargin) {
     }
 }
 
+TEST(SettingsLayout, ThePalmEraserSwitchIsTheRowLeftOfTheButtons) {
+    const HitCase cases[] = {
+        {16, 350, ItemPalmEraser}, {289, 395, ItemPalmEraser}, {44, 373, ItemPalmEraser},
+        {15, 373, ItemNone},       {290, 373, ItemNone},       {100, 349, ItemNone},
+        {100, 396, ItemNone},      {302, 373, ItemCancel},
+    };
+    for (const HitCase& c : cases)
+        EXPECT_EQ(HitTestItem(c.x, c.y), c.expected) << "at " << c.x << "," << c.y;
+    RECT rect{};
+    ASSERT_TRUE(ItemInvalidationRect(ItemPalmEraser, rect));
+    EXPECT_EQ(rect.left, 10);
+    EXPECT_EQ(rect.top, 344);
+    EXPECT_EQ(rect.right, 296);
+    EXPECT_EQ(rect.bottom, 402);
+}
+
 }  // namespace
 }  // namespace tpt

@@ -216,5 +216,24 @@ TEST_F(SettingsPaintTest, HoverAndPressStates) {
     EXPECT_TRUE(Near(ring, 0xFFFFFFFF, 80)) << Hex(ring);
 }
 
+TEST_F(SettingsPaintTest, ThePalmEraserBoxIsTickedInTheThemeColourOrWhite) {
+    auto state = Open(0xFF2D7FF9);
+    auto canvas = Render(*state);
+    EXPECT_TRUE(Near(canvas->Pixel(37, 366), 0xFF2D7FF9, 3)) << Hex(canvas->Pixel(37, 366));
+    state->palmEraserBox = false;
+    canvas = Render(*state);
+    EXPECT_TRUE(Near(canvas->Pixel(44, 373), 0xFFFFFFFF, 2)) << Hex(canvas->Pixel(44, 373));
+    state->hotItem = ItemPalmEraser;
+    canvas = Render(*state);
+    EXPECT_TRUE(Near(canvas->Pixel(44, 373), 0xFFEDEDF2, 2)) << Hex(canvas->Pixel(44, 373));
+    // Its label is drawn right of it.
+    bool ink = false;
+    for (int x = 62; x < 130 && !ink; ++x) {
+        for (int y = 362; y < 386 && !ink; ++y)
+            ink = Near(canvas->Pixel(x, y), 0xFF141418, 60);
+    }
+    EXPECT_TRUE(ink);
+}
+
 }  // namespace
 }  // namespace tpt

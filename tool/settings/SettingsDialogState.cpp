@@ -22,7 +22,8 @@ SettingsDialogState::SettingsDialogState(Settings& settings, bool autostartRegis
       themeAtOpening(settings.themeColor),
       autostartAtOpening(autostartRegistered),
       currentTheme(settings.themeColor),
-      autostartBox(autostartRegistered) {}
+      autostartBox(autostartRegistered),
+      palmEraserBox(settings.palmEraser) {}
 
 void SettingsDialogState::MouseMove(int x, int y) noexcept {
     const SettingsItem item = HitTestItem(x, y);
@@ -87,6 +88,10 @@ void SettingsDialogState::ActivateItem(SettingsItem item) noexcept {
             autostartBox = !autostartBox;
             InvalidateAll();
             break;
+        case ItemPalmEraser:
+            palmEraserBox = !palmEraserBox;
+            InvalidateItem(ItemPalmEraser);
+            break;
         case ItemSave:
             SaveAndClose();
             break;
@@ -116,7 +121,12 @@ void SettingsDialogState::SaveAndClose() noexcept {
                 warn(hwnd);
         }
     }
-    SaveSettings(settings, SettingsKeys::Theme);
+    SettingsKeys keys = SettingsKeys::Theme;
+    if (palmEraserBox != settings.palmEraser) {
+        settings.palmEraser = palmEraserBox;
+        keys = keys | SettingsKeys::PalmEraser;
+    }
+    SaveSettings(settings, keys);
     themeChanged = currentTheme != themeAtOpening;
     if (hwnd)
         ::DestroyWindow(hwnd);

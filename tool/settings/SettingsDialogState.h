@@ -44,6 +44,8 @@ struct SettingsDialogState {
     bool autostartAtOpening;
     uint32_t currentTheme;
     bool autostartBox;
+    // The palm eraser's switch as shown; written to the record on save.
+    bool palmEraserBox;
     bool themeChanged = false;
     bool autostartChanged = false;
     SettingsItem hotItem = ItemNone;

@@ -46,6 +46,8 @@ SettingsItem HitTestItem(int x, int y) noexcept {
         return ItemCancel;
     if (Contains(kAutostartRect, x, y))
         return ItemAutostart;
+    if (Contains(kPalmEraserRect, x, y))
+        return ItemPalmEraser;
     for (int i = 0; i <= kThemePresetCount; ++i) {
         if (Contains(TileHitRect(i), x, y))
             return TileItem(i);
@@ -66,6 +68,9 @@ bool ItemInvalidationRect(SettingsItem item, RECT& rect) noexcept {
             break;
         case ItemAutostart:
             rect = kAutostartRect;
+            break;
+        case ItemPalmEraser:
+            rect = kPalmEraserRect;
             break;
         case ItemCustomColor:
             rect = TileRect(kThemePresetCount);

@@ -14,6 +14,7 @@ inline constexpr SettingsItem ItemSave = 2;
 inline constexpr SettingsItem ItemCancel = 3;
 inline constexpr SettingsItem ItemAutostart = 4;
 inline constexpr SettingsItem ItemCustomColor = 5;
+inline constexpr SettingsItem ItemPalmEraser = 7;
 inline constexpr SettingsItem ItemPreset = 100;  // + preset index
 
 inline constexpr int kSettingsWidth = 540;
@@ -26,6 +27,9 @@ inline constexpr RECT kSaveRect{410, 354, 506, 392};
 inline constexpr RECT kCancelRect{302, 354, 398, 392};
 inline constexpr RECT kAutostartRect{16, 222, 524, 292};
 inline constexpr RECT kCheckBoxRect{34, 236, 54, 256};
+// The palm eraser's switch, left of the buttons: the whole row and its box.
+inline constexpr RECT kPalmEraserRect{16, 350, 290, 396};
+inline constexpr RECT kPalmBoxRect{34, 363, 54, 383};
 
 // Tile i (0..kThemePresetCount; the last one is the custom colour) as drawn: 40 x 40.
 RECT TileRect(int index) noexcept;

@@ -83,17 +83,18 @@ void PaintTile(Gdiplus::Graphics& graphics, const SettingsDialogState& state, in
     DrawTextInRect(graphics, name, state.smallFont.get(), nameRect, kSecondaryInk, 0);
 }
 
-void PaintCheckBox(Gdiplus::Graphics& graphics, const SettingsDialogState& state, uint32_t theme) {
-    if (state.autostartBox) {
-        FillRoundRect(graphics, kCheckBoxRect, 5, theme, 0, 0);
+void PaintCheckBox(Gdiplus::Graphics& graphics, const RECT& box, bool ticked, bool hot,
+                   uint32_t theme) {
+    if (ticked) {
+        FillRoundRect(graphics, box, 5, theme, 0, 0);
         Gdiplus::Pen pen(ArgbColor(IsLightColor(theme) ? kDarkMark : kWhite), 2);
         pen.SetStartCap(Gdiplus::LineCapRound);
         pen.SetEndCap(Gdiplus::LineCapRound);
-        Line(graphics, pen, 38.5f, 246, 42, 250);
-        Line(graphics, pen, 42, 250, 49, 241.5f);
+        const float x = static_cast<float>(box.left), y = static_cast<float>(box.top);
+        Line(graphics, pen, x + 4.5f, y + 10, x + 8, y + 14);
+        Line(graphics, pen, x + 8, y + 14, x + 15, y + 5.5f);
     } else {
-        const uint32_t fill = state.hotItem == ItemAutostart ? kHoverFill : kWhite;
-        FillRoundRect(graphics, kCheckBoxRect, 5, fill, kControlBorder, 1);
+        FillRoundRect(graphics, box, 5, hot ? kHoverFill : kWhite, kControlBorder, 1);
     }
 }
 
@@ -143,11 +144,16 @@ void PaintSettings(Gdiplus::Graphics& graphics, const SettingsDialogState& state
     DrawTextInRect(graphics, L"当前主题色：" + FormatColorHex(state.currentTheme),
                    state.smallFont.get(), RECT{34, 170, 540, 192}, kSecondaryInk, 0);
 
-    PaintCheckBox(graphics, state, theme);
+    PaintCheckBox(graphics, kCheckBoxRect, state.autostartBox, state.hotItem == ItemAutostart,
+                  theme);
     DrawTextInRect(graphics, L"开机自动启动", state.bodyFont.get(), RECT{66, 231, 506, 261}, kInk,
                    0);
     DrawTextInRect(graphics, L"默认打开。勾掉之后写注册表的值会一起清掉。", state.smallFont.get(),
                    RECT{66, 256, 506, 276}, kHintInk, 0);
+
+    PaintCheckBox(graphics, kPalmBoxRect, state.palmEraserBox, state.hotItem == ItemPalmEraser,
+                  theme);
+    DrawTextInRect(graphics, L"手掌擦除", state.bodyFont.get(), RECT{62, 358, 290, 388}, kInk, 0);
 
     PaintButtons(graphics, state, theme);
 }
