@@ -8,6 +8,8 @@
 #include "common/WinHandles.h"
 #include "tool/ink/Canvas.h"
 
+#include <tpcshrd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -1726,6 +1728,40 @@ TEST_F(CanvasPalmTest, SwitchedOffOrInEraserModeAPalmIsAContactLikeAnyOther) {
     EXPECT_TRUE(canvas->Erases(TouchPointer(1)));
     EXPECT_EQ(canvas->PalmEraserSide(), 0.0f) << "the tool's eraser";
     Frame({{1, TOUCHEVENTF_UP, 300, 300, 0, 0}});
+}
+
+TEST_F(CanvasTest, NoSystemGesturesOverTheInkWhileThePenOrTheEraserIsInUse) {
+    constexpr LRESULT kOff = TABLET_DISABLE_PRESSANDHOLD | TABLET_DISABLE_PENTAPFEEDBACK |
+                             TABLET_DISABLE_PENBARRELFEEDBACK | TABLET_DISABLE_FLICKS |
+                             TABLET_DISABLE_TOUCHUIFORCEOFF;
+    const auto query = [this] {
+        POINT at{kLeft + 100, kTop + 100};
+        return ::SendMessageW(canvas->Hwnd(), WM_TABLET_QUERYSYSTEMGESTURESTATUS, 0,
+                              MAKELPARAM(at.x, at.y));
+    };
+    EXPECT_EQ(query(), 0) << "the pointer tool leaves the system's behaviour to the show";
+    for (InkMode mode : {InkMode::Pen, InkMode::Eraser}) {
+        canvas->SetMode(mode);
+        const LRESULT status = query();
+        EXPECT_EQ(status & kOff, kOff) << static_cast<int>(mode);
+        EXPECT_EQ(status & (TABLET_DISABLE_TOUCHUIFORCEON | TABLET_ENABLE_FLICKSONCONTEXT |
+                            TABLET_ENABLE_MULTITOUCHDATA),
+                  0);
+    }
+    canvas->SetMode(InkMode::None);
+    EXPECT_EQ(query(), 0);
+}
+
+TEST_F(CanvasTest, PointerMessagesThatCannotBeReadAreLeftToTheSystem) {
+    // Wine delivers no pointer messages and reads none: a sent one draws nothing
+    // and goes to the default procedure, which makes no mouse input of it.
+    canvas->SetMode(InkMode::Pen);
+    for (UINT message : {WM_POINTERDOWN, WM_POINTERUPDATE, WM_POINTERUP})
+        ::SendMessageW(canvas->Hwnd(), message, MAKEWPARAM(77, 0),
+                       MAKELPARAM(kLeft + 10, kTop + 10));
+    EXPECT_EQ(StrokeCount(), 0u);
+    EXPECT_FALSE(canvas->HasPointer(PenPointer(77)));
+    EXPECT_FALSE(canvas->HasPointer(TouchPointer(77)));
 }
 
 }  // namespace

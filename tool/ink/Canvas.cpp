@@ -2,7 +2,10 @@
 
 #include "common/WinHandles.h"
 #include "tool/ink/PenStyle.h"
+#include "tool/ink/PointerApi.h"
 #include "tool/ink/TouchMapping.h"
+
+#include <tpcshrd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -639,6 +642,24 @@ bool Canvas::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
             return false;
         case WM_TOUCH:
             return OnTouch(wParam, lParam);
+        case WM_POINTERDOWN:
+        case WM_POINTERUPDATE:
+        case WM_POINTERUP:
+            if (!OnPointer(wParam))
+                return false;
+            result = 0;
+            return true;
+        case WM_POINTERCAPTURECHANGED: {
+            // Another window took the pointer: its up goes there.
+            const UINT32 id = GET_POINTERID_WPARAM(wParam);
+            PointerUp(PenPointer(id));
+            PointerUp(TouchPointer(id));
+            Render();
+            return false;
+        }
+        case WM_TABLET_QUERYSYSTEMGESTURESTATUS:
+            result = static_cast<LRESULT>(SystemGestureStatus(mode != InkMode::None));
+            return true;
         case WM_TIMER:
             if (wParam != kLaserTimerId)
                 return false;
@@ -904,8 +925,71 @@ void Canvas::HandleTouchSamples(std::span<const PointerSample> samples) {
     Render();
 }
 
+bool Canvas::OnPointer(WPARAM wParam) {
+    const PointerApi& api = PointerApi::Get();
+    if (mode == InkMode::None || !api.getPointerType)
+        return false;
+    const UINT32 id = GET_POINTERID_WPARAM(wParam);
+    POINTER_INPUT_TYPE type = PT_POINTER;
+    if (!api.getPointerType(id, &type))
+        return false;
+    // Every sample since the last message, coalesced ones included: a fast pen
+    // stroke keeps its points. The history comes newest first and holds the
+    // message's own sample.
+    std::vector<PointerSample> samples;
+    if (type == PT_PEN && api.getPointerPenInfo) {
+        POINTER_PEN_INFO info{};
+        if (!api.getPointerPenInfo(id, &info))
+            return false;
+        UINT32 count = info.pointerInfo.historyCount;
+        if (count > 1 && api.getPointerPenInfoHistory) {
+            std::vector<POINTER_PEN_INFO> history(count);
+            if (api.getPointerPenInfoHistory(id, &count, history.data())) {
+                history.resize(std::min<size_t>(count, history.size()));
+                samples = DecodePenHistory(history);
+            }
+        }
+        if (samples.empty())
+            samples.push_back(DecodePen(info));
+    } else if (type == PT_TOUCH && api.getPointerTouchInfo) {
+        POINTER_TOUCH_INFO info{};
+        if (!api.getPointerTouchInfo(id, &info))
+            return false;
+        UINT32 count = info.pointerInfo.historyCount;
+        if (count > 1 && api.getPointerTouchInfoHistory) {
+            std::vector<POINTER_TOUCH_INFO> history(count);
+            if (api.getPointerTouchInfoHistory(id, &count, history.data())) {
+                history.resize(std::min<size_t>(count, history.size()));
+                samples = DecodeTouchHistory(history);
+            }
+        }
+        if (samples.empty())
+            samples.push_back(DecodeTouch(info));
+    } else {
+        return false;  // a mouse or touchpad: its mouse messages follow
+    }
+    try {
+        HandlePointerSamples(samples);
+    } catch (...) {
+        // What was applied stays; the message is taken all the same, so that the
+        // device is not read again as mouse input.
+    }
+    return true;
+}
+
 void Canvas::OnCreated() {
     ::RegisterTouchWindow(Hwnd(), 0);
+    // No ripples, rings or press-and-hold feedback over the ink.
+    if (const auto set = PointerApi::Get().setWindowFeedbackSetting) {
+        const BOOL off = FALSE;
+        for (FEEDBACK_TYPE feedback :
+             {FEEDBACK_TOUCH_CONTACTVISUALIZATION, FEEDBACK_PEN_BARRELVISUALIZATION,
+              FEEDBACK_PEN_TAP, FEEDBACK_PEN_DOUBLETAP, FEEDBACK_PEN_PRESSANDHOLD,
+              FEEDBACK_PEN_RIGHTTAP, FEEDBACK_TOUCH_TAP, FEEDBACK_TOUCH_DOUBLETAP,
+              FEEDBACK_TOUCH_PRESSANDHOLD, FEEDBACK_TOUCH_RIGHTTAP}) {
+            set(Hwnd(), feedback, 0, sizeof(off), &off);
+        }
+    }
     SetClickThrough(true);
 }
 

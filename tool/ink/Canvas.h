@@ -160,6 +160,9 @@ class Canvas : public LayeredWindow {
     RECT EraseAt(float px, float py);
     bool OnMouseMove(WPARAM wParam, LPARAM lParam);
     bool OnTouch(WPARAM wParam, LPARAM lParam);
+    // WM_POINTERDOWN, UPDATE and UP of a pen or a touch; false for what the
+    // default procedure is to turn into mouse input.
+    bool OnPointer(WPARAM wParam);
     // Mouse input the system made from a pen or a touch that pointer messages carry.
     bool PromotedMouseRead() const noexcept;
     void HandleTouchSamples(std::span<const PointerSample> samples);

@@ -1,5 +1,7 @@
 #include "tool/ink/PointerInput.h"
 
+#include <tpcshrd.h>
+
 #include <algorithm>
 
 namespace tpt {
@@ -103,6 +105,15 @@ std::vector<PointerSample> DecodeTouchHistory(std::span<const POINTER_TOUCH_INFO
     for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it)
         samples.push_back(DecodeTouch(*it));
     return samples;
+}
+
+uint32_t SystemGestureStatus(bool inking) noexcept {
+    if (!inking)
+        return 0;
+    return TABLET_DISABLE_PRESSANDHOLD | TABLET_DISABLE_PENTAPFEEDBACK |
+           TABLET_DISABLE_PENBARRELFEEDBACK | TABLET_DISABLE_TOUCHUIFORCEOFF |
+           TABLET_DISABLE_FLICKS | TABLET_DISABLE_SMOOTHSCROLLING |
+           TABLET_DISABLE_FLICKFALLBACKKEYS;
 }
 
 MouseOrigin MouseOriginOf(uintptr_t extraInfo) noexcept {

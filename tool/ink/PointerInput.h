@@ -50,6 +50,12 @@ PointerSample DecodeTouchInput(const TOUCHINPUT& input) noexcept;
 std::vector<PointerSample> DecodePenHistory(std::span<const POINTER_PEN_INFO> newestFirst);
 std::vector<PointerSample> DecodeTouchHistory(std::span<const POINTER_TOUCH_INFO> newestFirst);
 
+// The answer to WM_TABLET_QUERYSYSTEMGESTURESTATUS: while the pen or the eraser is
+// in use, no press-and-hold right click, no pen tap or barrel feedback, no flicks and
+// no touch feedback over the ink; with the pointer tool the system's own behaviour
+// (0) stays for the show.
+uint32_t SystemGestureStatus(bool inking) noexcept;
+
 // Which device a mouse message came from, told by GetMessageExtraInfo: the system
 // marks mouse input it made from a pen or a touch.
 enum class MouseOrigin : uint8_t { Mouse, Pen, Touch };
