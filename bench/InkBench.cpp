@@ -15,6 +15,7 @@
 #include "support/TestWindows.h"
 #include "tool/ink/Canvas.h"
 #include "tool/ink/LaserInk.h"
+#include "tool/ink/PointerInput.h"
 #include "tool/ink/Stroke.h"
 #include "tool/show/SlideShowDetection.h"
 
@@ -383,6 +384,107 @@ void BenchTwoFingers(TimedCanvas& canvas) {
     timing.Report("one message, two moves", "");
 }
 
+// A pen point through the pointer messages' entry (a decoded pen record), with the
+// pen's pressure and without (pressure 0: the speed rule), strokes of 1000 points;
+// keys "<key>-1000" and "<key>-1000-own".
+void BenchPenSamples(TimedCanvas& canvas, bool withPressure, const std::string& key) {
+    constexpr int kRepeats = 4;
+    constexpr size_t n = 1000;
+    const std::vector<POINT> path = Serpentine(n);
+    const size_t measured = kSamples / kRepeats;
+    auto sample = [&canvas, withPressure](PointerAction action, POINT at, size_t i) {
+        PointerSample s;
+        s.id = 5;
+        s.source = PointerSource::Pen;
+        s.action = action;
+        s.x = static_cast<float>(canvas.X() + at.x);
+        s.y = static_cast<float>(canvas.Y() + at.y);
+        s.pressure = withPressure ? 0.5f + 0.4f * static_cast<float>(std::sin(0.05 * i)) : 0;
+        canvas.HandlePointerSamples({&s, 1});
+    };
+    Timing timing;
+    for (int r = 0; r < kRepeats; ++r) {
+        canvas.ClearAll();
+        canvas.SetMode(InkMode::Pen);
+        canvas.Show(false);
+        DrawScribbles(canvas, 200, 11u + static_cast<unsigned>(r));
+        sample(PointerAction::Down, path[0], 0);
+        for (size_t i = 1; i < n - measured; ++i)
+            sample(PointerAction::Move, path[i], i);
+        canvas.Show(true);
+        for (size_t i = n - measured; i < n; ++i)
+            timing.Measure(canvas, [&] { sample(PointerAction::Move, path[i], i); });
+        sample(PointerAction::Up, path[n - 1], n);
+        const Stroke& drawn = canvas.Document().Strokes(canvas.ShownPage())->back().stroke;
+        if (drawn.Points().size() != n || drawn.HasPressure() != withPressure)
+            std::printf("  !! stroke has %zu points, expected %zu\n", drawn.Points().size(), n);
+    }
+    canvas.ClearAll();
+    timing.Report(
+        std::string(withPressure ? "pressure" : "speed") + " pen point, stroke of 1000 points",
+        key + "-1000");
+}
+
+void BenchPressurePoint(TimedCanvas& canvas) {
+    std::printf(
+        "Pen point through the pointer entry (one pen sample: stroke update, render of the "
+        "changed area, push), 200 other strokes on the page:\n");
+    BenchPenSamples(canvas, false, "speed-pen");
+    BenchPenSamples(canvas, true, "pressure-pen");
+}
+
+// One touch frame moving ten drawing contacts spread over the screen against one
+// moving one contact (contact areas of a finger, the palm rules on).
+void BenchTenFingers(TimedCanvas& canvas) {
+    std::printf(
+        "Touch frame (one WM_TOUCH, every contact a drawing finger with its contact area), "
+        "200 other strokes on the page:\n");
+    auto contact = [&canvas](DWORD id, DWORD flags, int px, int py) {
+        TOUCHINPUT input{};
+        input.x = (canvas.X() + px) * 100;
+        input.y = (canvas.Y() + py) * 100;
+        input.dwID = id;
+        input.dwFlags = flags;
+        input.dwMask = TOUCHINPUTMASKF_CONTACTAREA;
+        input.cxContact = 1600;
+        input.cyContact = 1800;
+        return input;
+    };
+    for (int fingers : {1, 10}) {
+        canvas.ClearAll();
+        canvas.SetMode(InkMode::Pen);
+        canvas.Show(false);
+        DrawScribbles(canvas, 200, 9u);
+        canvas.Show(true);
+        // Five columns by two rows over the screen.
+        auto origin = [](int f) { return POINT{160 + 360 * (f % 5), 200 + 480 * (f / 5)}; };
+        std::vector<TOUCHINPUT> inputs;
+        for (int f = 0; f < fingers; ++f)
+            inputs.push_back(contact(10 + f, TOUCHEVENTF_DOWN, origin(f).x, origin(f).y));
+        canvas.HandleTouchInputs(inputs);
+        Timing timing;
+        for (int i = 1; i <= kSamples; ++i) {
+            inputs.clear();
+            for (int f = 0; f < fingers; ++f) {
+                const POINT o = origin(f);
+                inputs.push_back(contact(10 + f, TOUCHEVENTF_MOVE, o.x + (i % 100) * 3,
+                                         o.y + (i / 100) * 40 + (i % 7)));
+            }
+            timing.Measure(canvas, [&] { canvas.HandleTouchInputs(inputs); });
+        }
+        inputs.clear();
+        for (int f = 0; f < fingers; ++f)
+            inputs.push_back(contact(10 + f, TOUCHEVENTF_UP, origin(f).x, origin(f).y));
+        canvas.HandleTouchInputs(inputs);
+        const size_t strokes = canvas.Document().Strokes(canvas.ShownPage())->size();
+        if (strokes != 200u + static_cast<size_t>(fingers))
+            std::printf("  !! %zu strokes, expected %d\n", strokes, 200 + fingers);
+        timing.Report("one frame, " + std::to_string(fingers) + " moving contact(s)",
+                      "fingers-" + std::to_string(fingers));
+    }
+    canvas.ClearAll();
+}
+
 void BenchEraseStep(TimedCanvas& canvas) {
     std::printf(
         "Erase step (eraser drag, every move erases: cut, layer and screen repaint of what "
@@ -661,6 +763,10 @@ void PrintRatios() {
     std::printf("ratio erase-step-1000-vs-10 %.2f\n", Ratio("erase-1000", "erase-10"));
     std::printf("ratio restored-page-first-paint-vs-repaint %.2f\n",
                 Ratio("restored-first-own", "restored-repaint-own"));
+    std::printf("ratio pressure-point-own-vs-pen %.2f\n",
+                Ratio("pressure-pen-1000-own", "speed-pen-1000-own"));
+    std::printf("ratio ten-fingers-frame-own-vs-one %.2f\n",
+                Ratio("fingers-10-own", "fingers-1-own"));
     std::fflush(stdout);
 }
 
@@ -689,6 +795,8 @@ int RunBenchmarks() {
     BenchPointerDown(canvas);
     BenchEraserHover(canvas);
     BenchTwoFingers(canvas);
+    BenchPressurePoint(canvas);
+    BenchTenFingers(canvas);
     BenchEraseStep(canvas);
     BenchDetection(canvas);
     BenchRestoredPage(canvas, document);

@@ -156,6 +156,25 @@ void Canvas::InvalidateEraser() {
     InvalidatePixels(outline, kEraserReach);
 }
 
+void Canvas::TakeDirtyArea(std::vector<RECT>& areas) noexcept {
+    if (!dirty)
+        return;
+    RECT area = dirtyRect;
+    dirty = false;
+    dirtyRect = RECT{0, 0, 0, 0};
+    for (size_t i = 0; i < areas.size();) {
+        RECT overlap;
+        if (::IntersectRect(&overlap, &areas[i], &area)) {
+            ::UnionRect(&area, &area, &areas[i]);
+            areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(i));
+            i = 0;  // the grown area may meet one passed already
+        } else {
+            ++i;
+        }
+    }
+    areas.push_back(area);
+}
+
 void Canvas::RebuildLayer() {
     layerValid = false;
     if (!layer.Resize(Width(), Height()))
@@ -852,7 +871,9 @@ void Canvas::HandleTouchSamples(std::span<const PointerSample> samples) {
     }
     // Before the presses: a contact gone missing is not part of their gesture.
     EndLostContacts();
+    std::vector<RECT> areas;
     for (const PointerSample& sample : samples) {
+        TakeDirtyArea(areas);
         const PointerKey key = TouchPointer(sample.id);
         const InkPoint p = ToCanvasPoint(sample, logical, physical);
         const float cw = sample.contactWidth * (sample.physical ? scaleX : 1.0f);
@@ -919,10 +940,11 @@ void Canvas::HandleTouchSamples(std::span<const PointerSample> samples) {
         }
     }
     EndLostContacts();
+    TakeDirtyArea(areas);
     if (tapped && mode != InkMode::None)
         UndoByTap();
     // One render for the whole message, however many contacts it carried.
-    Render();
+    RenderAreas(areas);
 }
 
 bool Canvas::OnPointer(WPARAM wParam) {

@@ -185,6 +185,9 @@ class Canvas : public LayeredWindow {
     void InvalidateInk(const InkRect& area, float marginPixels);
     void InvalidatePixels(const InkRect& area, float marginPixels);
     void InvalidateEraser();
+    // Moves the pending dirty area into areas, united with the one it overlaps: the
+    // contacts of one touch frame repaint apart, however far apart they are.
+    void TakeDirtyArea(std::vector<RECT>& areas) noexcept;
     void PaintEraser(Gdiplus::Graphics& graphics) const;
 
     // The layer: rebuilt whole, redrawn over an area, extended by finished strokes.
