@@ -23,6 +23,14 @@ enum PenKind : int32_t {
     PenKindLine = 3
 };
 
+// The board's ground and pattern ("color" and "pattern" of "board").
+enum BoardColor : int32_t { BoardColorWhite = 0, BoardColorBlack = 1, BoardColorGreen = 2 };
+enum BoardPattern : int32_t {
+    BoardPatternPlain = 0,
+    BoardPatternSquared = 1,
+    BoardPatternRuled = 2
+};
+
 struct Settings {
     uint32_t penColor = kDefaultPenColor;
     uint32_t themeColor = kDefaultThemeColor;
@@ -33,7 +41,17 @@ struct Settings {
     int32_t penKind = PenKindPen;
     // Each presentation's ink is kept across shows ("keepInk" of "pen"; 0 keeps nothing).
     bool keepInk = true;
+    int32_t boardColor = BoardColorWhite;
+    int32_t boardPattern = BoardPatternPlain;
 };
+
+// The words config.ini writes for them: "white", "black", "green"; "plain",
+// "squared", "ruled".
+const wchar_t* BoardColorName(int32_t color) noexcept;
+const wchar_t* BoardPatternName(int32_t pattern) noexcept;
+// The value of a word (case ignored); fallback for anything else.
+int32_t BoardColorFromName(const std::wstring& name, int32_t fallback) noexcept;
+int32_t BoardPatternFromName(const std::wstring& name, int32_t fallback) noexcept;
 
 // %APPDATA%\TamberPptTool (".\TamberPptTool" when APPDATA is unset or empty); the last
 // level is created on every call.
@@ -58,7 +76,9 @@ enum class SettingsKeys : uint32_t {
     SaveInk = 16,
     PenKind = 32,
     KeepInk = 64,
-    All = 127,
+    BoardColor = 128,
+    BoardPattern = 256,
+    All = 511,
 };
 constexpr SettingsKeys operator|(SettingsKeys a, SettingsKeys b) noexcept {
     return static_cast<SettingsKeys>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
