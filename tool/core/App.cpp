@@ -56,6 +56,7 @@ bool App::Start(bool force) {
 
     // Pictures of the annotated slides are made and written on a thread of their own.
     annotations.SetEnabled(settings.saveInk);
+    annotations.SetBoardLook(BoardLookOf(settings));
     annotationWriter.onWriteFailed = [target = controlWindow.get()] {
         ::PostMessageW(target, WM_ANNOTATION_WRITE_FAILED, 0, 0);
     };
@@ -342,6 +343,7 @@ void App::OpenSettings() {
     settingsOpen = false;
     overlays.Refresh(session.Target());
     board.Refresh();
+    annotations.SetBoardLook(BoardLookOf(settings));
     if (result.themeChanged) {
         UniqueIcon icon(MakeTrayIcon(32));
         tray.SetIcon(icon.get());
