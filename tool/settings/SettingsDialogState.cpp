@@ -22,7 +22,9 @@ SettingsDialogState::SettingsDialogState(Settings& settings, bool autostartRegis
       themeAtOpening(settings.themeColor),
       autostartAtOpening(autostartRegistered),
       currentTheme(settings.themeColor),
-      autostartBox(autostartRegistered) {}
+      autostartBox(autostartRegistered),
+      boardColor(settings.boardColor),
+      boardPattern(settings.boardPattern) {}
 
 void SettingsDialogState::MouseMove(int x, int y) noexcept {
     const SettingsItem item = HitTestItem(x, y);
@@ -74,6 +76,14 @@ void SettingsDialogState::ActivateItem(SettingsItem item) noexcept {
         PickTheme(ThemePresets[item - ItemPreset].color);
         return;
     }
+    if (IsBoardColorItem(item) || IsBoardPatternItem(item)) {
+        if (IsBoardColorItem(item))
+            boardColor = item - ItemBoardColor;
+        else
+            boardPattern = item - ItemBoardPattern;
+        InvalidateAll();
+        return;
+    }
     switch (item) {
         case ItemCustomColor: {
             const auto& choose = CurrentSettingsDialogServices().chooseColor;
@@ -116,7 +126,10 @@ void SettingsDialogState::SaveAndClose() noexcept {
                 warn(hwnd);
         }
     }
-    SaveSettings(settings, SettingsKeys::Theme);
+    settings.boardColor = boardColor;
+    settings.boardPattern = boardPattern;
+    SaveSettings(settings,
+                 SettingsKeys::Theme | SettingsKeys::BoardColor | SettingsKeys::BoardPattern);
     themeChanged = currentTheme != themeAtOpening;
     if (hwnd)
         ::DestroyWindow(hwnd);

@@ -44,6 +44,9 @@ struct SettingsDialogState {
     bool autostartAtOpening;
     uint32_t currentTheme;
     bool autostartBox;
+    // The board's look as picked; saved with 保存.
+    int32_t boardColor;
+    int32_t boardPattern;
     bool themeChanged = false;
     bool autostartChanged = false;
     SettingsItem hotItem = ItemNone;

@@ -14,7 +14,10 @@ inline constexpr SettingsItem ItemSave = 2;
 inline constexpr SettingsItem ItemCancel = 3;
 inline constexpr SettingsItem ItemAutostart = 4;
 inline constexpr SettingsItem ItemCustomColor = 5;
-inline constexpr SettingsItem ItemPreset = 100;  // + preset index
+inline constexpr SettingsItem ItemPreset = 100;        // + preset index
+inline constexpr SettingsItem ItemBoardColor = 200;    // + BoardColor
+inline constexpr SettingsItem ItemBoardPattern = 210;  // + BoardPattern
+inline constexpr int kBoardChoiceCount = 3;
 
 inline constexpr int kSettingsWidth = 540;
 inline constexpr int kSettingsHeight = 420;
@@ -26,6 +29,14 @@ inline constexpr RECT kSaveRect{410, 354, 506, 392};
 inline constexpr RECT kCancelRect{302, 354, 398, 392};
 inline constexpr RECT kAutostartRect{16, 222, 524, 292};
 inline constexpr RECT kCheckBoxRect{34, 236, 54, 256};
+// The board's card: its ground colours, then its patterns, as chips in one row.
+inline constexpr RECT kBoardCardRect{16, 304, 524, 344};
+
+// The chip of the board's colour or pattern i (0..kBoardChoiceCount-1).
+RECT BoardColorRect(int index) noexcept;
+RECT BoardPatternRect(int index) noexcept;
+bool IsBoardColorItem(SettingsItem item) noexcept;
+bool IsBoardPatternItem(SettingsItem item) noexcept;
 
 // Tile i (0..kThemePresetCount; the last one is the custom colour) as drawn: 40 x 40.
 RECT TileRect(int index) noexcept;
