@@ -170,6 +170,15 @@ TEST_F(AppBoard, PagesTurnOnTheBoardAndItGoesBackToTheSlideItLeft) {
     ExpectSlide(3);
 }
 
+TEST_F(AppBoard, PagesPutBackFromTheKeptInkAreTheBoardsPages) {
+    app.Ink().AddStrokes(BoardPage(3), {Stroke({{10, 10}, {40, 40}}, 0xFFFF0000, 4, true, true)});
+    app.OnToolbarCommand(ToolbarCommand::Board);
+    ExpectBoardPage(1, 3);
+    app.Ink().AddStrokes(BoardPage(5), {Stroke({{10, 10}, {40, 40}}, 0xFFFF0000, 4, true, true)});
+    board.Refresh();
+    ExpectBoardPage(1, 5);
+}
+
 TEST_F(AppBoard, ASlideTurnedUnderneathLeavesTheBoardUpAndIsReadWhenItGoes) {
     app.OnToolbarCommand(ToolbarCommand::Board);
     session.OnPositionReport(Report(5, 12));

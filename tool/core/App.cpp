@@ -304,8 +304,10 @@ ShowPlace App::Place() const {
 void App::OnRestoreAction(RestoreAction action) {
     switch (action) {
         case RestoreAction::Restore:
-            if (!keeping.Restore().empty())
+            if (!keeping.Restore().empty()) {
                 overlays.canvas.InkChanged();
+                board.Refresh();  // the board's kept pages count on its bars
+            }
             break;
         case RestoreAction::GoBack:
             session.GoToPosition(keeping.TakeGoBack());

@@ -31,11 +31,7 @@ void BoardSession::Open() {
     if (up || !overlays.Visible())
         return;
     up = true;
-    // Pages put back from the kept ink are the board's too.
-    for (PageKey key : ink.InkedPages()) {
-        if (key.kind == PageKind::Board)
-            pages.Cover(key.value);
-    }
+    CoverInkedPages();
     session.HoldCanvas(true);
     overlays.ShowBoard(BoardLookOf(settings));
     overlays.toolbar.SetBoardLit(true);
@@ -73,8 +69,19 @@ void BoardSession::OnPageCommand(PageBarCommand command) {
 }
 
 void BoardSession::Refresh() {
-    if (up)
-        overlays.ShowBoard(BoardLookOf(settings));
+    if (!up)
+        return;
+    overlays.ShowBoard(BoardLookOf(settings));
+    CoverInkedPages();
+    ShowPage();
+}
+
+void BoardSession::CoverInkedPages() {
+    // Pages put back from the kept ink are the board's too.
+    for (PageKey key : ink.InkedPages()) {
+        if (key.kind == PageKind::Board)
+            pages.Cover(key.value);
+    }
 }
 
 void BoardSession::ShowPage() {

@@ -67,13 +67,14 @@ class BoardSession {
         Close();
         pages.Reset();
     }
-    // The look in the settings may have changed.
+    // The look in the settings may have changed, or kept pages were put back.
     void Refresh();
 
     const BoardPages& Pages() const noexcept { return pages; }
 
   private:
     void ShowPage();
+    void CoverInkedPages();
 
     OverlaySet& overlays;
     ShowSession& session;
