@@ -18,3 +18,5 @@ tpt_wine_up
 wine "$BUILD/bench/ink_bench.exe" | tr -d '\r'
 # The kept-ink files: save and load of a 100-page presentation through the store's thread.
 wine "$BUILD/bench/inkstore_bench.exe" | tr -d '\r'
+# A page turn on the board against a page turn of the show.
+wine "$BUILD/bench/board_bench.exe" | tr -d '\r'

@@ -18,7 +18,7 @@ function(tpt_add_tool_build suffix url)
   list(REMOVE_ITEM core_sources ${CMAKE_SOURCE_DIR}/tool/core/Main.cpp)
   add_library(tpt_core${suffix} STATIC ${core_sources})
   target_link_libraries(tpt_core${suffix} PUBLIC
-    tpt_show tpt_overlay tpt_annotations tpt_inkstore tpt_ink tpt_icon tpt_settings tpt_update${suffix} tpt_common)
+    tpt_show tpt_overlay tpt_annotations tpt_board tpt_inkstore tpt_ink tpt_icon tpt_settings tpt_update${suffix} tpt_common)
 
   add_executable(TamberPptTool${suffix} WIN32 ${CMAKE_SOURCE_DIR}/tool/core/Main.cpp ${TPT_APP_ICON_RC})
   target_link_libraries(TamberPptTool${suffix} PRIVATE tpt_core${suffix})

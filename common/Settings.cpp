@@ -129,6 +129,44 @@ void LoadSettings(Settings& settings) {
     settings.keepInk = ReadOnUnlessZero(file, L"pen", L"keepInk");
     // Only 0 switches the palm eraser off.
     settings.palmEraser = ReadOnUnlessZero(file, L"pen", L"palmEraser");
+
+    settings.boardColor =
+        BoardColorFromName(ReadString(file, L"board", L"color", kValueBufferSize), BoardColorWhite);
+    settings.boardPattern = BoardPatternFromName(
+        ReadString(file, L"board", L"pattern", kValueBufferSize), BoardPatternPlain);
+}
+
+namespace {
+
+constexpr const wchar_t* kBoardColorNames[] = {L"white", L"black", L"green"};
+constexpr const wchar_t* kBoardPatternNames[] = {L"plain", L"squared", L"ruled"};
+
+template <size_t N>
+int32_t IndexOfName(const wchar_t* const (&names)[N], const std::wstring& name,
+                    int32_t fallback) noexcept {
+    for (size_t i = 0; i < N; ++i) {
+        if (::_wcsicmp(names[i], name.c_str()) == 0)
+            return static_cast<int32_t>(i);
+    }
+    return fallback;
+}
+
+}  // namespace
+
+const wchar_t* BoardColorName(int32_t color) noexcept {
+    return color >= 0 && color < 3 ? kBoardColorNames[color] : kBoardColorNames[0];
+}
+
+const wchar_t* BoardPatternName(int32_t pattern) noexcept {
+    return pattern >= 0 && pattern < 3 ? kBoardPatternNames[pattern] : kBoardPatternNames[0];
+}
+
+int32_t BoardColorFromName(const std::wstring& name, int32_t fallback) noexcept {
+    return IndexOfName(kBoardColorNames, name, fallback);
+}
+
+int32_t BoardPatternFromName(const std::wstring& name, int32_t fallback) noexcept {
+    return IndexOfName(kBoardPatternNames, name, fallback);
 }
 
 void ApplyFirstRunAutostart() {
@@ -159,6 +197,10 @@ void SaveSettings(const Settings& settings, SettingsKeys keys) {
         WriteString(file, L"pen", L"keepInk", settings.keepInk ? L"1" : L"0");
     if (Includes(keys, SettingsKeys::PalmEraser))
         WriteString(file, L"pen", L"palmEraser", settings.palmEraser ? L"1" : L"0");
+    if (Includes(keys, SettingsKeys::BoardColor))
+        WriteString(file, L"board", L"color", BoardColorName(settings.boardColor));
+    if (Includes(keys, SettingsKeys::BoardPattern))
+        WriteString(file, L"board", L"pattern", BoardPatternName(settings.boardPattern));
 }
 
 bool SetAutostartAndRecord(bool on) {

@@ -23,6 +23,14 @@ enum PenKind : int32_t {
     PenKindLine = 3
 };
 
+// The board's ground and pattern ("color" and "pattern" of "board").
+enum BoardColor : int32_t { BoardColorWhite = 0, BoardColorBlack = 1, BoardColorGreen = 2 };
+enum BoardPattern : int32_t {
+    BoardPatternPlain = 0,
+    BoardPatternSquared = 1,
+    BoardPatternRuled = 2
+};
+
 struct Settings {
     uint32_t penColor = kDefaultPenColor;
     uint32_t themeColor = kDefaultThemeColor;
@@ -35,7 +43,17 @@ struct Settings {
     bool keepInk = true;
     // In pen mode a palm on the panel erases ("palmEraser" of "pen"; 0 is off).
     bool palmEraser = true;
+    int32_t boardColor = BoardColorWhite;
+    int32_t boardPattern = BoardPatternPlain;
 };
+
+// The words config.ini writes for them: "white", "black", "green"; "plain",
+// "squared", "ruled".
+const wchar_t* BoardColorName(int32_t color) noexcept;
+const wchar_t* BoardPatternName(int32_t pattern) noexcept;
+// The value of a word (case ignored); fallback for anything else.
+int32_t BoardColorFromName(const std::wstring& name, int32_t fallback) noexcept;
+int32_t BoardPatternFromName(const std::wstring& name, int32_t fallback) noexcept;
 
 // %APPDATA%\TamberPptTool (".\TamberPptTool" when APPDATA is unset or empty); the last
 // level is created on every call.
@@ -61,7 +79,9 @@ enum class SettingsKeys : uint32_t {
     PenKind = 32,
     KeepInk = 64,
     PalmEraser = 128,
-    All = 255,
+    BoardColor = 256,
+    BoardPattern = 512,
+    All = 1023,
 };
 constexpr SettingsKeys operator|(SettingsKeys a, SettingsKeys b) noexcept {
     return static_cast<SettingsKeys>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));

@@ -76,6 +76,30 @@ TEST(AnnotatedPicture, ASlideOfAnotherSizeIsStretched) {
     EXPECT_EQ(At(out, 2, 1), kInk);
 }
 
+TEST(AnnotatedPicture, ABoardPageIsItsGroundUnderTheInk) {
+    struct Case {
+        int32_t color;
+        uint32_t ground;
+    } cases[] = {{BoardColorWhite, 0xFFFFFFFF},
+                 {BoardColorBlack, BoardGroundColor(BoardColorBlack)},
+                 {BoardColorGreen, BoardGroundColor(BoardColorGreen)}};
+    for (const Case& c : cases) {
+        const Pixels ground = BoardGroundPixels(BoardLook{c.color, BoardPatternPlain}, 8, 4);
+        ASSERT_EQ(ground.width, 8);
+        ASSERT_EQ(ground.height, 4);
+        const Pixels out = ComposeAnnotatedSlide(&ground, SampleInk());
+        EXPECT_EQ(At(out, 0, 0), c.ground) << c.color;
+        EXPECT_EQ(At(out, 7, 3), c.ground) << c.color;
+        EXPECT_EQ(At(out, 2, 1), kInk) << c.color;
+    }
+    // Ruled: the lines lie on the ground, the rest is the ground.
+    const Pixels ruled = BoardGroundPixels(BoardLook{BoardColorWhite, BoardPatternRuled}, 40, 360);
+    const int line = static_cast<int>(PatternLines(BoardPatternRuled, 40, 360).rows.front());
+    EXPECT_NE(At(ruled, 20, line), 0xFFFFFFFFu);
+    EXPECT_EQ(At(ruled, 20, line + 8), 0xFFFFFFFFu);
+    EXPECT_TRUE(BoardGroundPixels(BoardLook{}, 0, 10).Empty());
+}
+
 TEST(AnnotatedPicture, PngRoundTrip) {
     const Pixels out = ComposeAnnotatedSlide(nullptr, SampleInk());
     const std::vector<uint8_t> png = EncodePng(out);

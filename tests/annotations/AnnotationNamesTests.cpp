@@ -60,5 +60,10 @@ TEST(AnnotationNames, PageFileName) {
     EXPECT_EQ(PageFileName(105), L"第 105 页.png");
 }
 
+TEST(AnnotationNames, BoardFileName) {
+    EXPECT_EQ(BoardFileName(1), L"白板 1.png");
+    EXPECT_EQ(BoardFileName(23), L"白板 23.png");
+}
+
 }  // namespace
 }  // namespace tpt

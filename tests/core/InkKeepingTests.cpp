@@ -25,7 +25,10 @@ Stroke Row(float y) {
 KeptPage Page(SlideBinding binding, int key, float y) {
     StrokeList list;
     list.push_back({1, Row(y)});
-    return ToKeptPage(binding == SlideBinding::SlideId ? SlidePage(key) : PositionPage(key), list);
+    const PageKey page = binding == SlideBinding::SlideId ? SlidePage(key)
+                         : binding == SlideBinding::Board ? BoardPage(key)
+                                                          : PositionPage(key);
+    return ToKeptPage(page, list);
 }
 
 PresentationFacts Deck(std::vector<int32_t> ids) {
@@ -119,6 +122,32 @@ TEST_F(InkKeepingTest, OffersThePagesWhoseSlidesAreInTheShowAndWhereTheLastShowE
     for (const KeptPage& page : saved->pages)
         goneKept = goneKept || (page.binding == SlideBinding::SlideId && page.key == 700);
     EXPECT_TRUE(goneKept);
+}
+
+// The board's pages are kept with the slides' and come back onto the board;
+// what was drawn on the program's own black screen is not kept.
+TEST_F(InkKeepingTest, TheBoardsPagesAreKeptAndTheProgramsScreensAreNot) {
+    ASSERT_NO_FATAL_FAILURE(StartShow(Deck({256, 257}), 1));
+    ink.BeginStroke(SlidePage(256), Row(100));
+    ink.BeginStroke(BoardPage(1), Row(200));
+    ink.BeginStroke(BoardPage(3), Row(300));
+    ink.BeginStroke(ScreenPage(ShowScreen::Black), Row(400));
+    keeping.ShowEnded(ShowPlace{1, 256}, 2000);
+    std::optional<KeptInk> saved = Saved();
+    ASSERT_TRUE(saved);
+    std::vector<PageKey> keys;
+    for (const KeptPage& page : saved->pages)
+        keys.push_back(KeyOf(page));
+    EXPECT_EQ(keys, (std::vector<PageKey>{SlidePage(256), BoardPage(1), BoardPage(3)}));
+
+    // The next show of the presentation is offered all three and puts each back.
+    ink.ClearAll();
+    ASSERT_NO_FATAL_FAILURE(StartShow(Deck({256, 257}), 2));
+    EXPECT_EQ(keeping.Offer(), (RestoreChoices{3, 0}));
+    const std::vector<PageKey> restored = keeping.Restore();
+    EXPECT_EQ(restored, (std::vector<PageKey>{SlidePage(256), BoardPage(1), BoardPage(3)}));
+    ASSERT_NE(ink.Strokes(BoardPage(3)), nullptr);
+    EXPECT_EQ(ink.Strokes(BoardPage(3))->at(0).stroke.Points()[0].y, 300);
 }
 
 TEST_F(InkKeepingTest, InkNotTakenBackStaysUnderWhatIsDrawnOnItsSlide) {

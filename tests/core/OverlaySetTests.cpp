@@ -116,7 +116,7 @@ TEST_F(OverlaySetInkActions, StandBesideTheToolbarWhileThePenOrEraserIsTheTool) 
 
     // The tool bar and the page bars keep the places they have without it.
     const BarPlacement places =
-        PlaceBars(RECT{0, 0, 1920, 1080}, Size{221, 59}, Size{224, 59}, Size{224, 59});
+        PlaceBars(RECT{0, 0, 1920, 1080}, Size{274, 59}, Size{224, 59}, Size{224, 59});
     for (InkMode tool : {InkMode::Pen, InkMode::Eraser}) {
         overlays.SetTool(tool);
         ASSERT_TRUE(overlays.inkActions.IsVisible()) << static_cast<int>(tool);

@@ -377,7 +377,7 @@ TEST_F(OverlayE2E, ShowAt96DpiGetsCanvasAndBarsAlongItsBottomWithoutLosingTheKey
     Print("show on the primary monitor", 96, e);
     // The figures of the layout rules themselves, not only the library's.
     EXPECT_EQ(e.unit, 59);
-    EXPECT_TRUE(Same(e.toolbar, RECT{849, 998, 1070, 1057})) << Text(e.toolbar);
+    EXPECT_TRUE(Same(e.toolbar, RECT{823, 998, 1097, 1057})) << Text(e.toolbar);
     EXPECT_TRUE(Same(e.leftBar, RECT{23, 998, 247, 1057})) << Text(e.leftBar);
     EXPECT_TRUE(Same(e.rightBar, RECT{1673, 998, 1897, 1057})) << Text(e.rightBar);
     ExpectOverlaysPlaced(*tool, e, show->Window());

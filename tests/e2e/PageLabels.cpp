@@ -31,6 +31,11 @@ const PageBar& ReferencePageBar::Drawn(int page, int count) {
     return bar_;
 }
 
+const PageBar& ReferencePageBar::DrawnBoard(int page, int count) {
+    bar_.SetBoardPage(page, count);
+    return bar_;
+}
+
 int BarDifference(HWND barWindow, const PageBar& reference, const RECT* part) {
     const RECT bar = WindowRectOf(barWindow);
     if (bar.right - bar.left != reference.Width() || bar.bottom - bar.top != reference.Height())
@@ -64,6 +69,24 @@ int LabelDifference(HWND barWindow, const PageBar& reference) {
     if (label == reference.buttons.end())
         return -1;
     return BarDifference(barWindow, reference, &label->rect);
+}
+
+namespace {
+
+bool LabelsMatch(const std::vector<HWND>& pageBars, const PageBar& drawn) {
+    for (HWND bar : pageBars) {
+        const int d = LabelDifference(bar, drawn);
+        if (d < 0 || d > kLabelTolerance)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool BoardLabelsRead(const std::vector<HWND>& pageBars, ReferencePageBar& reference, int page,
+                     int count) {
+    return LabelsMatch(pageBars, reference.DrawnBoard(page, count));
 }
 
 bool LabelsRead(const std::vector<HWND>& pageBars, ReferencePageBar& reference, int page,

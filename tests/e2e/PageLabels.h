@@ -17,6 +17,8 @@ class ReferencePageBar {
     ReferencePageBar(int monitorHeight, int dpi);
     bool ok() const { return ok_ && bar_.HasSurface(); }
     const PageBar& Drawn(int page, int count);
+    // The label of a board page: "白板 page/count".
+    const PageBar& DrawnBoard(int page, int count);
 
   private:
     PageBar bar_;
@@ -37,5 +39,8 @@ int LabelDifference(HWND barWindow, const PageBar& reference);
 // Every bar's label reads the page and count (within kLabelTolerance).
 bool LabelsRead(const std::vector<HWND>& pageBars, ReferencePageBar& reference, int page,
                 int count);
+// Every bar's label reads the board's page and count.
+bool BoardLabelsRead(const std::vector<HWND>& pageBars, ReferencePageBar& reference, int page,
+                     int count);
 
 }  // namespace tpt::test

@@ -242,7 +242,7 @@ TEST(KeptInkLoading, NoFileIsNothingAndNoLine) {
 TEST(KeptInkLoading, ADamagedFileIsSetAsideAndSaidOnce) {
     const std::vector<uint8_t> good = EncodeKeptInk(test::SampleInk());
     std::vector<uint8_t> version2 = good;
-    version2[8] = 2;
+    version2[8] = 3;  // a later program's file
     version2.back() ^= 0x5A;
     std::vector<uint8_t> hugeCount = good;
     const size_t pageCount = 20 + 4 + 2 * test::SampleInk().fullName.size() + 4 +

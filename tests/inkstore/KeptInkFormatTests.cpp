@@ -80,6 +80,30 @@ TEST(KeptInkFormat, ADocumentComesBackEqual) {
     EXPECT_TRUE(*emptyBack == empty);
 }
 
+// The board's pages came with version 2; the files of version 1 read as before.
+TEST(KeptInkFormat, BoardPagesAndFilesOfTheFirstVersion) {
+    KeptInk ink = test::SampleInk(3, 2, 4);
+    ink.pages[2].binding = SlideBinding::Board;
+    ink.pages[2].key = ink.pages[1].key;  // a board page beside the slide of the same number
+    ink.pages[1].binding = SlideBinding::Position;
+    std::wstring why;
+    const std::vector<uint8_t> bytes = EncodeKeptInk(ink, &why);
+    ASSERT_FALSE(bytes.empty()) << test::Narrow(why);
+    const std::optional<KeptInk> back = DecodeKeptInk(bytes, &why);
+    ASSERT_TRUE(back) << test::Narrow(why);
+    EXPECT_TRUE(*back == ink);
+
+    // A file the first version wrote: the same bytes with version 1 and no board page.
+    KeptInk old = test::SampleInk(3, 2, 4);
+    std::vector<uint8_t> first = EncodeKeptInk(old);
+    ASSERT_FALSE(first.empty());
+    PutU32(first, 8, 1);
+    Reseal(first);
+    const std::optional<KeptInk> oldBack = DecodeKeptInk(first, &why);
+    ASSERT_TRUE(oldBack) << test::Narrow(why);
+    EXPECT_TRUE(*oldBack == old);
+}
+
 TEST(KeptInkFormat, TheBytesAreLaidOutAsDocumented) {
     KeptInk ink;
     ink.fullName = L"C:\\a.pptx";
@@ -100,7 +124,7 @@ TEST(KeptInkFormat, TheBytesAreLaidOutAsDocumented) {
     const std::vector<uint8_t> b = EncodeKeptInk(ink);
     const std::string magic(b.begin(), b.begin() + 8);
     EXPECT_EQ(magic, std::string("TPTINK\r\n"));
-    EXPECT_EQ(ReadU32(b, 8), 1u) << "format version";
+    EXPECT_EQ(ReadU32(b, 8), 2u) << "format version";
     const size_t payload = 4 + 2 * 9 + 4 + 2 * 3 + 4 + 4 + 4 + 4 + 8 + 4 + (1 + 4 + 4) +
                            (4 + 4 + 1 + 1 + 4 + 4 + 2 * 8 + 2 * 4);
     EXPECT_EQ(ReadU64(b, 12), payload);
@@ -175,12 +199,19 @@ const std::vector<Damage>& Damages() {
         {"a byte too many", [](auto& b, auto&) { b.push_back(0); }, L"payload of"},
         {"wrong magic", [](auto& b, auto&) { b[0] = 'X'; }, L"TPTINK"},
         {"text-mode copy", [](auto& b, auto&) { b.erase(b.begin() + 6); }, L"TPTINK"},
-        {"version 2",
+        {"version 3",
          [](auto& b, auto&) {
-             PutU32(b, 8, 2);
+             PutU32(b, 8, 3);
              Reseal(b);
          },
-         L"format version 2"},
+         L"format version 3"},
+        {"a board page in a version 1 file",
+         [](auto& b, const Offsets& at) {
+             PutU32(b, 8, 1);
+             b[at.firstPage] = 3;
+             Reseal(b);
+         },
+         L"binding is 3, not 1 or 2"},
         {"version 0",
          [](auto& b, auto&) {
              PutU32(b, 8, 0);
@@ -232,10 +263,10 @@ const std::vector<Damage>& Damages() {
          L"not finite"},
         {"unknown binding",
          [](auto& b, const Offsets& at) {
-             b[at.firstPage] = 3;
+             b[at.firstPage] = 4;
              Reseal(b);
          },
-         L"binding is 3"},
+         L"binding is 4"},
         {"unknown flags",
          [](auto& b, const Offsets& at) {
              b[at.firstStroke + 8] |= 0x80;
@@ -317,8 +348,8 @@ TEST(KeptInkFormat, ADocumentThatWouldNotReadIsNotWritten) {
          [](KeptInk& k) { k.pages[2].strokes[0].pressures.pop_back(); }, L"pressures for"},
         {"pressure above 1", [](KeptInk& k) { k.pages[2].strokes[0].pressures[1] = 1.5f; },
          L"0..1"},
-        {"unknown binding", [](KeptInk& k) { k.pages[1].binding = static_cast<SlideBinding>(3); },
-         L"binding is 3"},
+        {"unknown binding", [](KeptInk& k) { k.pages[1].binding = static_cast<SlideBinding>(4); },
+         L"binding is 4"},
         {"unknown profile", [](KeptInk& k) { k.pages[0].strokes[0].profile = 2; }, L"profile is 2"},
         {"negative width", [](KeptInk& k) { k.pages[0].strokes[0].width = -1; }, L"width"},
         {"two pages on one slide", [](KeptInk& k) { k.pages[2].key = k.pages[1].key; },

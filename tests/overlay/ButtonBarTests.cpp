@@ -31,6 +31,8 @@ const char* Name(ToolbarCommand c) {
             return "pen";
         case ToolbarCommand::Eraser:
             return "eraser";
+        case ToolbarCommand::Board:
+            return "board";
         case ToolbarCommand::EndShow:
             return "end";
     }
@@ -119,13 +121,13 @@ TEST_F(ToolbarTest, ClickReportsTheIdOnce) {
     Send(bar, WM_LBUTTONUP, pen);
     EXPECT_EQ(clicks, Clicks{"pen"});
 
-    for (int id = 1; id <= 4; ++id) {
+    for (int id = 1; id <= 5; ++id) {
         POINT p = Centre(bar.buttons[id - 1].rect);
         Send(bar, WM_MOUSEMOVE, p);
         Send(bar, WM_LBUTTONDOWN, p);
         Send(bar, WM_LBUTTONUP, p);
     }
-    EXPECT_EQ(clicks, (Clicks{"pen", "pointer", "pen", "eraser", "end"}));
+    EXPECT_EQ(clicks, (Clicks{"pen", "pointer", "pen", "eraser", "board", "end"}));
 }
 
 TEST_F(ToolbarTest, PressDraggedOffAndReleasedElsewhereReportsNothing) {

@@ -56,16 +56,17 @@ TEST(HitTest, RectanglesAreHalfOpenAndFirstButtonWins) {
 
 TEST(ToolbarLayout, UnitFiftyNine) {
     ToolbarLayout layout = ComputeToolbarLayout(59);
-    EXPECT_EQ(layout.width, 221);
+    EXPECT_EQ(layout.width, 274);
     EXPECT_EQ(layout.height, 59);
     EXPECT_EQ(layout.cornerRadius, 17);
     const RECT expected[] = {
-        {4, 5, 53, 54}, {57, 5, 106, 54}, {110, 5, 159, 54}, {168, 5, 217, 54}};
-    const Glyph glyphs[] = {GlyphPointer, GlyphPen, GlyphEraser, GlyphExit};
+        {4, 5, 53, 54}, {57, 5, 106, 54}, {110, 5, 159, 54}, {163, 5, 212, 54}, {221, 5, 270, 54}};
+    const Glyph glyphs[] = {GlyphPointer, GlyphPen, GlyphEraser, GlyphBoard, GlyphExit};
     const ToolbarCommand commands[] = {ToolbarCommand::Pointer, ToolbarCommand::Pen,
-                                       ToolbarCommand::Eraser, ToolbarCommand::EndShow};
-    ASSERT_EQ(layout.buttons.size(), 4u);
-    for (size_t i = 0; i < 4; ++i) {
+                                       ToolbarCommand::Eraser, ToolbarCommand::Board,
+                                       ToolbarCommand::EndShow};
+    ASSERT_EQ(layout.buttons.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
         const Button& b = layout.buttons[i];
         EXPECT_EQ(b.rect, expected[i]) << i;
         EXPECT_NE(b.id, 0);
@@ -82,12 +83,13 @@ TEST(ToolbarLayout, UnitFiftyNine) {
 TEST(ToolbarLayout, SmallUnitKeepsMinimumGapAndRadius) {
     // u = 20: pad 1, gap 3 (minimum), b 16, top 2, exit 2 apart, radius 6 (minimum).
     ToolbarLayout layout = ComputeToolbarLayout(20);
-    ASSERT_EQ(layout.buttons.size(), 4u);
+    ASSERT_EQ(layout.buttons.size(), 5u);
     EXPECT_EQ(layout.buttons[0].rect, (RECT{1, 2, 17, 18}));
     EXPECT_EQ(layout.buttons[1].rect, (RECT{20, 2, 36, 18}));
     EXPECT_EQ(layout.buttons[2].rect, (RECT{39, 2, 55, 18}));
-    EXPECT_EQ(layout.buttons[3].rect, (RECT{60, 2, 76, 18}));
-    EXPECT_EQ(layout.width, 77);
+    EXPECT_EQ(layout.buttons[3].rect, (RECT{58, 2, 74, 18}));
+    EXPECT_EQ(layout.buttons[4].rect, (RECT{79, 2, 95, 18}));
+    EXPECT_EQ(layout.width, 96);
     EXPECT_EQ(layout.height, 20);
     EXPECT_EQ(layout.cornerRadius, 6);
 }
@@ -95,25 +97,32 @@ TEST(ToolbarLayout, SmallUnitKeepsMinimumGapAndRadius) {
 TEST(Toolbar, ModeLightsExactlyItsButton) {
     Toolbar toolbar;  // no window: layout and flags still apply
     toolbar.Layout(1080, 96);
-    EXPECT_EQ(toolbar.Width(), 221);
+    EXPECT_EQ(toolbar.Width(), 274);
     EXPECT_EQ(toolbar.Height(), 59);
     EXPECT_EQ(toolbar.cornerRadius, 17);
     EXPECT_EQ(toolbar.PenAnchor(), (RECT{57, 5, 106, 54}));
     EXPECT_EQ(toolbar.EraserAnchor(), (RECT{110, 5, 159, 54}));
     struct Case {
         ToolbarCommand tool;
-        bool lit[4];
+        bool board;
+        bool lit[5];
     } cases[] = {
-        {ToolbarCommand::Pointer, {true, false, false, false}},
-        {ToolbarCommand::Pen, {false, true, false, false}},
-        {ToolbarCommand::Eraser, {false, false, true, false}},
+        {ToolbarCommand::Pointer, false, {true, false, false, false, false}},
+        {ToolbarCommand::Pen, false, {false, true, false, false, false}},
+        {ToolbarCommand::Eraser, false, {false, false, true, false, false}},
+        // The board's button is lit beside the tool, never instead of it.
+        {ToolbarCommand::Pen, true, {false, true, false, true, false}},
+        {ToolbarCommand::Board, true, {false, true, false, true, false}},
+        {ToolbarCommand::Pointer, false, {true, false, false, false, false}},
     };
     for (const Case& c : cases) {
         toolbar.SetSelectedTool(c.tool);
-        EXPECT_EQ(toolbar.SelectedTool(), c.tool);
-        for (int i = 0; i < 4; ++i)
+        toolbar.SetBoardLit(c.board);
+        EXPECT_EQ(toolbar.BoardLit(), c.board);
+        for (int i = 0; i < 5; ++i)
             EXPECT_EQ(toolbar.buttons[i].selected, c.lit[i]) << i;
     }
+    toolbar.SetSelectedTool(ToolbarCommand::Eraser);
     // A new layout keeps the mode.
     toolbar.Layout(2160, 96);
     EXPECT_EQ(toolbar.Height(), 74);
@@ -163,6 +172,20 @@ TEST(PageBar, LabelText) {
     EXPECT_EQ(bar.Page(), 1234);
     EXPECT_EQ(bar.Count(), 5678);
     EXPECT_EQ(bar.Width(), 224);
+}
+
+TEST(PageBar, BoardLabelUntilTheNextSlidePage) {
+    PageBar bar;
+    bar.SetPage(3, 12);
+    bar.SetBoardPage(1, 1);
+    EXPECT_TRUE(bar.ShowsBoard());
+    EXPECT_EQ(bar.PageLabelText(), L"白板 1/1");
+    bar.SetBoardPage(2, 3);
+    EXPECT_EQ(bar.PageLabelText(), L"白板 2/3");
+    EXPECT_EQ(BoardLabelText(12, 12), L"白板 12/12");
+    bar.SetPage(3, 12);  // back to the show
+    EXPECT_FALSE(bar.ShowsBoard());
+    EXPECT_EQ(bar.PageLabelText(), L"第 3/12 页");
 }
 
 TEST(PenPanelLayout, UnitFiftyNineCentresEachRow) {

@@ -50,7 +50,7 @@ TEST_F(SettingsDialogStateTest, HoverFollowsThePointerAndLeaveClearsIt) {
     EXPECT_EQ(state.hotItem, ItemSave);
     state.MouseMove(54, 155);  // the name under the first tile
     EXPECT_EQ(state.hotItem, ItemPreset + 0);
-    state.MouseMove(100, 320);
+    state.MouseMove(100, 372);
     EXPECT_EQ(state.hotItem, ItemNone);
     state.MouseMove(514, 25);
     state.tracking = true;
@@ -69,10 +69,10 @@ TEST_F(SettingsDialogStateTest, AClickNeedsPressAndReleaseOnTheSameItem) {
     EXPECT_FALSE(appData.ConfigExists());
     // Pressed on 红, released on an empty spot: no pick.
     state.ButtonDown(204, 122);
-    state.ButtonUp(100, 320);
+    state.ButtonUp(100, 372);
     EXPECT_EQ(state.currentTheme, 0xFF2D7FF9u);
     // An empty spot presses nothing (the window is dragged instead).
-    EXPECT_EQ(state.ButtonDown(100, 320), ItemNone);
+    EXPECT_EQ(state.ButtonDown(100, 372), ItemNone);
     EXPECT_EQ(state.pressedItem, ItemNone);
     // Pressed and released on 红: picked and previewed process-wide.
     state.ButtonDown(204, 122);
@@ -104,6 +104,38 @@ TEST_F(SettingsDialogStateTest, KeysOtherThanEnterAndEscapeAreNotTaken) {
     EXPECT_TRUE(appData.ConfigExists()) << "saving writes the file even when nothing changed";
     EXPECT_EQ(appData.Ini(L"ui", L"theme"), L"FF2D7FF9");
     EXPECT_FALSE(state.themeChanged);
+}
+
+// The board's chips: a click picks, 保存 writes [board], cancelling keeps what was.
+TEST_F(SettingsDialogStateTest, TheBoardsColourAndPatternArePickedAndSavedWithSave) {
+    {
+        SettingsDialogState state(settings, false);
+        EXPECT_EQ(state.boardColor, BoardColorWhite);
+        EXPECT_EQ(state.boardPattern, BoardPatternPlain);
+        const RECT green = BoardColorRect(BoardColorGreen);
+        state.ButtonDown(green.left + 5, green.top + 5);
+        state.ButtonUp(green.left + 5, green.top + 5);
+        const RECT ruled = BoardPatternRect(BoardPatternRuled);
+        state.ButtonDown(ruled.right - 2, ruled.bottom - 2);
+        state.ButtonUp(ruled.right - 2, ruled.bottom - 2);
+        EXPECT_EQ(state.boardColor, BoardColorGreen);
+        EXPECT_EQ(state.boardPattern, BoardPatternRuled);
+        state.CancelAndClose();
+        EXPECT_EQ(settings.boardColor, BoardColorWhite) << "cancelled";
+        EXPECT_FALSE(appData.ConfigExists());
+    }
+    SettingsDialogState state(settings, false);
+    state.ActivateItem(ItemBoardColor + BoardColorBlack);
+    state.ActivateItem(ItemBoardPattern + BoardPatternSquared);
+    state.SaveAndClose();
+    EXPECT_EQ(settings.boardColor, BoardColorBlack);
+    EXPECT_EQ(settings.boardPattern, BoardPatternSquared);
+    EXPECT_EQ(appData.Ini(L"board", L"color"), L"black");
+    EXPECT_EQ(appData.Ini(L"board", L"pattern"), L"squared");
+    Settings loaded;
+    LoadSettings(loaded);
+    EXPECT_EQ(loaded.boardColor, BoardColorBlack);
+    EXPECT_EQ(loaded.boardPattern, BoardPatternSquared);
 }
 
 TEST_F(SettingsDialogStateTest, TogglingTheBoxTwiceChangesNothingOnSave) {

@@ -28,6 +28,17 @@ TEST(SettingsLayout, HitTestFindsEveryItemAndItsEdges) {
         {397, 391, ItemCancel},
         {398, 370, ItemNone},
         {400, 370, ItemNone},
+        // The board's chips: colours from x 92, patterns from 290, 54 wide, 58 apart.
+        {92, 311, ItemBoardColor + 0},
+        {145, 336, ItemBoardColor + 0},
+        {146, 320, ItemNone},
+        {150, 320, ItemBoardColor + 1},
+        {208, 320, ItemBoardColor + 2},
+        {290, 311, ItemBoardPattern + 0},
+        {406, 336, ItemBoardPattern + 2},
+        {460, 320, ItemNone},
+        {300, 310, ItemNone},
+        {300, 337, ItemNone},
         // The whole autostart row, not only the box.
         {16, 222, ItemAutostart},
         {523, 291, ItemAutostart},
@@ -54,7 +65,7 @@ TEST(SettingsLayout, HitTestFindsEveryItemAndItsEdges) {
         // Empty spots: title band, card margins, between the cards and the buttons.
         {250, 25, ItemNone},
         {5, 300, ItemNone},
-        {100, 320, ItemNone},
+        {100, 372, ItemNone},
         {530, 200, ItemNone},
         {34, 80, ItemNone}};
     for (const HitCase& c : cases) {
@@ -86,7 +97,9 @@ TEST(SettingsLayout, InvalidationCoversTheDrawnShapeWithAMargin) {
         EXPECT_EQ(rect.right, c.expected.right) << c.item;
         EXPECT_EQ(rect.bottom, c.expected.bottom) << c.item;
     }
-    for (SettingsItem none : {ItemNone, 6, 99, ItemPreset + kThemePresetCount, -1}) {
+    for (SettingsItem none :
+         {ItemNone, 6, 99, ItemPreset + kThemePresetCount, -1, ItemBoardColor + kBoardChoiceCount,
+          ItemBoardPattern + kBoardChoiceCount}) {
         RECT rect{1, 2, 3, 4};
         EXPECT_FALSE(ItemInvalidationRect(none, rect)) << none;
     }

@@ -69,7 +69,8 @@ TEST_F(SettingsPaintTest, BackgroundBandsCardsAndTheSelectedTile) {
     };
     const Probe probes[] = {
         {5, 100, 0xFFF3F3F6, "window background left of the cards"},
-        {270, 320, 0xFFF3F3F6, "window background between card and buttons"},
+        {270, 372, 0xFFF3F3F6, "window background beside the buttons"},
+        {270, 330, 0xFFFFFFFF, "board card"},
         {250, 25, 0xFFFAFAFC, "title band"},
         {530, 8, 0xFFFAFAFC, "close area without hover"},
         {270, 60, 0xFFFFFFFF, "theme card"},

@@ -53,7 +53,7 @@ constexpr POINT kAutostartRow{300, 250};
 constexpr POINT kSaveButton{458, 373};
 constexpr POINT kCancelButton{350, 373};
 constexpr POINT kCross{514, 25};
-constexpr POINT kEmptySpot{100, 320};
+constexpr POINT kEmptySpot{100, 372};
 
 class SettingsWindowTest : public testing::Test {
   protected:
@@ -655,7 +655,7 @@ TEST_F(SettingsWindowTest, DraggingAnEmptySpotOrTheTitleBandMovesTheWindow) {
         return true;
     }});
     driver.join();
-    EXPECT_TRUE(movedByCard) << "dragging the empty spot between the card and the buttons";
+    EXPECT_TRUE(movedByCard) << "dragging the empty spot beside the buttons";
     EXPECT_TRUE(movedByTitle) << "dragging the title band";
     EXPECT_TRUE(stayedOnButton);
     EXPECT_FALSE(result.themeChanged);

@@ -60,6 +60,26 @@ void StretchSlide(const Pixels& slide, Pixels& target) {
 
 }  // namespace
 
+Pixels BoardGroundPixels(const BoardLook& look, int w, int h) {
+    Pixels out;
+    if (w <= 0 || h <= 0)
+        return out;
+    try {
+        out.argb.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    } catch (const std::bad_alloc&) {
+        return out;
+    }
+    out.width = w;
+    out.height = h;
+    std::unique_ptr<Gdiplus::Bitmap> bitmap = WrapPixels(out);
+    if (!bitmap)
+        return Pixels{};
+    Gdiplus::Graphics graphics(bitmap.get());
+    PaintBoard(graphics, look, w, h);
+    graphics.Flush(Gdiplus::FlushIntentionSync);
+    return out;
+}
+
 Pixels ComposeAnnotatedSlide(const Pixels* slide, const PageInk& ink) {
     Pixels out;
     if (ink.canvasWidth <= 0 || ink.canvasHeight <= 0)

@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <span>
 #include <vector>
+
+#include "tool/board/BoardLook.h"
 
 namespace tpt {
 
@@ -27,7 +30,14 @@ struct PageInk {
     int canvasHeight = 0;
     RECT area{};    // on the canvas
     Pixels pixels;  // the area's size
+    // A page of the board: drawn over the board's ground instead of a slide,
+    // into a file of that name.
+    std::optional<BoardLook> board;
+    std::wstring fileName;
 };
+
+// The board's ground at w x h pixels; empty when it cannot be made.
+Pixels BoardGroundPixels(const BoardLook& look, int w, int h);
 
 // The canvas-sized picture: the slide (stretched when it was taken at another
 // size) under the ink, or the ink alone on a transparent ground without one.

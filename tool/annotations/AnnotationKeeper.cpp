@@ -25,6 +25,12 @@ int AnnotationKeeper::PositionOf(PageKey page) const {
     return page.kind == PageKind::Position ? page.value : 0;
 }
 
+int AnnotationKeeper::NumberOf(PageKey page) const {
+    if (page.kind == PageKind::Board)
+        return page.value > 0 ? -page.value : 0;
+    return PositionOf(page);
+}
+
 InkSignature AnnotationKeeper::Signature(PageKey page) const {
     InkSignature signature;
     const StrokeList* list = ink.Strokes(page);
@@ -91,8 +97,14 @@ std::optional<PageInk> AnnotationKeeper::RenderInk(PageKey page, int number) {
     // Drawn as the canvas showed the slide when its picture was taken, else as it
     // shows it now.
     Placement placement{canvas.Width(), canvas.Height(), canvas.Mapping()};
-    if (auto taken = placements.find(number); taken != placements.end())
+    const bool board = page.kind == PageKind::Board;
+    if (board) {
+        // The board is as large as the canvas, its ink drawn over the whole of it.
+        placement.mapping = MappingForSlide(SlideRectInWindow(
+            0, static_cast<float>(placement.width), static_cast<float>(placement.height)));
+    } else if (auto taken = placements.find(number); taken != placements.end()) {
         placement = taken->second;
+    }
     if (placement.width <= 0 || placement.height <= 0)
         return std::nullopt;
     InkRect bounds;
@@ -102,6 +114,10 @@ std::optional<PageInk> AnnotationKeeper::RenderInk(PageKey page, int number) {
     // Anti-aliasing reaches a little past the outline.
     PageInk result;
     result.page = number;
+    if (board) {
+        result.board = boardLook;
+        result.fileName = BoardFileName(page.value);
+    }
     result.canvasWidth = placement.width;
     result.canvasHeight = placement.height;
     result.area =
@@ -140,9 +156,9 @@ void AnnotationKeeper::WriteInkedPages() {
     std::map<int, InkSignature> pages;
     std::map<int, PageKey> keys;
     for (PageKey key : ink.InkedPages()) {
-        const int number = PositionOf(key);
-        if (number <= 0)
-            continue;  // a slide that is not in this show
+        const int number = NumberOf(key);
+        if (number == 0)
+            continue;  // a slide that is not in this show, or a screen of the program's
         pages[number] = Signature(key);
         keys[number] = key;
     }

@@ -44,6 +44,8 @@ class AnnotationKeeper {
     // The presentation's name as its program reports it (with or without
     // the file's extension); empty when it cannot be read.
     void SetPresentationName(std::wstring name) { presentationName = std::move(name); }
+    // What the board's pages are drawn over in their pictures.
+    void SetBoardLook(const BoardLook& look) noexcept { boardLook = look; }
 
     // A show was taken up. Call before its ink is cleared: the ink kept until
     // now is written first.
@@ -73,6 +75,9 @@ class AnnotationKeeper {
     };
 
     int PositionOf(PageKey page) const;
+    // The number a page is written under: its position in the show, the
+    // negated page of the board, or 0 for a page that has no picture.
+    int NumberOf(PageKey page) const;
     InkSignature Signature(PageKey page) const;
     void TakeSlide(HWND showWindow, bool beforeTurn);
     std::optional<PageInk> RenderInk(PageKey page, int number);
@@ -87,6 +92,7 @@ class AnnotationKeeper {
     CapturePlan plan;
     bool enabled = true;
     std::wstring presentationName;
+    BoardLook boardLook;
     std::optional<ShowMinute> started;
     int lastPage = 0;
     bool toolTurned = false;

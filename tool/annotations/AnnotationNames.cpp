@@ -82,4 +82,8 @@ std::wstring PageFileName(int page) {
     return L"第 " + std::to_wstring(page) + L" 页.png";
 }
 
+std::wstring BoardFileName(int page) {
+    return L"白板 " + std::to_wstring(page) + L".png";
+}
+
 }  // namespace tpt

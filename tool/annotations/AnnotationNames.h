@@ -38,5 +38,7 @@ std::wstring ShowFolderName(const ShowMinute& started, std::wstring_view present
 
 // "第 N 页.png".
 std::wstring PageFileName(int page);
+// "白板 N.png": the board's page N.
+std::wstring BoardFileName(int page);
 
 }  // namespace tpt

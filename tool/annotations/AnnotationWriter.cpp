@@ -155,13 +155,15 @@ void AnnotationWriter::State::Do(WriteJob& job) {
     for (PageInk& ink : job.pages) {
         if (!error) {
             std::optional<Pixels> slide;
-            if (auto it = slides.find(ink.page); it != slides.end())
+            if (ink.board)
+                slide = BoardGroundPixels(*ink.board, ink.canvasWidth, ink.canvasHeight);
+            else if (auto it = slides.find(ink.page); it != slides.end())
                 slide = DecodePng(it->second.png);
             const Pixels picture = ComposeAnnotatedSlide(slide ? &*slide : nullptr, ink);
             const std::vector<uint8_t> png = EncodePng(picture);
-            const DWORD pageError =
-                png.empty() ? static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY)
-                            : WriteWholeFile(folder + L"\\" + PageFileName(ink.page), png);
+            const std::wstring name = ink.fileName.empty() ? PageFileName(ink.page) : ink.fileName;
+            const DWORD pageError = png.empty() ? static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY)
+                                                : WriteWholeFile(folder + L"\\" + name, png);
             if (!pageError)
                 continue;
             if (!failed.error)

@@ -52,9 +52,11 @@ bool App::Start(bool force) {
         return false;
     }
     WireEvents();
+    board.SetHotKeyWindow(controlWindow.get());
 
     // Pictures of the annotated slides are made and written on a thread of their own.
     annotations.SetEnabled(settings.saveInk);
+    annotations.SetBoardLook(BoardLookOf(settings));
     annotationWriter.onWriteFailed = [target = controlWindow.get()] {
         ::PostMessageW(target, WM_ANNOTATION_WRITE_FAILED, 0, 0);
     };
@@ -91,8 +93,8 @@ bool App::Start(bool force) {
 
 void App::WireEvents() {
     overlays.toolbar.onCommand = [this](ToolbarCommand c) { OnToolbarCommand(c); };
-    overlays.pageBarLeft.onCommand = [this](PageBarCommand c) { session.OnPageCommand(c); };
-    overlays.pageBarRight.onCommand = [this](PageBarCommand c) { session.OnPageCommand(c); };
+    overlays.pageBarLeft.onCommand = [this](PageBarCommand c) { OnPageCommand(c); };
+    overlays.pageBarRight.onCommand = [this](PageBarCommand c) { OnPageCommand(c); };
     overlays.penPanel.onKindChosen = [this](size_t i) { OnPenKindChosen(i); };
     overlays.penPanel.onWidthChosen = [this](size_t i) { OnPenWidthChosen(i); };
     overlays.penPanel.onColorChosen = [this](size_t i) { OnPenColorChosen(i); };
@@ -105,12 +107,14 @@ void App::WireEvents() {
     session.onShowStarting = [this](ShowStart start) {
         if (start != ShowStart::New)
             return;
+        board.ShowStarting();
         // The last show's ink is written first.
         annotations.ShowStarting();
         keeping.ShowEnded(Place(), ::GetTickCount64());
         keeping.ShowStarting();
     };
     session.onShowEnded = [this] {
+        board.ShowEnded();
         annotations.ShowEnded();
         keeping.ShowEnded(Place(), ::GetTickCount64());
     };
@@ -196,6 +200,10 @@ LRESULT App::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) n
         case WM_ANNOTATION_WRITE_FAILED:
             annotations.OnWriteFailed();
             return 0;
+        case WM_HOTKEY:
+            if (wParam == kBoardEscapeHotKeyId)
+                board.OnEscape();
+            return 0;
         case WM_POSITION_REPORT:
             if (auto report = reports->Take())
                 session.OnPositionReport(*report);
@@ -242,10 +250,20 @@ void App::OnToolbarCommand(ToolbarCommand command) {
             else
                 overlays.SetTool(InkMode::Eraser);
             break;
+        case ToolbarCommand::Board:
+            board.Toggle();
+            break;
         case ToolbarCommand::EndShow:
             session.EndShow();
             break;
     }
+}
+
+void App::OnPageCommand(PageBarCommand command) {
+    if (board.Up())
+        board.OnPageCommand(command);
+    else
+        session.OnPageCommand(command);
 }
 
 void App::OnPenKindChosen(size_t index) {
@@ -286,8 +304,10 @@ ShowPlace App::Place() const {
 void App::OnRestoreAction(RestoreAction action) {
     switch (action) {
         case RestoreAction::Restore:
-            if (!keeping.Restore().empty())
+            if (!keeping.Restore().empty()) {
                 overlays.canvas.InkChanged();
+                board.Refresh();  // the board's kept pages count on its bars
+            }
             break;
         case RestoreAction::GoBack:
             session.GoToPosition(keeping.TakeGoBack());
@@ -324,6 +344,8 @@ void App::OpenSettings() {
     SettingsResult result = RunSettingsWindow(nullptr, settings);
     settingsOpen = false;
     overlays.Refresh(session.Target());
+    board.Refresh();
+    annotations.SetBoardLook(BoardLookOf(settings));
     if (result.themeChanged) {
         UniqueIcon icon(MakeTrayIcon(32));
         tray.SetIcon(icon.get());

@@ -17,6 +17,7 @@
 #include "tool/annotations/AnnotationKeeper.h"
 #include "tool/annotations/AnnotationWriter.h"
 #include "tool/annotations/SessionEndSaving.h"
+#include "tool/core/BoardSession.h"
 #include "tool/core/InkKeeping.h"
 #include "tool/core/OverlaySet.h"
 #include "tool/core/ReportMailbox.h"
@@ -69,6 +70,7 @@ class App {
     OverlaySet& Overlays() noexcept { return overlays; }
     InkDocument& Ink() noexcept { return ink; }
     ShowSession& Session() noexcept { return session; }
+    BoardSession& Board() noexcept { return board; }
     ReportMailbox& Reports() noexcept { return *reports; }
     AnnotationKeeper& Annotations() noexcept { return annotations; }
     AnnotationWriter& PictureWriter() noexcept { return annotationWriter; }
@@ -85,6 +87,8 @@ class App {
     void WireEvents();
     void OnEraserClear();
     void OnRestoreAction(RestoreAction action);
+    // The page bars turn the board's pages while it is up, else the show's.
+    void OnPageCommand(PageBarCommand command);
     // Where the show is now, as the kept ink records it.
     ShowPlace Place() const;
     // One settings window at a time: a request while it is open brings it to the front.
@@ -102,6 +106,7 @@ class App {
     std::shared_ptr<ReportMailbox> reports = std::make_shared<ReportMailbox>();
     PresentationPoller poller;
     ShowSession session{overlays, poller, settings};
+    BoardSession board{overlays, session, ink, settings};
     AnnotationWriter annotationWriter;
     AnnotationKeeper annotations{ink, overlays.canvas, annotationWriter};
     SessionEndSaving sessionEnd{annotations, annotationWriter};

@@ -57,6 +57,8 @@ void InkKeeping::OnPresentation(const PresentationFacts& newFacts) {
 }
 
 bool InkKeeping::InShow(const KeptPage& page) const {
+    if (page.binding == SlideBinding::Board)
+        return page.key >= 1;  // the board goes with every show of the presentation
     if (page.binding == SlideBinding::SlideId)
         return std::find(facts.slideIds.begin(), facts.slideIds.end(), page.key) !=
                facts.slideIds.end();
@@ -185,6 +187,8 @@ void InkKeeping::Save(ShowPlace place, uint64_t now) {
     // slide since: nothing kept is lost by declining the offer.
     std::vector<KeptPage> left = kept ? kept->pages : std::vector<KeptPage>{};
     for (PageKey key : ink.InkedPages()) {
+        if (!IsKeptPage(key))
+            continue;
         KeptPage page = ToKeptPage(key, *ink.Strokes(key));
         auto earlier = std::find_if(left.begin(), left.end(),
                                     [&](const KeptPage& k) { return KeyOf(k) == key; });

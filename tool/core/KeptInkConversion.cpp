@@ -4,7 +4,9 @@ namespace tpt {
 
 KeptPage ToKeptPage(PageKey page, const StrokeList& strokes) {
     KeptPage kept;
-    kept.binding = page.kind == PageKind::Slide ? SlideBinding::SlideId : SlideBinding::Position;
+    kept.binding = page.kind == PageKind::Slide   ? SlideBinding::SlideId
+                   : page.kind == PageKind::Board ? SlideBinding::Board
+                                                  : SlideBinding::Position;
     kept.key = page.value;
     kept.strokes.reserve(strokes.size());
     for (const PageStroke& entry : strokes) {
@@ -25,7 +27,14 @@ KeptPage ToKeptPage(PageKey page, const StrokeList& strokes) {
 }
 
 PageKey KeyOf(const KeptPage& page) noexcept {
-    return page.binding == SlideBinding::SlideId ? SlidePage(page.key) : PositionPage(page.key);
+    switch (page.binding) {
+        case SlideBinding::SlideId:
+            return SlidePage(page.key);
+        case SlideBinding::Board:
+            return BoardPage(page.key);
+        default:
+            return PositionPage(page.key);
+    }
 }
 
 std::vector<Stroke> StrokesOf(const KeptPage& page) {

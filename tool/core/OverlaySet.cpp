@@ -10,6 +10,7 @@ namespace {
 
 const wchar_t kCanvasClass[] = L"TamberPptToolCanvas";
 const wchar_t kBarClass[] = L"TamberPptToolBar";
+const wchar_t kBoardClass[] = L"TamberPptToolBoard";
 
 }  // namespace
 
@@ -40,6 +41,7 @@ bool OverlaySet::Create(HINSTANCE instance, std::wstring& failedWindow, DWORD& e
         {&pageBarLeft, kBarClass, L"左翻页栏"}, {&pageBarRight, kBarClass, L"右翻页栏"},
         {&penPanel, kBarClass, L"画笔面板"},    {&eraserPanel, kBarClass, L"橡皮面板"},
         {&inkActions, kBarClass, L"撤销栏"},    {&restoreBar, kBarClass, L"恢复栏"},
+        {&board, kBoardClass, L"白板"},
     };
     for (const Entry& e : entries) {
         if (!RegisterOverlayClass(instance, e.className) ||
@@ -66,6 +68,7 @@ void OverlaySet::Show(const OverlayTarget& target) {
 
 void OverlaySet::Hide() {
     visible = false;
+    HideBoard();
     canvas.Show(false);
     for (ButtonBar* bar : bars)
         bar->Show(false);
@@ -144,6 +147,8 @@ void OverlaySet::ClosePanels() {
 }
 
 void OverlaySet::Raise() {
+    if (boardShown)
+        board.BringToTop();
     canvas.BringToTop();
     for (ButtonBar* bar : bars)
         bar->BringToTop();
@@ -163,10 +168,35 @@ void OverlaySet::ShowPageOnBars(int page, int count) {
     pageBarRight.SetPage(page, count);
 }
 
+void OverlaySet::ShowBoard(const BoardLook& look) {
+    board.SetLook(look);
+    if (!boardShown) {
+        boardShown = true;
+        SetSlideAspect(slideAspect);
+        board.Show(true);
+    }
+    Raise();
+}
+
+void OverlaySet::HideBoard() {
+    if (!boardShown)
+        return;
+    boardShown = false;
+    board.Show(false);
+    SetSlideAspect(slideAspect);
+}
+
+void OverlaySet::ShowBoardPageOnBars(int page, int count) {
+    pageBarLeft.SetBoardPage(page, count);
+    pageBarRight.SetBoardPage(page, count);
+}
+
 void OverlaySet::SetSlideAspect(float aspect) {
     slideAspect = aspect;
-    const InkRect slide = SlideRectInWindow(slideAspect, static_cast<float>(canvas.Width()),
-                                            static_cast<float>(canvas.Height()));
+    // The board is as large as the canvas: its ink is drawn over the whole of it.
+    const InkRect slide =
+        SlideRectInWindow(boardShown ? 0.0f : slideAspect, static_cast<float>(canvas.Width()),
+                          static_cast<float>(canvas.Height()));
     canvas.SetSlideMapping(MappingForSlide(slide));
 }
 
@@ -174,6 +204,9 @@ void OverlaySet::Layout(const OverlayTarget& target) {
     dpi = target.dpi;
     const int h = target.rect.bottom - target.rect.top;
     canvas.SetBounds(target.rect.left, target.rect.top, target.rect.right - target.rect.left, h);
+    board.SetBounds(target.rect.left, target.rect.top, target.rect.right - target.rect.left, h);
+    if (boardShown)
+        board.Redraw();
     SetSlideAspect(slideAspect);
     toolbar.Layout(h, dpi);
     pageBarLeft.Layout(h, dpi);

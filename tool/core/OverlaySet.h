@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/Settings.h"
+#include "tool/board/BoardWindow.h"
 #include "tool/ink/Canvas.h"
 #include "tool/ink/InkDocument.h"
 #include "tool/ink/InkMode.h"
@@ -57,6 +58,12 @@ class OverlaySet {
     // Canvas, bars and open panels to the top, in that order.
     void Raise();
     void ShowPageOnBars(int page, int count);
+    // The board over the show's monitor, under the canvas; its ink maps to the
+    // whole canvas. None: the show again, its slide's mapping back.
+    void ShowBoard(const BoardLook& look);
+    void HideBoard();
+    bool BoardShown() const noexcept { return boardShown; }
+    void ShowBoardPageOnBars(int page, int count);
     // The offer of a show's kept ink above the tool bar; none: it goes.
     void ShowRestoreOffer(const RestoreChoices& choices);
 
@@ -64,6 +71,7 @@ class OverlaySet {
     // the canvas maps the ink to the slide as the show draws it in its window.
     void SetSlideAspect(float aspect);
 
+    BoardWindow board;
     Canvas canvas;
     Toolbar toolbar;
     PageBar pageBarLeft;
@@ -88,6 +96,7 @@ class OverlaySet {
     std::array<ButtonBar*, 3> bars;
     std::array<Panel*, 2> panels;
     bool visible = false;
+    bool boardShown = false;
     int dpi = 96;
     float slideAspect = 0;
 };

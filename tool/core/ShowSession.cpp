@@ -145,7 +145,7 @@ void ShowSession::TakeUp(HWND window) {
     if (continued) {
         if (onShowStarting)
             onShowStarting(ShowStart::Continued);
-        overlays.ShowPageOnBars(pages.DisplayedPage(), pages.slideCount);
+        ShowPageOnBars(pages.DisplayedPage(), pages.slideCount);
     } else {
         if (onShowStarting)
             onShowStarting(ShowStart::New);  // the last show's ink is kept first
@@ -153,9 +153,10 @@ void ShowSession::TakeUp(HWND window) {
         overlays.canvas.SetPage(1);
         pages.Reset();
         slides.Reset();
+        viewState = 0;
         facts = PresentationFacts{};
         overlays.SetSlideAspect(0);
-        overlays.ShowPageOnBars(0, 0);
+        ShowPageOnBars(0, 0);
         overlays.SetTool(InkMode::None);
     }
     NextGeneration();
@@ -242,8 +243,9 @@ void ShowSession::TurnPage(int delta) {
         return;
     }
     pages.Turn(delta, clock());
+    viewState = 0;  // a page key brings the slide back from the program's own screens
     ShowPageOnCanvas();
-    overlays.ShowPageOnBars(pages.DisplayedPage(), pages.slideCount);
+    ShowPageOnBars(pages.DisplayedPage(), pages.slideCount);
     overlays.Raise();
 }
 
@@ -255,11 +257,31 @@ void ShowSession::GoToPosition(int position) {
     poller.MoveTo(position);
     pages.Turn(position - pages.localPage, clock());
     ShowPageOnCanvas();
-    overlays.ShowPageOnBars(pages.DisplayedPage(), pages.slideCount);
+    ShowPageOnBars(pages.DisplayedPage(), pages.slideCount);
+}
+
+PageKey ShowSession::CanvasPage() const {
+    return PageForViewState(viewState, slides.KeyFor(pages.localPage));
 }
 
 void ShowSession::ShowPageOnCanvas() {
-    overlays.canvas.SetPage(slides.KeyFor(pages.localPage));
+    if (!canvasHeld)
+        overlays.canvas.SetPage(CanvasPage());
+}
+
+void ShowSession::ShowPageOnBars(int page, int count) {
+    if (!canvasHeld)
+        overlays.ShowPageOnBars(page, count);
+}
+
+void ShowSession::HoldCanvas(bool held) {
+    if (held == canvasHeld)
+        return;
+    canvasHeld = held;
+    if (held)
+        return;
+    ShowPageOnCanvas();
+    ShowPageOnBars(pages.DisplayedPage(), pages.slideCount);
 }
 
 void ShowSession::EndShow() {
@@ -282,8 +304,9 @@ void ShowSession::OnPositionReport(const PositionReport& report) {
         SendSlideNumber(showWindow, report.moveAsked, settings.keyMode);
     if (!pages.Report(report.position, report.count, report.readBegan, clock()))
         return;
+    viewState = report.viewState;
     diary.Read(report.position, report.failure);
-    overlays.ShowPageOnBars(pages.DisplayedPage(), pages.slideCount);
+    ShowPageOnBars(pages.DisplayedPage(), pages.slideCount);
     ShowPageOnCanvas();
 }
 
@@ -343,7 +366,7 @@ void ShowSession::CorrectPageNumber() {
         return;
     pages.localPage = n;
     diary.PageTyped(n);
-    overlays.ShowPageOnBars(n, 0);
+    ShowPageOnBars(n, 0);
     ShowPageOnCanvas();
 }
 

@@ -81,6 +81,16 @@ class ShowSession {
     // Moves the show to a position (through the automation, else by typing the
     // number); the page bars read it at once.
     void GoToPosition(int position);
+    // While held (the board covers the show), reads and turns go on counting
+    // the show's page, but the canvas and the page bars are left to the
+    // holder; let go, they show the page the show is on now.
+    void HoldCanvas(bool held);
+    bool CanvasHeld() const noexcept { return canvasHeld; }
+    // The program's view state as last read (PpSlideShowState; 0 not known).
+    int32_t ViewState() const noexcept { return viewState; }
+    // The page of ink the show's screen has now: the slide's, or one of the
+    // program's own black, white or end screen.
+    PageKey CanvasPage() const;
 
     // A show was taken up; a new one before its ink is cleared.
     std::function<void(ShowStart)> onShowStarting;
@@ -114,6 +124,7 @@ class ShowSession {
     void StopTracking(const wchar_t* why, bool paused);
     void LearnFromReport(const PositionReport& report);
     void ShowPageOnCanvas();
+    void ShowPageOnBars(int page, int count);
     void FollowNamedWindow(HWND named);
     void CorrectPageNumber();
     void NextGeneration() noexcept;
@@ -132,7 +143,9 @@ class ShowSession {
     PresentationFacts facts;
     std::optional<PausedShow> paused;
     uint32_t generation = 0;
+    int32_t viewState = 0;
     bool forced = false;
+    bool canvasHeld = false;
 };
 
 }  // namespace tpt

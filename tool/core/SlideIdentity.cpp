@@ -32,6 +32,8 @@ PageKey SlideIdentity::KeyFor(int32_t position) const {
 int32_t SlideIdentity::PositionOf(PageKey page) const {
     if (page.kind == PageKind::Position)
         return page.value;
+    if (page.kind != PageKind::Slide)
+        return 0;  // the board's and the program's screens are no slide
     for (const auto& [position, id] : ids) {
         if (id == page.value)
             return position;

@@ -17,6 +17,7 @@ constexpr float kSlideUnitsHigh = 1080.0f;
 enum class SlideBinding : uint8_t {
     SlideId = 1,   // key is the slide's ID, which stays when slides are added or moved
     Position = 2,  // key is the 1-based position in the show (the program gave no ID)
+    Board = 3,     // key is the 1-based page of the board shown beside the slides
 };
 
 struct KeptPoint {

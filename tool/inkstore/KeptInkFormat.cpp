@@ -192,9 +192,15 @@ std::wstring CheckDocument(const KeptInk& ink) {
     return {};
 }
 
-bool KnownBinding(uint8_t value) {
+// The bindings a version of the format knows.
+bool KnownBinding(uint8_t value, uint32_t version = kKeptInkFormatVersion) {
     return value == static_cast<uint8_t>(SlideBinding::SlideId) ||
-           value == static_cast<uint8_t>(SlideBinding::Position);
+           value == static_cast<uint8_t>(SlideBinding::Position) ||
+           (version >= 2 && value == static_cast<uint8_t>(SlideBinding::Board));
+}
+
+std::wstring KnownBindingsText(uint32_t version) {
+    return version >= 2 ? L"1, 2 or 3" : L"1 or 2";
 }
 
 // Two pages tied to the same slide: the second would have no place to go.
@@ -223,7 +229,7 @@ size_t FileSize(const KeptInk& ink) {
 
 class Decoder {
   public:
-    explicit Decoder(std::span<const uint8_t> payload) : in_(payload) {}
+    Decoder(std::span<const uint8_t> payload, uint32_t version) : in_(payload), version_(version) {}
 
     std::optional<KeptInk> Run(std::wstring& why) {
         KeptInk ink;
@@ -276,8 +282,9 @@ class Decoder {
             why = L"the payload ends inside a page";
             return false;
         }
-        if (!KnownBinding(binding)) {
-            why = L"a page's binding is " + std::to_wstring(binding) + L", not 1 or 2";
+        if (!KnownBinding(binding, version_)) {
+            why = L"a page's binding is " + std::to_wstring(binding) + L", not " +
+                  KnownBindingsText(version_);
             return false;
         }
         page.binding = static_cast<SlideBinding>(binding);
@@ -334,6 +341,7 @@ class Decoder {
     }
 
     Reader in_;
+    uint32_t version_;
 };
 
 }  // namespace
@@ -382,7 +390,7 @@ std::vector<uint8_t> EncodeKeptInk(const KeptInk& ink, std::wstring* why) {
     for (const KeptPage& page : ink.pages) {
         if (!KnownBinding(static_cast<uint8_t>(page.binding))) {
             Say(why, L"a page's binding is " + std::to_wstring(static_cast<int>(page.binding)) +
-                         L", not 1 or 2");
+                         L", not " + KnownBindingsText(kKeptInkFormatVersion));
             return {};
         }
         out.U8(static_cast<uint8_t>(page.binding));
@@ -434,8 +442,9 @@ std::optional<KeptInk> DecodeKeptInk(std::span<const uint8_t> bytes, std::wstrin
     uint64_t length = 0;
     if (!header.U32(version))
         return fail(L"the file ends inside its header");
-    if (version != kKeptInkFormatVersion)
+    if (version < kKeptInkOldestFormatVersion || version > kKeptInkFormatVersion)
         return fail(L"format version " + std::to_wstring(version) + L", this program reads " +
+                    std::to_wstring(kKeptInkOldestFormatVersion) + L" to " +
                     std::to_wstring(kKeptInkFormatVersion));
     if (!header.U64(length))
         return fail(L"the file ends inside its header");
@@ -452,7 +461,8 @@ std::optional<KeptInk> DecodeKeptInk(std::span<const uint8_t> bytes, std::wstrin
     if (Crc32(bytes.first(checked)) != stored)
         return fail(L"the check value does not match (the file is damaged)");
     std::optional<KeptInk> ink =
-        Decoder(bytes.subspan(kKeptInkHeaderBytes, static_cast<size_t>(length))).Run(reason);
+        Decoder(bytes.subspan(kKeptInkHeaderBytes, static_cast<size_t>(length)), version)
+            .Run(reason);
     if (!ink)
         return fail(std::move(reason));
     return ink;

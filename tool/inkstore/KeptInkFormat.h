@@ -5,7 +5,7 @@
 //
 //   offset  size  field
 //   0       8     magic: 54 50 54 49 4E 4B 0D 0A ("TPTINK\r\n": a text-mode copy shows)
-//   8       4     uint32 format version: 1
+//   8       4     uint32 format version: 2 (1 is read too: it has no board pages)
 //   12      8     uint64 payload length N
 //   20      N     payload (below)
 //   20+N    4     uint32 CRC-32 of bytes 0 .. 20+N-1 (header and payload): the
@@ -23,7 +23,7 @@
 //   int32   lastSlideId
 //   uint64  savedAt
 //   uint32  page count, then per page:
-//     uint8   binding           1 SlideId, 2 Position
+//     uint8   binding           1 SlideId, 2 Position, 3 Board (from version 2)
 //     int32   key               no two pages with the same binding and key
 //     uint32  stroke count, then per stroke:
 //       uint32  color           AARRGGBB
@@ -55,7 +55,9 @@
 namespace tpt {
 
 inline constexpr uint8_t kKeptInkMagic[8] = {0x54, 0x50, 0x54, 0x49, 0x4E, 0x4B, 0x0D, 0x0A};
-inline constexpr uint32_t kKeptInkFormatVersion = 1;
+inline constexpr uint32_t kKeptInkFormatVersion = 2;
+// The oldest version this program still reads.
+inline constexpr uint32_t kKeptInkOldestFormatVersion = 1;
 inline constexpr size_t kKeptInkHeaderBytes = 20;
 inline constexpr size_t kKeptInkCheckBytes = 4;
 inline constexpr uint64_t kMaxKeptInkFileBytes = 64ull << 20;

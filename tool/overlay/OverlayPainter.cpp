@@ -170,6 +170,17 @@ void DrawGlyph(Gdiplus::Graphics& graphics, Glyph glyph, const RectF& rect, uint
         case GlyphRedo:
             DrawTurnArrow(graphics, pen, rect, u, glyph == GlyphRedo);
             break;
+        case GlyphBoard: {
+            // A board on its stand, a line of writing on it.
+            Gdiplus::Pen frame(ArgbColor(color), 4 * u);
+            MakeRound(frame);
+            graphics.DrawRectangle(&frame, RectF(rect.X + 9 * u, rect.Y + 11 * u, 46 * u, 32 * u));
+            graphics.DrawLine(&pen, GridPoint(rect, u, 24, 43), GridPoint(rect, u, 17, 55));
+            graphics.DrawLine(&pen, GridPoint(rect, u, 40, 43), GridPoint(rect, u, 47, 55));
+            graphics.DrawLine(&frame, GridPoint(rect, u, 18, 24), GridPoint(rect, u, 38, 24));
+            graphics.DrawLine(&frame, GridPoint(rect, u, 18, 32), GridPoint(rect, u, 30, 32));
+            break;
+        }
         default:
             break;  // GlyphNone and unknown values draw nothing
     }

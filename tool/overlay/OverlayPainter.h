@@ -25,6 +25,7 @@ enum Glyph : int {
     GlyphLine = 9,
     GlyphUndo = 10,
     GlyphRedo = 11,
+    GlyphBoard = 20,
 };
 
 // rect is x, y, width, height; outline 0 draws no outline.

@@ -63,6 +63,10 @@ std::wstring PageLabelText(int page, int count) {
     return L"第 " + std::to_wstring(page) + L"/" + std::to_wstring(count) + L" 页";
 }
 
+std::wstring BoardLabelText(int page, int count) {
+    return L"白板 " + std::to_wstring(page) + L"/" + std::to_wstring(count);
+}
+
 void PageBar::Layout(int h, int dpi) {
     ApplyLayout(ComputePageBarLayout(BarUnit(h, dpi)));
 }
@@ -70,6 +74,14 @@ void PageBar::Layout(int h, int dpi) {
 void PageBar::SetPage(int newPage, int newCount) {
     page = newPage;
     count = newCount;
+    board = false;
+    Redraw();
+}
+
+void PageBar::SetBoardPage(int newPage, int newCount) {
+    page = newPage;
+    count = newCount;
+    board = true;
     Redraw();
 }
 

@@ -17,12 +17,19 @@ BarLayout ComputePageBarLayout(int u);
 const Button* FindPageBarButton(const BarLayout& layout, PageBarCommand command) noexcept;
 // "第 ? 页", "第 4 页" or "第 4/20 页".
 std::wstring PageLabelText(int page, int count);
+// The board's page: "白板 2/3".
+std::wstring BoardLabelText(int page, int count);
 
 class PageBar : public ButtonBar {
   public:
     void Layout(int h, int dpi);
     void SetPage(int newPage, int newCount);
-    std::wstring PageLabelText() const { return tpt::PageLabelText(page, count); }
+    // The board's page instead of the slide's, until the next SetPage.
+    void SetBoardPage(int newPage, int newCount);
+    bool ShowsBoard() const noexcept { return board; }
+    std::wstring PageLabelText() const {
+        return board ? BoardLabelText(page, count) : tpt::PageLabelText(page, count);
+    }
 
     int Page() const noexcept { return page; }
     int Count() const noexcept { return count; }
@@ -36,6 +43,7 @@ class PageBar : public ButtonBar {
   private:
     int page = 0;
     int count = 0;
+    bool board = false;
 };
 
 }  // namespace tpt

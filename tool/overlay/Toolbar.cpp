@@ -39,6 +39,7 @@ ToolbarLayout ComputeToolbarLayout(int u) {
     add(ToolbarCommand::Pointer, GlyphPointer);
     layout.penAnchor = add(ToolbarCommand::Pen, GlyphPen);
     layout.eraserAnchor = add(ToolbarCommand::Eraser, GlyphEraser);
+    add(ToolbarCommand::Board, GlyphBoard);
     x += static_cast<int>(u * 0.1);  // the exit button stands a little apart
     add(ToolbarCommand::EndShow, GlyphExit);
     layout.cornerRadius = BarCornerRadius(u);
@@ -64,9 +65,17 @@ void Toolbar::Layout(int h, int dpi) {
 }
 
 void Toolbar::SetSelectedTool(ToolbarCommand tool) {
-    if (tool == ToolbarCommand::EndShow)
+    if (tool == ToolbarCommand::EndShow || tool == ToolbarCommand::Board)
         return;  // not a tool
     selected = tool;
+    ApplySelection();
+    Redraw();
+}
+
+void Toolbar::SetBoardLit(bool on) {
+    if (on == boardLit)
+        return;
+    boardLit = on;
     ApplySelection();
     Redraw();
 }
@@ -79,7 +88,7 @@ void Toolbar::OnButtonClicked(int id) {
 
 void Toolbar::ApplySelection() noexcept {
     for (Button& b : buttons)
-        b.selected = b.id == IdOf(selected);
+        b.selected = b.id == IdOf(selected) || (boardLit && b.id == IdOf(ToolbarCommand::Board));
 }
 
 }  // namespace tpt

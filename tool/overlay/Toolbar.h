@@ -1,5 +1,5 @@
 #pragma once
-// The main bar: pointer, pen, eraser and end-the-show buttons.
+// The main bar: pointer, pen, eraser, board and end-the-show buttons.
 
 #include "tool/overlay/ButtonBar.h"
 
@@ -8,8 +8,8 @@
 namespace tpt {
 
 // What a tool bar button asks for. The first three are also the tools the
-// bar shows as selected.
-enum class ToolbarCommand { Pointer, Pen, Eraser, EndShow };
+// bar shows as selected; the board's button is lit while the board is up.
+enum class ToolbarCommand { Pointer, Pen, Eraser, Board, EndShow };
 
 struct ToolbarLayout : BarLayout {
     RECT penAnchor{0, 0, 0, 0};
@@ -27,6 +27,9 @@ class Toolbar : public ButtonBar {
     // Lights the button of the tool in use (Pointer, Pen or Eraser).
     void SetSelectedTool(ToolbarCommand tool);
     ToolbarCommand SelectedTool() const noexcept { return selected; }
+    // Lights the board's button (besides the tool's).
+    void SetBoardLit(bool on);
+    bool BoardLit() const noexcept { return boardLit; }
     // The buttons the pen and eraser panels open next to, in bar pixels.
     RECT PenAnchor() const noexcept { return penAnchor; }
     RECT EraserAnchor() const noexcept { return eraserAnchor; }
@@ -40,6 +43,7 @@ class Toolbar : public ButtonBar {
     void ApplySelection() noexcept;
 
     ToolbarCommand selected = ToolbarCommand::Pointer;
+    bool boardLit = false;
     RECT penAnchor{0, 0, 0, 0};
     RECT eraserAnchor{0, 0, 0, 0};
 };

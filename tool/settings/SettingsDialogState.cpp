@@ -23,7 +23,9 @@ SettingsDialogState::SettingsDialogState(Settings& settings, bool autostartRegis
       autostartAtOpening(autostartRegistered),
       currentTheme(settings.themeColor),
       autostartBox(autostartRegistered),
-      palmEraserBox(settings.palmEraser) {}
+      palmEraserBox(settings.palmEraser),
+      boardColor(settings.boardColor),
+      boardPattern(settings.boardPattern) {}
 
 void SettingsDialogState::MouseMove(int x, int y) noexcept {
     const SettingsItem item = HitTestItem(x, y);
@@ -75,6 +77,14 @@ void SettingsDialogState::ActivateItem(SettingsItem item) noexcept {
         PickTheme(ThemePresets[item - ItemPreset].color);
         return;
     }
+    if (IsBoardColorItem(item) || IsBoardPatternItem(item)) {
+        if (IsBoardColorItem(item))
+            boardColor = item - ItemBoardColor;
+        else
+            boardPattern = item - ItemBoardPattern;
+        InvalidateAll();
+        return;
+    }
     switch (item) {
         case ItemCustomColor: {
             const auto& choose = CurrentSettingsDialogServices().chooseColor;
@@ -121,11 +131,13 @@ void SettingsDialogState::SaveAndClose() noexcept {
                 warn(hwnd);
         }
     }
-    SettingsKeys keys = SettingsKeys::Theme;
+    SettingsKeys keys = SettingsKeys::Theme | SettingsKeys::BoardColor | SettingsKeys::BoardPattern;
     if (palmEraserBox != settings.palmEraser) {
         settings.palmEraser = palmEraserBox;
         keys = keys | SettingsKeys::PalmEraser;
     }
+    settings.boardColor = boardColor;
+    settings.boardPattern = boardPattern;
     SaveSettings(settings, keys);
     themeChanged = currentTheme != themeAtOpening;
     if (hwnd)

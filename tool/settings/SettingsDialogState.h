@@ -46,6 +46,9 @@ struct SettingsDialogState {
     bool autostartBox;
     // The palm eraser's switch as shown; written to the record on save.
     bool palmEraserBox;
+    // The board's look as picked; saved with 保存.
+    int32_t boardColor;
+    int32_t boardPattern;
     bool themeChanged = false;
     bool autostartChanged = false;
     SettingsItem hotItem = ItemNone;

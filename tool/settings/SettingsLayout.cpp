@@ -11,6 +11,17 @@ constexpr int kTileBottom = 142;
 constexpr int kTileHitBottom = 162;
 constexpr int kTileSize = 40;
 constexpr int kInvalidationMargin = 6;
+constexpr int kChipTop = 311;
+constexpr int kChipBottom = 337;
+constexpr int kChipWidth = 54;
+constexpr int kChipPitch = 58;
+constexpr int kColorChipsLeft = 92;
+constexpr int kPatternChipsLeft = 290;
+
+RECT Chip(int left, int index) noexcept {
+    const int x = left + kChipPitch * index;
+    return RECT{x, kChipTop, x + kChipWidth, kChipBottom};
+}
 
 bool Contains(const RECT& rect, int x, int y) noexcept {
     return rect.left <= x && x < rect.right && rect.top <= y && y < rect.bottom;
@@ -33,6 +44,22 @@ RECT TileHitRect(int index) noexcept {
     return rect;
 }
 
+RECT BoardColorRect(int index) noexcept {
+    return Chip(kColorChipsLeft, index);
+}
+
+RECT BoardPatternRect(int index) noexcept {
+    return Chip(kPatternChipsLeft, index);
+}
+
+bool IsBoardColorItem(SettingsItem item) noexcept {
+    return item >= ItemBoardColor && item < ItemBoardColor + kBoardChoiceCount;
+}
+
+bool IsBoardPatternItem(SettingsItem item) noexcept {
+    return item >= ItemBoardPattern && item < ItemBoardPattern + kBoardChoiceCount;
+}
+
 bool IsPresetItem(SettingsItem item) noexcept {
     return item >= ItemPreset && item < ItemPreset + kThemePresetCount;
 }
@@ -51,6 +78,12 @@ SettingsItem HitTestItem(int x, int y) noexcept {
     for (int i = 0; i <= kThemePresetCount; ++i) {
         if (Contains(TileHitRect(i), x, y))
             return TileItem(i);
+    }
+    for (int i = 0; i < kBoardChoiceCount; ++i) {
+        if (Contains(BoardColorRect(i), x, y))
+            return ItemBoardColor + i;
+        if (Contains(BoardPatternRect(i), x, y))
+            return ItemBoardPattern + i;
     }
     return ItemNone;
 }
@@ -76,9 +109,15 @@ bool ItemInvalidationRect(SettingsItem item, RECT& rect) noexcept {
             rect = TileRect(kThemePresetCount);
             break;
         default:
-            if (!IsPresetItem(item))
+            if (IsBoardColorItem(item)) {
+                rect = BoardColorRect(item - ItemBoardColor);
+            } else if (IsBoardPatternItem(item)) {
+                rect = BoardPatternRect(item - ItemBoardPattern);
+            } else if (IsPresetItem(item)) {
+                rect = TileRect(item - ItemPreset);
+            } else {
                 return false;
-            rect = TileRect(item - ItemPreset);
+            }
             break;
     }
     ::InflateRect(&rect, kInvalidationMargin, kInvalidationMargin);

@@ -15,7 +15,10 @@ inline constexpr SettingsItem ItemCancel = 3;
 inline constexpr SettingsItem ItemAutostart = 4;
 inline constexpr SettingsItem ItemCustomColor = 5;
 inline constexpr SettingsItem ItemPalmEraser = 7;
-inline constexpr SettingsItem ItemPreset = 100;  // + preset index
+inline constexpr SettingsItem ItemPreset = 100;        // + preset index
+inline constexpr SettingsItem ItemBoardColor = 200;    // + BoardColor
+inline constexpr SettingsItem ItemBoardPattern = 210;  // + BoardPattern
+inline constexpr int kBoardChoiceCount = 3;
 
 inline constexpr int kSettingsWidth = 540;
 inline constexpr int kSettingsHeight = 420;
@@ -30,6 +33,14 @@ inline constexpr RECT kCheckBoxRect{34, 236, 54, 256};
 // The palm eraser's switch, left of the buttons: the whole row and its box.
 inline constexpr RECT kPalmEraserRect{16, 350, 290, 396};
 inline constexpr RECT kPalmBoxRect{34, 363, 54, 383};
+// The board's card: its ground colours, then its patterns, as chips in one row.
+inline constexpr RECT kBoardCardRect{16, 304, 524, 344};
+
+// The chip of the board's colour or pattern i (0..kBoardChoiceCount-1).
+RECT BoardColorRect(int index) noexcept;
+RECT BoardPatternRect(int index) noexcept;
+bool IsBoardColorItem(SettingsItem item) noexcept;
+bool IsBoardPatternItem(SettingsItem item) noexcept;
 
 // Tile i (0..kThemePresetCount; the last one is the custom colour) as drawn: 40 x 40.
 RECT TileRect(int index) noexcept;

@@ -98,6 +98,27 @@ void PaintCheckBox(Gdiplus::Graphics& graphics, const RECT& box, bool ticked, bo
     }
 }
 
+// A choice of the board's card: its name on a chip, ringed in the theme colour when chosen.
+void PaintChip(Gdiplus::Graphics& graphics, const SettingsDialogState& state, SettingsItem item,
+               const RECT& rect, const wchar_t* name, bool chosen, uint32_t theme) {
+    const uint32_t fill = state.hotItem == item ? kHoverFill : kWhite;
+    FillRoundRect(graphics, rect, 6, fill, chosen ? theme : kControlBorder, chosen ? 2.0f : 1.0f);
+    DrawTextInRect(graphics, name, state.smallFont.get(), rect, chosen ? kInk : kSecondaryInk, 1);
+}
+
+void PaintBoardCard(Gdiplus::Graphics& graphics, const SettingsDialogState& state, uint32_t theme) {
+    static const wchar_t* const kColors[kBoardChoiceCount] = {L"白色", L"黑色", L"墨绿"};
+    static const wchar_t* const kPatterns[kBoardChoiceCount] = {L"空白", L"方格", L"横线"};
+    FillRoundRect(graphics, kBoardCardRect, 10, kCard, kCardBorder, 1);
+    DrawTextInRect(graphics, L"白板", state.bodyFont.get(), RECT{34, 304, 90, 344}, kInk, 0);
+    for (int i = 0; i < kBoardChoiceCount; ++i) {
+        PaintChip(graphics, state, ItemBoardColor + i, BoardColorRect(i), kColors[i],
+                  state.boardColor == i, theme);
+        PaintChip(graphics, state, ItemBoardPattern + i, BoardPatternRect(i), kPatterns[i],
+                  state.boardPattern == i, theme);
+    }
+}
+
 void PaintButtons(Gdiplus::Graphics& graphics, const SettingsDialogState& state, uint32_t theme) {
     uint32_t cancelFill = kWhite;
     if (state.pressedItem == ItemCancel) {
@@ -155,6 +176,7 @@ void PaintSettings(Gdiplus::Graphics& graphics, const SettingsDialogState& state
                   theme);
     DrawTextInRect(graphics, L"手掌擦除", state.bodyFont.get(), RECT{62, 358, 290, 388}, kInk, 0);
 
+    PaintBoardCard(graphics, state, theme);
     PaintButtons(graphics, state, theme);
 }
 

@@ -326,6 +326,7 @@ ShowReading ReadFrom(IDispatch* window, HWND named, const ReadRequest& request) 
         HRESULT ignored = S_OK;
         if (ComPtr<IDispatch> slide = ObjectProperty(view.get(), L"Slide", ignored))
             reading.slideId = ReadInt(slide.get(), L"SlideID");
+        reading.viewState = ReadInt(view.get(), L"State");
     }
     if (position)
         reading.position = *position;

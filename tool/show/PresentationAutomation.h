@@ -36,6 +36,9 @@ struct ShowReading {
     int count = 0;
     // The shown slide's ID (View.Slide.SlideID); 0 when the program gives none.
     int slideId = 0;
+    // View.State (PowerPoint's PpSlideShowState: 1 running, 3 black, 4 white,
+    // 5 the end screen); 0 when the program gives none.
+    int viewState = 0;
     // The window the automation names as the show that was read (its HWND
     // member), null when it names none.
     HWND window = nullptr;

@@ -161,6 +161,7 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
                     report.position = reading.position;
                     report.count = reading.count;
                     report.slideId = reading.slideId;
+                    report.viewState = reading.viewState;
                     report.window = reading.window;
                     report.presentationName = std::move(reading.presentationName);
                     report.fullName = std::move(reading.fullName);
