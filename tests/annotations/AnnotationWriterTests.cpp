@@ -120,6 +120,7 @@ TEST(AnnotationWriter, TheSlideUnderTheInk) {
     writer.Start();
     writer.TakeSlide(show->Window(), 1, false);
     ASSERT_TRUE(WaitIdle(writer));
+    EXPECT_EQ(writer.TakeSlideReports(), (std::vector<SlideReport>{{1, SlideOutcome::Kept}}));
     // Asked for, then turned before it was taken: that picture could be either slide.
     writer.TakeSlide(show->Window(), 2, false);
     writer.PageTurned(false);
@@ -129,6 +130,9 @@ TEST(AnnotationWriter, TheSlideUnderTheInk) {
     writer.Write(L"show", {BlockInk(1, width, height), BlockInk(2, width, height),
                            BlockInk(3, width, height)});
     ASSERT_TRUE(WaitIdle(writer));
+    EXPECT_EQ(writer.TakeSlideReports(),
+              (std::vector<SlideReport>{{2, SlideOutcome::Overtaken}, {3, SlideOutcome::Kept}}))
+        << "the page whose picture was not kept is told";
 
     std::optional<Pixels> first = ReadPicture(profile.PicturePath(L"show", 1));
     ASSERT_TRUE(first);
@@ -309,6 +313,69 @@ TEST(AnnotationWriter, APictureUnderWayWhenALateTurnIsLearntIsNotKept) {
     std::optional<Pixels> picture = ReadPicture(profile.PicturePath(L"under way", 1));
     ASSERT_TRUE(picture);
     EXPECT_EQ(At(*picture, 20, 20), 0u) << "a slide that may be the next one was kept";
+    writer.Stop();
+    show->End();
+}
+
+// A window of this thread: the writer's picture of it waits until the test
+// pumps its messages, which keeps the writer busy for as long as the test wants.
+class OwnWindow {
+  public:
+    OwnWindow()
+        : window(::CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150,
+                                   nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr)) {}
+    ~OwnWindow() { ::DestroyWindow(window); }
+    HWND window;
+};
+
+// The presenter turns right after the ink rests: the picture asked for as
+// the pointer let go is still waiting, and is asked again before the turn.
+// It is taken once, as the slide before the turn; a picture under way across
+// the turn is reported lost, never dropped unsaid.
+TEST(AnnotationWriter, APictureAskedAgainBeforeATurnIsTakenOnceAndEveryPictureIsAnswered) {
+    TestProfile profile(true);
+    std::wstring error;
+    auto show = test::FakeShow::Start({}, &error);
+    ASSERT_TRUE(show) << test::Narrow(error);
+    RECT rect{};
+    ASSERT_TRUE(::GetWindowRect(show->Window(), &rect));
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    OwnWindow busy;
+    ASSERT_TRUE(busy.window);
+
+    AnnotationWriter writer;
+    writer.Start();
+    writer.TakeSlide(busy.window, 5, false);  // under way until the test pumps
+    writer.TakeSlide(show->Window(), 4, false);
+    writer.TakeSlide(show->Window(), 4, true);
+    writer.PageTurned(false);
+    ASSERT_TRUE(test::PumpUntil([&] { return writer.Idle(); }, 20s));
+    EXPECT_EQ(writer.TakeSlideReports(),
+              (std::vector<SlideReport>{{5, SlideOutcome::Overtaken}, {4, SlideOutcome::Kept}}));
+    writer.Write(L"quick", {BlockInk(4, width, height)});
+    ASSERT_TRUE(WaitIdle(writer));
+    std::optional<Pixels> picture = ReadPicture(profile.PicturePath(L"quick", 4));
+    ASSERT_TRUE(picture);
+    EXPECT_LT(test::ColorDistance(At(*picture, 20, 20), kSlideBackground), 12)
+        << "the slide under the ink: " << std::hex << At(*picture, 20, 20);
+
+    // Asked again while it is being taken: the picture begun before the turn is kept.
+    writer.TakeSlide(busy.window, 7, false);
+    // Under way once the writer's message waits for this thread.
+    ASSERT_TRUE(test::WaitUntil(
+        [] { return (HIWORD(::GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0; }, 10s));
+    writer.TakeSlide(busy.window, 7, true);
+    writer.PageTurned(false);
+    ASSERT_TRUE(test::PumpUntil([&] { return writer.Idle(); }, 20s));
+    EXPECT_EQ(writer.TakeSlideReports(), (std::vector<SlideReport>{{7, SlideOutcome::Kept}}));
+
+    // A window that is gone gives no picture: said too.
+    HWND gone = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  ::GetModuleHandleW(nullptr), nullptr);
+    ::DestroyWindow(gone);
+    writer.TakeSlide(gone, 6, false);
+    ASSERT_TRUE(WaitIdle(writer));
+    EXPECT_EQ(writer.TakeSlideReports(), (std::vector<SlideReport>{{6, SlideOutcome::Failed}}));
     writer.Stop();
     show->End();
 }

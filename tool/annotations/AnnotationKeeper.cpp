@@ -46,9 +46,24 @@ void AnnotationKeeper::NoticePageChange() {
         writer.PageTurned(!toolTurned);
     }
     toolTurned = false;
-    // A late turn may have dropped a page's only slide: it is taken when next shown.
-    for (int page : writer.TakeDroppedSlides())
-        plan.ForgetTaken(page);
+    // A picture lost to a turn (or a late turn that dropped a page's only
+    // slide) is taken again when its page is next shown.
+    for (const SlideReport& report : writer.TakeSlideReports()) {
+        switch (report.outcome) {
+            case SlideOutcome::Kept:
+                plan.SlideKept(report.page);
+                break;
+            case SlideOutcome::Overtaken:
+                plan.ForgetTaken(report.page);
+                break;
+            case SlideOutcome::Failed:
+                plan.SlideFailed(report.page);
+                break;
+            case SlideOutcome::GivenUp:
+                plan.SlideGivenUp(report.page);
+                break;
+        }
+    }
 }
 
 void AnnotationKeeper::Check(HWND showWindow) {

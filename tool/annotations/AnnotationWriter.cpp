@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <variant>
@@ -55,7 +56,10 @@ struct AnnotationWriter::State {
     std::atomic<uint32_t> epoch{0};
     std::function<void()> onWriteFailed;
     WriteFailure failure;
-    std::vector<int> droppedSlides;
+    std::vector<SlideReport> slideReports;
+    // The picture being taken now, if any: a turn asked for after it began
+    // finds it the slide before the turn (beforeTurn set by TakeSlide).
+    std::optional<TakeJob> running;
     std::function<uint64_t()> clock;
     // Thread only: each page's latest slide, and the one it replaced.
     std::map<int, TakenSlide> slides;
@@ -74,27 +78,52 @@ struct AnnotationWriter::State {
         earlier.clear();
         showFolders.clear();
         std::lock_guard<std::mutex> guard(lock);
-        droppedSlides.clear();
+        slideReports.clear();
     }
+    void Report(int page, SlideOutcome outcome) noexcept;
     DWORD ShowFolder(const std::wstring& name, std::wstring& folder);
     void Do(DropRecentJob& job);
 };
 
+void AnnotationWriter::State::Report(int page, SlideOutcome outcome) noexcept {
+    try {
+        std::lock_guard<std::mutex> guard(lock);
+        slideReports.push_back(SlideReport{page, outcome});
+    } catch (...) {
+        // Without memory the page is not told of; its ink is written on a plain ground.
+    }
+}
+
 void AnnotationWriter::State::Do(TakeJob& job) {
-    // What the picture shows is the slide of when its capture began.
-    const uint64_t began = Now();
-    std::optional<Pixels> slide = SlideCapture::Take(job.window);
-    if (!slide)
-        return;
-    // The show may have turned while the picture was taken: it could be either slide.
-    if (!job.beforeTurn && epoch.load() != job.epoch)
-        return;
-    TakenSlide taken{EncodePng(*slide), began, job.beforeTurn};
-    if (taken.png.empty())
-        return;
-    if (auto it = slides.find(job.page); it != slides.end())
-        earlier[job.page] = std::move(it->second);
-    slides[job.page] = std::move(taken);
+    // Every picture asked for is answered, so that a page is never left
+    // believing it has its slide.
+    SlideOutcome outcome = SlideOutcome::Failed;
+    try {
+        // What the picture shows is the slide of when its capture began.
+        const uint64_t began = Now();
+        std::optional<Pixels> slide = SlideCapture::Take(job.window);
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (running)
+                job.beforeTurn = running->beforeTurn;
+            running.reset();
+        }
+        if (!job.beforeTurn && epoch.load() != job.epoch) {
+            // The show may have turned while the picture was taken: it could be either slide.
+            outcome = SlideOutcome::Overtaken;
+        } else if (slide) {
+            TakenSlide taken{EncodePng(*slide), began, job.beforeTurn};
+            if (!taken.png.empty()) {
+                if (auto it = slides.find(job.page); it != slides.end())
+                    earlier[job.page] = std::move(it->second);
+                slides[job.page] = std::move(taken);
+                outcome = SlideOutcome::Kept;
+            }
+        }
+    } catch (...) {
+        // Out of memory: the page is told the picture failed.
+    }
+    Report(job.page, outcome);
 }
 
 void AnnotationWriter::State::Do(DropRecentJob& job) {
@@ -118,10 +147,8 @@ void AnnotationWriter::State::Do(DropRecentJob& job) {
             it = slides.erase(it);
         }
     }
-    if (lost.empty())
-        return;
-    std::lock_guard<std::mutex> guard(lock);
-    droppedSlides.insert(droppedSlides.end(), lost.begin(), lost.end());
+    for (int page : lost)
+        Report(page, SlideOutcome::Overtaken);
 }
 
 // The same presentation shown again within the minute has the same folder
@@ -196,6 +223,9 @@ void AnnotationWriter::State::RunJobs() {
             job = std::move(jobs.front());
             jobs.pop_front();
             busy = true;
+            running.reset();
+            if (auto* take = std::get_if<TakeJob>(&job))
+                running = *take;
         }
         try {
             std::visit([this](auto& j) { Do(j); }, job);
@@ -248,7 +278,25 @@ void AnnotationWriter::TakeSlide(HWND window, int page, bool beforeTurn) {
     std::lock_guard<std::mutex> guard(state->lock);
     if (state->stopping)
         return;
-    state->jobs.push_back(TakeJob{window, page, state->epoch.load(), beforeTurn});
+    const uint32_t now = state->epoch.load();
+    if (beforeTurn) {
+        // The same slide asked for since the last turn, being taken or not
+        // begun yet: it is the one before this turn.
+        std::optional<TakeJob>& running = state->running;
+        if (running && running->page == page && running->window == window &&
+            running->epoch == now) {
+            running->beforeTurn = true;
+            return;
+        }
+        for (Job& queued : state->jobs) {
+            auto* take = std::get_if<TakeJob>(&queued);
+            if (take && take->page == page && take->window == window && take->epoch == now) {
+                take->beforeTurn = true;
+                return;
+            }
+        }
+    }
+    state->jobs.push_back(TakeJob{window, page, now, beforeTurn});
     state->changed.notify_all();
 }
 
@@ -287,9 +335,9 @@ void AnnotationWriter::ForgetSlides() {
     state->changed.notify_all();
 }
 
-std::vector<int> AnnotationWriter::TakeDroppedSlides() {
+std::vector<SlideReport> AnnotationWriter::TakeSlideReports() {
     std::lock_guard<std::mutex> guard(state->lock);
-    return std::exchange(state->droppedSlides, {});
+    return std::exchange(state->slideReports, {});
 }
 
 WriteFailure AnnotationWriter::TakeFailure() {

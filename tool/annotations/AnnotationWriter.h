@@ -22,6 +22,19 @@ struct WriteFailure {
     std::vector<int> pages;
 };
 
+// What became of a slide picture asked for with TakeSlide.
+enum class SlideOutcome {
+    Kept,       // the page's slide from now on
+    Overtaken,  // a turn came first or after (it may show another slide): not kept
+    Failed,     // the window gave no picture, or it could not be kept
+    GivenUp,    // the show did not answer in time: not taken
+};
+struct SlideReport {
+    int page = 0;
+    SlideOutcome outcome = SlideOutcome::Kept;
+    friend bool operator==(const SlideReport&, const SlideReport&) = default;
+};
+
 class AnnotationWriter {
   public:
     AnnotationWriter();
@@ -49,16 +62,18 @@ class AnnotationWriter {
 
     // Takes the show window's picture as the slide of page. A picture begun
     // before a later PageTurned is dropped, unless it was asked for just
-    // before the tool turns the page itself (beforeTurn).
+    // before the tool turns the page itself (beforeTurn). A picture of the
+    // page still waiting its turn is taken before the turn then, not twice.
     void TakeSlide(HWND window, int page, bool beforeTurn);
     // The show may show another slide from now on. noticedLate: the turn was
     // learnt after the fact, so pictures begun in the last kLateTurnMs may
     // show the next slide already: they are dropped, and a page keeps the
     // picture it had before them.
     void PageTurned(bool noticedLate) noexcept;
-    // The pages a late turn left without any slide picture since the last
-    // call: their slides are to be taken again.
-    std::vector<int> TakeDroppedSlides();
+    // What became of each picture asked for, and of the pages a late turn
+    // left without any slide picture (Overtaken), since the last call, in
+    // the order it happened.
+    std::vector<SlideReport> TakeSlideReports();
     // One picture per page into Pictures\Tamber PPT tool\<folderName>.
     void Write(std::wstring folderName, std::vector<PageInk> pages);
     // The slides taken so far belong to a show that is over.
