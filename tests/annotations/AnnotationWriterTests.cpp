@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "common/Log.h"
 #include "common/WinHandles.h"
 #include "support/FakeShow.h"
 #include "support/PicturesFolder.h"
@@ -409,36 +410,109 @@ TEST(AnnotationWriter, StopFinishesWhatIsQueued) {
     EXPECT_TRUE(writer.Idle()) << "nothing is taken after Stop";
 }
 
-// A show that stops answering while its picture is taken: a window whose
-// thread waits on an event the test holds, so the writer's PrintWindow waits
-// with it. Stop cannot end the thread then and says so.
-TEST(AnnotationWriter, StopSaysWhenItLeavesTheThreadRunning) {
-    UniqueHandle answer(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    UniqueHandle over(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    ASSERT_TRUE(answer && over);
+// A window of a thread of the test's that stops reading its messages until
+// answer is set (a show that hangs); print: it reads them, but hangs in the
+// middle of drawing its picture (it stops answering once it was asked).
+class HungWindow {
+  public:
+    explicit HungWindow(bool print) {
+        answer.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        over.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        thread = std::thread([this, print] {
+            WNDCLASSEXW wc{};
+            wc.cbSize = sizeof(wc);
+            wc.lpfnWndProc = &HungWindow::Proc;
+            wc.hInstance = ::GetModuleHandleW(nullptr);
+            wc.lpszClassName = L"TptHungShow";
+            ::RegisterClassExW(&wc);
+            HWND own = ::CreateWindowExW(0, wc.lpszClassName, L"hung show", WS_POPUP | WS_VISIBLE,
+                                         0, 0, 200, 150, nullptr, nullptr, wc.hInstance, nullptr);
+            ::SetWindowLongPtrW(own, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(answer.get()));
+            window = own;
+            if (!print)
+                ::WaitForSingleObject(answer.get(), INFINITE);
+            HANDLE wait = over.get();
+            while (::MsgWaitForMultipleObjects(1, &wait, FALSE, INFINITE, QS_ALLINPUT) !=
+                   WAIT_OBJECT_0)
+                test::PumpMessages();
+            ::DestroyWindow(own);
+        });
+        test::WaitUntil([&] { return window.load() != nullptr; }, std::chrono::seconds(10));
+    }
+    ~HungWindow() {
+        ::SetEvent(answer.get());
+        ::SetEvent(over.get());
+        thread.join();
+    }
+    void Answer() { ::SetEvent(answer.get()); }
     std::atomic<HWND> window{nullptr};
-    std::thread show([&] {
-        HWND own = ::CreateWindowExW(0, L"STATIC", L"hung show", WS_POPUP | WS_VISIBLE, 0, 0, 200,
-                                     150, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
-        window = own;
-        ::WaitForSingleObject(answer.get(), INFINITE);
-        HANDLE wait = over.get();
-        while (::MsgWaitForMultipleObjects(1, &wait, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0)
-            test::PumpMessages();
-        ::DestroyWindow(own);
-    });
-    EXPECT_TRUE(test::WaitUntil([&] { return window.load() != nullptr; }, 10s));
+
+  private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_PRINT || message == WM_PRINTCLIENT) {
+            ::WaitForSingleObject(
+                reinterpret_cast<HANDLE>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA)), INFINITE);
+        }
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    UniqueHandle answer, over;
+    std::thread thread;
+};
+
+// A show that stops answering: its slide is not waited for. The page's ink
+// is written on the plain ground, the log says why, and the other pages'
+// pictures are taken and written meanwhile.
+TEST(AnnotationWriter, AShowThatDoesNotAnswerIsNotWaitedFor) {
+    TestProfile profile(true);
+    test::TempFolder logs(L"tpt-writer-log");
+    Log::OpenAt(logs.Child(L"log.txt"), 1 << 20);
+    std::wstring error;
+    auto show = test::FakeShow::Start({}, &error);
+    ASSERT_TRUE(show) << test::Narrow(error);
+    RECT rect{};
+    ASSERT_TRUE(::GetWindowRect(show->Window(), &rect));
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    HungWindow hung(false);
+    ASSERT_TRUE(hung.window.load());
 
     AnnotationWriter writer;
     writer.Start();
-    writer.TakeSlide(window, 1, false);
+    writer.TakeSlide(hung.window, 1, false);
+    writer.TakeSlide(show->Window(), 2, false);
+    writer.Write(L"hung", {BlockInk(1, width, height), BlockInk(2, width, height)});
+    EXPECT_TRUE(WaitIdle(writer)) << "the writer waits for the hung show";
+    EXPECT_EQ(writer.TakeSlideReports(),
+              (std::vector<SlideReport>{{1, SlideOutcome::GivenUp}, {2, SlideOutcome::Kept}}));
+    std::optional<Pixels> first = ReadPicture(profile.PicturePath(L"hung", 1));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(At(*first, 120, 100), kInk);
+    EXPECT_EQ(At(*first, 20, 20), 0u) << "the ink on the plain ground";
+    std::optional<Pixels> second = ReadPicture(profile.PicturePath(L"hung", 2));
+    ASSERT_TRUE(second);
+    EXPECT_LT(test::ColorDistance(At(*second, 20, 20), kSlideBackground), 12);
+    Log::OpenAt(L"", 0);
+    const std::string log = test::ReadFileText(logs.Child(L"log.txt"));
+    EXPECT_NE(log.find("slide picture given up: the show did not answer"), std::string::npos)
+        << log;
+    EXPECT_TRUE(writer.Stop(5000));
+    show->End();
+}
+
+// A show that stops answering while its picture is being drawn (after it
+// answered the writer's first question): the writer's PrintWindow waits for
+// it. Stop cannot end the thread then and says so.
+TEST(AnnotationWriter, StopSaysWhenItLeavesTheThreadRunning) {
+    HungWindow show(true);
+    ASSERT_TRUE(show.window.load());
+
+    AnnotationWriter writer;
+    writer.Start();
+    writer.TakeSlide(show.window, 1, false);
     EXPECT_FALSE(writer.Stop(300)) << "the thread waits for the show";
     EXPECT_FALSE(writer.Stop(0)) << "asked again, it still runs";
-    ::SetEvent(answer.get());
+    show.Answer();
     EXPECT_TRUE(test::WaitUntil([&] { return writer.Stop(0); }, 20s))
         << "once the show answers, the thread ends and Stop says so";
-    ::SetEvent(over.get());
-    show.join();
 }
 
 }  // namespace

@@ -217,7 +217,7 @@ class QuickTurnsE2E : public AnnotationsE2E {
     FakeShowOptions Options() const override {
         FakeShowOptions o = AnnotationsE2E::Options();
         o.progId = L"PowerPoint.Application";
-        o.blockMs = 1000;
+        o.blockMs = 500;
         return o;
     }
 };

@@ -10,6 +10,7 @@
 #include <utility>
 #include <variant>
 
+#include "common/Log.h"
 #include "common/WinHandles.h"
 #include "tool/annotations/AnnotationFiles.h"
 #include "tool/annotations/AnnotationNames.h"
@@ -66,6 +67,8 @@ struct AnnotationWriter::State {
     std::map<int, TakenSlide> earlier;
     // Thread only: the folder each folder name of this show was given.
     std::map<std::wstring, std::wstring> showFolders;
+    // Thread only: a show that did not answer was said in the log (once a show).
+    bool hungSaid = false;
 
     uint64_t Now() const { return clock ? clock() : ::GetTickCount64(); }
 
@@ -74,6 +77,7 @@ struct AnnotationWriter::State {
     void Do(TakeJob& job);
     void Do(WriteJob& job);
     void Do(ForgetJob&) {
+        hungSaid = false;
         slides.clear();
         earlier.clear();
         showFolders.clear();
@@ -101,7 +105,8 @@ void AnnotationWriter::State::Do(TakeJob& job) {
     try {
         // What the picture shows is the slide of when its capture began.
         const uint64_t began = Now();
-        std::optional<Pixels> slide = SlideCapture::Take(job.window);
+        SlideCaptureFailure why = SlideCaptureFailure::NoPicture;
+        std::optional<Pixels> slide = SlideCapture::Take(job.window, &why);
         {
             std::lock_guard<std::mutex> guard(lock);
             if (running)
@@ -111,6 +116,18 @@ void AnnotationWriter::State::Do(TakeJob& job) {
         if (!job.beforeTurn && epoch.load() != job.epoch) {
             // The show may have turned while the picture was taken: it could be either slide.
             outcome = SlideOutcome::Overtaken;
+        } else if (!slide && why == SlideCaptureFailure::NotAnswering) {
+            // Not waited for: the page's ink goes on a plain ground unless an
+            // earlier picture of its slide is there, and other pictures go on.
+            outcome = SlideOutcome::GivenUp;
+            if (!hungSaid) {
+                hungSaid = true;
+                Log::Write(L"slide picture given up: the show did not answer within " +
+                           std::to_wstring(SlideCapture::kAnswerMs) + L" ms (page " +
+                           std::to_wstring(job.page) +
+                           L"); its ink is kept on a plain ground unless an earlier picture "
+                           L"of the slide is there");
+            }
         } else if (slide) {
             TakenSlide taken{EncodePng(*slide), began, job.beforeTurn};
             if (!taken.png.empty()) {
