@@ -92,6 +92,7 @@ TEST_F(AnnotationKeeperTest, AFailedWriteLosesNoInkAndIsSaidOnceAShow) {
     ASSERT_NO_FATAL_FAILURE(Settle());
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0].find(L"错误码"), std::wstring::npos);
+    EXPECT_NE(notices[0].find(L"稍后会自动再试"), std::wstring::npos) << "what is true is said";
     EXPECT_EQ(document.InkedPages(), (std::vector<PageKey>{PositionPage(1), PositionPage(3)}))
         << "the ink is still there";
 
@@ -110,15 +111,28 @@ TEST_F(AnnotationKeeperTest, AFailedWriteLosesNoInkAndIsSaidOnceAShow) {
     ASSERT_NO_FATAL_FAILURE(Settle());
     EXPECT_FALSE(Exists(Picture(3)));
 
-    // Failing again in the same show says nothing more; a new show may say it again.
+    // Failing again in the same show says nothing more; the page is held and
+    // written once the folder is back, into its own show's folder.
+    const std::wstring firstShows = Picture(3);
     test::RemoveFolder(pictures.Child(L"Pictures"));
     Stroke(150);  // page 3 changed
     keeper->ShowEnded();
     ASSERT_NO_FATAL_FAILURE(Settle());
     EXPECT_EQ(notices.size(), 1u);
-    keeper->ShowStarting();  // tries page 3 once more, for the show that went
+    // A new show that fails says it again.
+    keeper->ShowStarting();
+    Stroke(100);
+    keeper->ShowEnded();
     ASSERT_NO_FATAL_FAILURE(Settle());
     EXPECT_EQ(notices.size(), 2u);
+    ASSERT_TRUE(::CreateDirectoryW(pictures.Child(L"Pictures").c_str(), nullptr));
+    keeper->ShowEnded();
+    ASSERT_NO_FATAL_FAILURE(Settle());
+    EXPECT_TRUE(Exists(firstShows)) << "the last show's page, held until it could be written";
+    // This show's page, in "<name> (2)" when both shows began in the same minute.
+    const std::wstring again = pictures.Child(L"Pictures\\Tamber PPT tool\\" +
+                                              keeper->FolderName() + L" (2)\\" + PageFileName(1));
+    EXPECT_TRUE(Exists(Picture(1)) != Exists(again)) << "this show's page";
 }
 
 TEST_F(AnnotationKeeperTest, ThePictureHoldsThePagesInkInItsColour) {

@@ -397,6 +397,65 @@ TEST(AnnotationWriter, NoPicturesFolderIsReportedWithItsPages) {
     writer.Stop();
 }
 
+// A Pictures folder that cannot be written, and then can: the pages that
+// failed are held, composed, and written on a later try without being given
+// again: after a while, with the next write or as the writer ends; a page
+// still not written then is said lost in the log.
+TEST(AnnotationWriter, FailedPagesAreWrittenOnALaterTry) {
+    enum class Then { AfterAWhile, WithTheNextWrite, AsItEnds, Never };
+    const struct {
+        const char* name;
+        Then then;
+    } cases[] = {{"after a while", Then::AfterAWhile},
+                 {"with the next write", Then::WithTheNextWrite},
+                 {"as the writer ends", Then::AsItEnds},
+                 {"never", Then::Never}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestProfile profile(false);
+        test::TempFolder logs(L"tpt-writer-log");
+        Log::OpenAt(logs.Child(L"log.txt"), 1 << 20);
+        AnnotationWriter writer;
+        std::atomic<int> reports{0};
+        writer.onWriteFailed = [&reports] { ++reports; };
+        writer.SetRetryDelay(c.then == Then::AfterAWhile ? 300 : 600000);
+        writer.Start();
+        writer.Write(L"later", {BlockInk(2, 320, 200)});
+        ASSERT_TRUE(WaitIdle(writer));
+        EXPECT_EQ(writer.TakeFailure().pages, (std::vector<int>{2}));
+        const std::wstring page2 = profile.PicturePath(L"later", 2);
+        if (c.then != Then::Never) {
+            ASSERT_TRUE(::CreateDirectoryW(profile.Pictures().c_str(), nullptr));
+        }
+        switch (c.then) {
+            case Then::AfterAWhile:
+                EXPECT_TRUE(test::WaitUntil([&] { return ReadPicture(page2).has_value(); }, 20s));
+                break;
+            case Then::WithTheNextWrite:
+                writer.Write(L"later", {BlockInk(3, 320, 200)});
+                ASSERT_TRUE(WaitIdle(writer));
+                EXPECT_TRUE(ReadPicture(page2));
+                EXPECT_TRUE(ReadPicture(profile.PicturePath(L"later", 3)));
+                break;
+            case Then::AsItEnds:
+            case Then::Never:
+                EXPECT_FALSE(ReadPicture(page2)) << "not tried before its time";
+                EXPECT_TRUE(writer.Stop());
+                EXPECT_EQ(ReadPicture(page2).has_value(), c.then == Then::AsItEnds);
+                break;
+        }
+        if (std::optional<Pixels> picture = ReadPicture(page2)) {
+            EXPECT_EQ(At(*picture, 120, 100), kInk);
+        }
+        writer.Stop();
+        EXPECT_EQ(reports.load(), 1) << "the later tries report nothing more";
+        Log::OpenAt(L"", 0);
+        const std::string log = test::ReadFileText(logs.Child(L"log.txt"));
+        EXPECT_EQ(log.find("annotated page lost") != std::string::npos, c.then == Then::Never)
+            << log;
+    }
+}
+
 TEST(AnnotationWriter, StopFinishesWhatIsQueued) {
     TestProfile profile(true);
     AnnotationWriter writer;

@@ -191,19 +191,20 @@ void AnnotationKeeper::ShowStarting() {
 
 void AnnotationKeeper::ShowEnded() {
     WriteInkedPages();
+    writer.RetryFailedWrites();
 }
 
 void AnnotationKeeper::OnWriteFailed() {
+    // The writer holds the failed pages, composed, and tries them again itself.
     const WriteFailure failure = writer.TakeFailure();
     if (failure.pages.empty())
         return;
-    for (int page : failure.pages)
-        plan.ForgetWritten(page);
     if (failureNoticed || !onFailureNotice)
         return;
     failureNoticed = true;
     onFailureNotice(L"批注页面的图片没能保存到“图片”文件夹（错误码 " +
-                    std::to_wstring(failure.error) + L"）。墨迹仍保留着，下次保存时会再试。");
+                    std::to_wstring(failure.error) +
+                    L"）。图片先留在内存里，稍后会自动再试；到退出程序时仍保存不了的就会丢失。");
 }
 
 }  // namespace tpt

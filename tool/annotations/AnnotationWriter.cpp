@@ -34,7 +34,17 @@ struct ForgetJob {};
 struct DropRecentJob {
     uint64_t tick = 0;
 };
-using Job = std::variant<TakeJob, WriteJob, ForgetJob, DropRecentJob>;
+struct RetryJob {};
+using Job = std::variant<TakeJob, WriteJob, ForgetJob, DropRecentJob, RetryJob>;
+
+// A page composed and encoded whose file could not be written: held until
+// it is, or until the program ends.
+struct FailedPage {
+    uint32_t show = 0;
+    std::wstring folderName;
+    int page = 0;
+    std::vector<uint8_t> png;
+};
 
 // A page's slide picture and when it was taken.
 struct TakenSlide {
@@ -65,8 +75,15 @@ struct AnnotationWriter::State {
     // Thread only: each page's latest slide, and the one it replaced.
     std::map<int, TakenSlide> slides;
     std::map<int, TakenSlide> earlier;
-    // Thread only: the folder each folder name of this show was given.
-    std::map<std::wstring, std::wstring> showFolders;
+    // Thread only: the folder each folder name of each show was given.
+    std::map<std::pair<uint32_t, std::wstring>, std::wstring> showFolders;
+    uint32_t show = 0;  // thread only: counts ForgetSlides
+    // Thread only: the pages whose file could not be written, tried again
+    // after retryDelayMs, with every write and as the thread ends.
+    std::vector<FailedPage> failedPages;
+    size_t failedBytes = 0;
+    std::atomic<size_t> heldPages{0};  // failedPages.size(), for any thread
+    uint64_t retryDelayMs = kRetryDelayMs;
     // Thread only: a show that did not answer was said in the log (once a show).
     bool hungSaid = false;
 
@@ -76,16 +93,21 @@ struct AnnotationWriter::State {
     void RunJobs();
     void Do(TakeJob& job);
     void Do(WriteJob& job);
+    void Do(RetryJob&) { RetryFailedPages(); }
+    void RetryFailedPages();
+    void HoldFailedPage(FailedPage page);
+    void DropFailedPage(uint32_t ofShow, const std::wstring& folderName, int page);
+    void SayLostPages() noexcept;
     void Do(ForgetJob&) {
         hungSaid = false;
+        ++show;
         slides.clear();
         earlier.clear();
-        showFolders.clear();
         std::lock_guard<std::mutex> guard(lock);
         slideReports.clear();
     }
     void Report(int page, SlideOutcome outcome) noexcept;
-    DWORD ShowFolder(const std::wstring& name, std::wstring& folder);
+    DWORD ShowFolder(uint32_t ofShow, const std::wstring& name, std::wstring& folder);
     void Do(DropRecentJob& job);
 };
 
@@ -172,11 +194,12 @@ void AnnotationWriter::State::Do(DropRecentJob& job) {
 // name: a folder an earlier show made is left to it, and this show gets the
 // first free "<name> (2)", "<name> (3)", ... Later writes of a show go where
 // its first one went.
-DWORD AnnotationWriter::State::ShowFolder(const std::wstring& name, std::wstring& folder) {
+DWORD AnnotationWriter::State::ShowFolder(uint32_t ofShow, const std::wstring& name,
+                                          std::wstring& folder) {
     std::wstring root;
     if (const DWORD error = AnnotationsFolder(root))
         return error;
-    if (auto chosen = showFolders.find(name); chosen != showFolders.end())
+    if (auto chosen = showFolders.find({ofShow, name}); chosen != showFolders.end())
         return MakeSubfolder(root, chosen->second, folder);
     constexpr int kMostShowsAMinute = 99;
     for (int n = 1; n <= kMostShowsAMinute; ++n) {
@@ -185,35 +208,83 @@ DWORD AnnotationWriter::State::ShowFolder(const std::wstring& name, std::wstring
         if (const DWORD error = MakeSubfolder(root, candidate, folder, &existed))
             return error;
         if (!existed) {
-            showFolders[name] = candidate;
+            showFolders[{ofShow, name}] = candidate;
             return 0;
         }
     }
     return ERROR_ALREADY_EXISTS;
 }
 
+void AnnotationWriter::State::DropFailedPage(uint32_t ofShow, const std::wstring& folderName,
+                                             int page) {
+    for (auto it = failedPages.begin(); it != failedPages.end(); ++it) {
+        if (it->show == ofShow && it->page == page && it->folderName == folderName) {
+            failedBytes -= it->png.size();
+            failedPages.erase(it);
+            heldPages = failedPages.size();
+            return;
+        }
+    }
+}
+
+void AnnotationWriter::State::HoldFailedPage(FailedPage page) {
+    // A newer picture of the page replaces one still waiting.
+    DropFailedPage(page.show, page.folderName, page.page);
+    if (failedBytes + page.png.size() > kMostFailedBytes) {
+        Log::Write(L"annotated page lost: " + page.folderName + L"\\" + PageFileName(page.page) +
+                   L" could not be written and there is no more room to hold it");
+        return;
+    }
+    failedBytes += page.png.size();
+    failedPages.push_back(std::move(page));
+    heldPages = failedPages.size();
+}
+
+void AnnotationWriter::State::RetryFailedPages() {
+    std::vector<FailedPage> waiting = std::exchange(failedPages, {});
+    failedBytes = 0;
+    heldPages = 0;
+    for (FailedPage& page : waiting) {
+        std::wstring folder;
+        DWORD error = ShowFolder(page.show, page.folderName, folder);
+        if (!error)
+            error = WriteWholeFile(folder + L"\\" + PageFileName(page.page), page.png);
+        if (!error) {
+            Log::Write(L"annotated page written on a later try: " + page.folderName + L"\\" +
+                       PageFileName(page.page));
+            continue;
+        }
+        HoldFailedPage(std::move(page));
+    }
+}
+
 void AnnotationWriter::State::Do(WriteJob& job) {
+    // Pages that failed before go first: the folder may be back.
+    RetryFailedPages();
     WriteFailure failed;
     std::wstring folder;
-    const DWORD error = ShowFolder(job.folderName, folder);
+    const DWORD error = ShowFolder(show, job.folderName, folder);
     for (PageInk& ink : job.pages) {
-        if (!error) {
-            std::optional<Pixels> slide;
-            if (auto it = slides.find(ink.page); it != slides.end())
-                slide = DecodePng(it->second.png);
-            const Pixels picture = ComposeAnnotatedSlide(slide ? &*slide : nullptr, ink);
-            const std::vector<uint8_t> png = EncodePng(picture);
-            const DWORD pageError =
-                png.empty() ? static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY)
-                            : WriteWholeFile(folder + L"\\" + PageFileName(ink.page), png);
-            if (!pageError)
-                continue;
-            if (!failed.error)
-                failed.error = pageError;
-        } else if (!failed.error) {
-            failed.error = error;
+        std::optional<Pixels> slide;
+        if (auto it = slides.find(ink.page); it != slides.end())
+            slide = DecodePng(it->second.png);
+        const Pixels picture = ComposeAnnotatedSlide(slide ? &*slide : nullptr, ink);
+        slide.reset();
+        std::vector<uint8_t> png = EncodePng(picture);
+        DWORD pageError = error;
+        if (png.empty())
+            pageError = ERROR_NOT_ENOUGH_MEMORY;
+        else if (!pageError)
+            pageError = WriteWholeFile(folder + L"\\" + PageFileName(ink.page), png);
+        if (!pageError) {
+            DropFailedPage(show, job.folderName, ink.page);  // an older picture is not wanted
+            continue;
         }
+        if (!failed.error)
+            failed.error = pageError;
         failed.pages.push_back(ink.page);
+        if (!png.empty())
+            HoldFailedPage(FailedPage{show, job.folderName, ink.page, std::move(png)});
     }
     if (failed.pages.empty())
         return;
@@ -227,6 +298,16 @@ void AnnotationWriter::State::Do(WriteJob& job) {
         onWriteFailed();
 }
 
+void AnnotationWriter::State::SayLostPages() noexcept {
+    try {
+        for (const FailedPage& page : failedPages)
+            Log::Write(L"annotated page lost: " + page.folderName + L"\\" +
+                       PageFileName(page.page) + L" could not be written before the program ended");
+    } catch (...) {
+        // Out of memory as the program ends: the lines go with it.
+    }
+}
+
 void AnnotationWriter::State::RunJobs() {
     for (;;) {
         Job job;
@@ -234,11 +315,31 @@ void AnnotationWriter::State::RunJobs() {
             std::unique_lock<std::mutex> guard(lock);
             busy = false;
             changed.notify_all();
-            changed.wait(guard, [this] { return stopping || !jobs.empty(); });
-            if (jobs.empty())
+            auto wake = [this] { return stopping || !jobs.empty(); };
+            bool retry = false;
+            if (failedPages.empty())
+                changed.wait(guard, wake);
+            else  // a while without work: the failed pages are tried again
+                retry = !changed.wait_for(guard, std::chrono::milliseconds(retryDelayMs), wake);
+            if (retry) {
+                job = RetryJob{};
+            } else if (jobs.empty()) {
+                // Stopping: the failed pages have one more try.
+                busy = true;
+                guard.unlock();
+                try {
+                    RetryFailedPages();
+                } catch (...) {
+                    // Out of memory: what is left is said lost.
+                }
+                SayLostPages();
+                guard.lock();
+                busy = false;
                 return;
-            job = std::move(jobs.front());
-            jobs.pop_front();
+            } else {
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
             busy = true;
             running.reset();
             if (auto* take = std::get_if<TakeJob>(&job))
@@ -341,6 +442,20 @@ void AnnotationWriter::Write(std::wstring folderName, std::vector<PageInk> pages
     if (state->stopping)
         return;
     state->jobs.push_back(WriteJob{std::move(folderName), std::move(pages)});
+    state->changed.notify_all();
+}
+
+void AnnotationWriter::SetRetryDelay(uint64_t ms) {
+    state->retryDelayMs = ms;
+}
+
+void AnnotationWriter::RetryFailedWrites() {
+    if (state->heldPages == 0)
+        return;
+    std::lock_guard<std::mutex> guard(state->lock);
+    if (state->stopping)
+        return;
+    state->jobs.push_back(RetryJob{});
     state->changed.notify_all();
 }
 

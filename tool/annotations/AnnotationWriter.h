@@ -43,8 +43,19 @@ class AnnotationWriter {
     AnnotationWriter& operator=(const AnnotationWriter&) = delete;
 
     // Set before Start. Runs on the writer's thread after a write that failed;
-    // the failure waits in TakeFailure.
+    // the failure waits in TakeFailure. The pages that failed are held,
+    // composed, and written on a later try: kRetryDelayMs after the last job,
+    // with the next Write or RetryFailedWrites, and once more as the thread
+    // ends; what is still not written then is said lost in the log. At most
+    // kMostFailedBytes of them are held; a page beyond that is lost (and said).
     std::function<void()> onWriteFailed;
+
+    static constexpr uint64_t kRetryDelayMs = 30000;
+    static constexpr size_t kMostFailedBytes = size_t{256} << 20;
+    // The delay before a later try, unless kRetryDelayMs (set before Start).
+    void SetRetryDelay(uint64_t ms);
+    // The pages that failed are tried again now.
+    void RetryFailedWrites();
 
     void Start();
     // Finishes what is queued and ends the thread. A thread still busy after
