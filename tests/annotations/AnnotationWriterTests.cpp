@@ -277,6 +277,44 @@ TEST(AnnotationWriter, ATurnLearntLateDropsThePicturesJustTaken) {
     show->End();
 }
 
+// A long show of large slides: one picture per page is held. The one a page
+// had before it was taken again is held only while a late turn may still
+// drop the new one, and not at all behind a picture taken before the tool's
+// own turn (which is never dropped).
+TEST(AnnotationWriter, OnePicturePerPageIsHeld) {
+    std::wstring error;
+    auto show = test::FakeShow::Start({}, &error);
+    ASSERT_TRUE(show) << test::Narrow(error);
+    std::atomic<uint64_t> now{10000};
+    AnnotationWriter writer;
+    writer.SetClock([&now] { return now.load(); });
+    writer.Start();
+    writer.TakeSlide(show->Window(), 1, false);
+    ASSERT_TRUE(WaitIdle(writer));
+    EXPECT_EQ(writer.HeldSlides(), 1u);
+    now = 20000;
+    writer.TakeSlide(show->Window(), 1, false);
+    ASSERT_TRUE(WaitIdle(writer));
+    EXPECT_EQ(writer.HeldSlides(), 2u) << "a late turn may still drop the new one";
+    now = 20000 + AnnotationWriter::kLateTurnMs;
+    writer.TakeSlide(show->Window(), 2, false);
+    ASSERT_TRUE(WaitIdle(writer));
+    EXPECT_EQ(writer.HeldSlides(), 2u) << "pages 1 and 2, one each";
+    now = 40000;
+    writer.TakeSlide(show->Window(), 2, true);
+    ASSERT_TRUE(WaitIdle(writer));
+    EXPECT_EQ(writer.HeldSlides(), 2u) << "taken before the tool's turn: nothing kept behind it";
+    now = 50000;
+    writer.TakeSlide(show->Window(), 1, false);
+    ASSERT_TRUE(WaitIdle(writer));
+    EXPECT_EQ(writer.HeldSlides(), 3u);
+    now = 50000 + AnnotationWriter::kLateTurnMs;
+    EXPECT_TRUE(test::WaitUntil([&] { return writer.HeldSlides() == 2u; }, 10s))
+        << "without further work, the older one goes a while later";
+    writer.Stop();
+    show->End();
+}
+
 // A picture still being made (a 4K slide takes a while to encode) when a late
 // turn is learnt may show either slide: it is not kept. The writer's clock
 // holds the thread where it reads the time, and the turn is learnt meanwhile.

@@ -35,7 +35,8 @@ struct DropRecentJob {
     uint64_t tick = 0;
 };
 struct RetryJob {};
-using Job = std::variant<TakeJob, WriteJob, ForgetJob, DropRecentJob, RetryJob>;
+struct PruneJob {};
+using Job = std::variant<TakeJob, WriteJob, ForgetJob, DropRecentJob, RetryJob, PruneJob>;
 
 // A page composed and encoded whose file could not be written: held until
 // it is, or until the program ends.
@@ -72,9 +73,13 @@ struct AnnotationWriter::State {
     // finds it the slide before the turn (beforeTurn set by TakeSlide).
     std::optional<TakeJob> running;
     std::function<uint64_t()> clock;
-    // Thread only: each page's latest slide, and the one it replaced.
+    // Thread only: each page's latest slide, and the one it replaced for as
+    // long as a late turn may still drop the latest (kLateTurnMs): one
+    // picture per page otherwise.
     std::map<int, TakenSlide> slides;
     std::map<int, TakenSlide> earlier;
+    std::atomic<size_t> heldSlides{0};  // slides and earlier, for any thread
+    void PruneEarlier();
     // Thread only: the folder each folder name of each show was given.
     std::map<std::pair<uint32_t, std::wstring>, std::wstring> showFolders;
     uint32_t show = 0;  // thread only: counts ForgetSlides
@@ -94,6 +99,7 @@ struct AnnotationWriter::State {
     void Do(TakeJob& job);
     void Do(WriteJob& job);
     void Do(RetryJob&) { RetryFailedPages(); }
+    void Do(PruneJob&) {}  // pruned after every job
     void RetryFailedPages();
     void HoldFailedPage(FailedPage page);
     void DropFailedPage(uint32_t ofShow, const std::wstring& folderName, int page);
@@ -153,8 +159,13 @@ void AnnotationWriter::State::Do(TakeJob& job) {
         } else if (slide) {
             TakenSlide taken{EncodePng(*slide), began, job.beforeTurn};
             if (!taken.png.empty()) {
-                if (auto it = slides.find(job.page); it != slides.end())
+                // One taken before the tool's own turn is never dropped: the
+                // one it replaces is not needed then.
+                auto it = slides.find(job.page);
+                if (it != slides.end() && !taken.beforeTurn)
                     earlier[job.page] = std::move(it->second);
+                else
+                    earlier.erase(job.page);
                 slides[job.page] = std::move(taken);
                 outcome = SlideOutcome::Kept;
             }
@@ -163,6 +174,17 @@ void AnnotationWriter::State::Do(TakeJob& job) {
         // Out of memory: the page is told the picture failed.
     }
     Report(job.page, outcome);
+}
+
+void AnnotationWriter::State::PruneEarlier() {
+    const uint64_t now = Now();
+    for (auto it = earlier.begin(); it != earlier.end();) {
+        auto latest = slides.find(it->first);
+        if (latest == slides.end() || latest->second.tick + kLateTurnMs <= now)
+            it = earlier.erase(it);
+        else
+            ++it;
+    }
 }
 
 void AnnotationWriter::State::Do(DropRecentJob& job) {
@@ -316,12 +338,18 @@ void AnnotationWriter::State::RunJobs() {
             busy = false;
             changed.notify_all();
             auto wake = [this] { return stopping || !jobs.empty(); };
-            bool retry = false;
-            if (failedPages.empty())
+            bool retry = false, prune = false;
+            if (!earlier.empty()) {
+                // The pictures a late turn can no longer drop go after a while.
+                prune = !changed.wait_for(guard, std::chrono::milliseconds(kLateTurnMs), wake);
+            } else if (failedPages.empty()) {
                 changed.wait(guard, wake);
-            else  // a while without work: the failed pages are tried again
+            } else {  // a while without work: the failed pages are tried again
                 retry = !changed.wait_for(guard, std::chrono::milliseconds(retryDelayMs), wake);
-            if (retry) {
+            }
+            if (prune) {
+                job = PruneJob{};
+            } else if (retry) {
                 job = RetryJob{};
             } else if (jobs.empty()) {
                 // Stopping: the failed pages have one more try.
@@ -347,9 +375,12 @@ void AnnotationWriter::State::RunJobs() {
         }
         try {
             std::visit([this](auto& j) { Do(j); }, job);
+            if (!std::holds_alternative<DropRecentJob>(job))
+                PruneEarlier();
         } catch (...) {
             // A job that ran out of memory is lost; the next one may fare better.
         }
+        heldSlides = slides.size() + earlier.size();
     }
 }
 
@@ -475,6 +506,10 @@ std::vector<SlideReport> AnnotationWriter::TakeSlideReports() {
 WriteFailure AnnotationWriter::TakeFailure() {
     std::lock_guard<std::mutex> guard(state->lock);
     return std::exchange(state->failure, WriteFailure{});
+}
+
+size_t AnnotationWriter::HeldSlides() const {
+    return state->heldSlides;
 }
 
 bool AnnotationWriter::Idle() const {

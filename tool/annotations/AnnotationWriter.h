@@ -2,7 +2,9 @@
 // The thread that takes slide pictures and writes the annotated slides, so
 // that neither costs the user-interface thread anything but a queue entry.
 // Jobs run in the order they were given. The slides taken are kept PNG-encoded
-// in memory until the show they belong to is over.
+// in memory until the show they belong to is over: one per page (two for a
+// page taken again in the last kLateTurnMs), and the composed pictures of
+// pages whose file could not be written yet.
 
 #include <windows.h>
 
@@ -93,6 +95,9 @@ class AnnotationWriter {
     WriteFailure TakeFailure();
     // True once every job given so far is done (tests wait for the thread with it).
     bool Idle() const;
+    // The slide pictures held now: one per page taken, and for a page taken
+    // again within the last kLateTurnMs the one before it.
+    size_t HeldSlides() const;
 
   private:
     struct State;
