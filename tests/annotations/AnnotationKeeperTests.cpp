@@ -92,7 +92,9 @@ TEST_F(AnnotationKeeperTest, AFailedWriteLosesNoInkAndIsSaidOnceAShow) {
     ASSERT_NO_FATAL_FAILURE(Settle());
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0].find(L"错误码"), std::wstring::npos);
-    EXPECT_EQ(document.InkedPages(), (std::vector<PageKey>{PositionPage(1), PositionPage(3)})) << "the ink is still there";
+    EXPECT_NE(notices[0].find(L"稍后会自动再试"), std::wstring::npos) << "what is true is said";
+    EXPECT_EQ(document.InkedPages(), (std::vector<PageKey>{PositionPage(1), PositionPage(3)}))
+        << "the ink is still there";
 
     // The folder is back: the next write brings the pages that failed.
     ASSERT_TRUE(::CreateDirectoryW(pictures.Child(L"Pictures").c_str(), nullptr));
@@ -109,15 +111,28 @@ TEST_F(AnnotationKeeperTest, AFailedWriteLosesNoInkAndIsSaidOnceAShow) {
     ASSERT_NO_FATAL_FAILURE(Settle());
     EXPECT_FALSE(Exists(Picture(3)));
 
-    // Failing again in the same show says nothing more; a new show may say it again.
+    // Failing again in the same show says nothing more; the page is held and
+    // written once the folder is back, into its own show's folder.
+    const std::wstring firstShows = Picture(3);
     test::RemoveFolder(pictures.Child(L"Pictures"));
     Stroke(150);  // page 3 changed
     keeper->ShowEnded();
     ASSERT_NO_FATAL_FAILURE(Settle());
     EXPECT_EQ(notices.size(), 1u);
-    keeper->ShowStarting();  // tries page 3 once more, for the show that went
+    // A new show that fails says it again.
+    keeper->ShowStarting();
+    Stroke(100);
+    keeper->ShowEnded();
     ASSERT_NO_FATAL_FAILURE(Settle());
     EXPECT_EQ(notices.size(), 2u);
+    ASSERT_TRUE(::CreateDirectoryW(pictures.Child(L"Pictures").c_str(), nullptr));
+    keeper->ShowEnded();
+    ASSERT_NO_FATAL_FAILURE(Settle());
+    EXPECT_TRUE(Exists(firstShows)) << "the last show's page, held until it could be written";
+    // This show's page, in "<name> (2)" when both shows began in the same minute.
+    const std::wstring again = pictures.Child(L"Pictures\\Tamber PPT tool\\" +
+                                              keeper->FolderName() + L" (2)\\" + PageFileName(1));
+    EXPECT_TRUE(Exists(Picture(1)) != Exists(again)) << "this show's page";
 }
 
 TEST_F(AnnotationKeeperTest, ThePictureHoldsThePagesInkInItsColour) {
@@ -220,6 +235,61 @@ TEST_F(AnnotationKeeperTest, ASlideDroppedByATurnLearntLateIsTakenAgain) {
     EXPECT_EQ(picture->argb[10 * 400 + 10], 0xFF0000C8u)
         << "the slide under the ink: " << std::hex << picture->argb[10 * 400 + 10];
 }
+
+// The presenter turns at once after drawing: the picture asked for as the
+// pointer let go has not been made yet when the page turns (the stand-in
+// show is this thread's window, so the writer waits until the test pumps).
+// By the tool's own page bar: the slide is asked again before the key goes
+// out; by a clicker the poller reports: the lost picture is said, and the
+// slide is taken again when it is shown again. Either way the page's
+// picture has its slide under the ink.
+class QuickTurnTest : public AnnotationKeeperTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(QuickTurnTest, LosesNoSlide) {
+    const bool byTool = GetParam();
+    ASSERT_TRUE(::CreateDirectoryW(pictures.Child(L"Pictures").c_str(), nullptr));
+    StandInShow show(RGB(0, 0, 200));
+    ASSERT_TRUE(show.window);
+    canvas->onInkRests = [&] { keeper->InkRests(show.window); };
+    keeper->ShowStarting();
+    Stroke(120);  // the picture is asked for, not made yet
+    if (byTool) {
+        keeper->BeforePageTurn(show.window);
+        // The show takes a frame or more to draw the next slide.
+        ASSERT_TRUE(test::PumpUntil([&] { return writer.Idle(); }, 20s));
+        show.Paint(RGB(0, 200, 0));
+        canvas->SetPage(2);
+        keeper->Check(show.window);
+    } else {
+        show.Paint(RGB(0, 200, 0));
+        canvas->SetPage(2);
+        keeper->Check(show.window);  // the poller's report of the turn
+        ASSERT_TRUE(test::PumpUntil([&] { return writer.Idle(); }, 20s));
+        // Minutes later, back on slide 1 for a while.
+        now += 120000;
+        show.Paint(RGB(0, 0, 200));
+        canvas->SetPage(1);
+        for (int check = 0; check < 3; ++check) {
+            keeper->Check(show.window);
+            ASSERT_TRUE(test::PumpUntil([&] { return writer.Idle(); }, 20s));
+            now += 300;
+        }
+    }
+    keeper->ShowEnded();
+    ASSERT_TRUE(test::PumpUntil([&] { return writer.Idle(); }, 20s));
+    const std::string bytes = test::ReadFileText(Picture(1));
+    std::optional<Pixels> picture =
+        DecodePng(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->argb[10 * 400 + 10], 0xFF0000C8u)
+        << "the slide under the ink: " << std::hex << picture->argb[10 * 400 + 10];
+}
+
+INSTANTIATE_TEST_SUITE_P(ByToolOrClicker, QuickTurnTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("TheToolTurns")
+                                               : std::string("AClickerTurns");
+                         });
 
 // Windows asks whether the session may end while pictures are being made: it
 // is told why the program holds the end up, for as long as the writer has

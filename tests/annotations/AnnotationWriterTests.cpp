@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "common/Log.h"
 #include "common/WinHandles.h"
 #include "support/FakeShow.h"
 #include "support/PicturesFolder.h"
@@ -120,6 +121,7 @@ TEST(AnnotationWriter, TheSlideUnderTheInk) {
     writer.Start();
     writer.TakeSlide(show->Window(), 1, false);
     ASSERT_TRUE(WaitIdle(writer));
+    EXPECT_EQ(writer.TakeSlideReports(), (std::vector<SlideReport>{{1, SlideOutcome::Kept}}));
     // Asked for, then turned before it was taken: that picture could be either slide.
     writer.TakeSlide(show->Window(), 2, false);
     writer.PageTurned(false);
@@ -129,6 +131,9 @@ TEST(AnnotationWriter, TheSlideUnderTheInk) {
     writer.Write(L"show", {BlockInk(1, width, height), BlockInk(2, width, height),
                            BlockInk(3, width, height)});
     ASSERT_TRUE(WaitIdle(writer));
+    EXPECT_EQ(writer.TakeSlideReports(),
+              (std::vector<SlideReport>{{2, SlideOutcome::Overtaken}, {3, SlideOutcome::Kept}}))
+        << "the page whose picture was not kept is told";
 
     std::optional<Pixels> first = ReadPicture(profile.PicturePath(L"show", 1));
     ASSERT_TRUE(first);
@@ -272,6 +277,44 @@ TEST(AnnotationWriter, ATurnLearntLateDropsThePicturesJustTaken) {
     show->End();
 }
 
+// A long show of large slides: one picture per page is held. The one a page
+// had before it was taken again is held only while a late turn may still
+// drop the new one, and not at all behind a picture taken before the tool's
+// own turn (which is never dropped).
+TEST(AnnotationWriter, OnePicturePerPageIsHeld) {
+    std::wstring error;
+    auto show = test::FakeShow::Start({}, &error);
+    ASSERT_TRUE(show) << test::Narrow(error);
+    std::atomic<uint64_t> now{10000};
+    AnnotationWriter writer;
+    writer.SetClock([&now] { return now.load(); });
+    writer.Start();
+    writer.TakeSlide(show->Window(), 1, false);
+    ASSERT_TRUE(WaitIdle(writer));
+    EXPECT_EQ(writer.HeldSlides(), 1u);
+    now = 20000;
+    writer.TakeSlide(show->Window(), 1, false);
+    ASSERT_TRUE(WaitIdle(writer));
+    EXPECT_EQ(writer.HeldSlides(), 2u) << "a late turn may still drop the new one";
+    now = 20000 + AnnotationWriter::kLateTurnMs;
+    writer.TakeSlide(show->Window(), 2, false);
+    ASSERT_TRUE(WaitIdle(writer));
+    EXPECT_EQ(writer.HeldSlides(), 2u) << "pages 1 and 2, one each";
+    now = 40000;
+    writer.TakeSlide(show->Window(), 2, true);
+    ASSERT_TRUE(WaitIdle(writer));
+    EXPECT_EQ(writer.HeldSlides(), 2u) << "taken before the tool's turn: nothing kept behind it";
+    now = 50000;
+    writer.TakeSlide(show->Window(), 1, false);
+    ASSERT_TRUE(WaitIdle(writer));
+    EXPECT_EQ(writer.HeldSlides(), 3u);
+    now = 50000 + AnnotationWriter::kLateTurnMs;
+    EXPECT_TRUE(test::WaitUntil([&] { return writer.HeldSlides() == 2u; }, 10s))
+        << "without further work, the older one goes a while later";
+    writer.Stop();
+    show->End();
+}
+
 // A picture still being made (a 4K slide takes a while to encode) when a late
 // turn is learnt may show either slide: it is not kept. The writer's clock
 // holds the thread where it reads the time, and the turn is learnt meanwhile.
@@ -313,6 +356,69 @@ TEST(AnnotationWriter, APictureUnderWayWhenALateTurnIsLearntIsNotKept) {
     show->End();
 }
 
+// A window of this thread: the writer's picture of it waits until the test
+// pumps its messages, which keeps the writer busy for as long as the test wants.
+class OwnWindow {
+  public:
+    OwnWindow()
+        : window(::CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150,
+                                   nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr)) {}
+    ~OwnWindow() { ::DestroyWindow(window); }
+    HWND window;
+};
+
+// The presenter turns right after the ink rests: the picture asked for as
+// the pointer let go is still waiting, and is asked again before the turn.
+// It is taken once, as the slide before the turn; a picture under way across
+// the turn is reported lost, never dropped unsaid.
+TEST(AnnotationWriter, APictureAskedAgainBeforeATurnIsTakenOnceAndEveryPictureIsAnswered) {
+    TestProfile profile(true);
+    std::wstring error;
+    auto show = test::FakeShow::Start({}, &error);
+    ASSERT_TRUE(show) << test::Narrow(error);
+    RECT rect{};
+    ASSERT_TRUE(::GetWindowRect(show->Window(), &rect));
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    OwnWindow busy;
+    ASSERT_TRUE(busy.window);
+
+    AnnotationWriter writer;
+    writer.Start();
+    writer.TakeSlide(busy.window, 5, false);  // under way until the test pumps
+    writer.TakeSlide(show->Window(), 4, false);
+    writer.TakeSlide(show->Window(), 4, true);
+    writer.PageTurned(false);
+    ASSERT_TRUE(test::PumpUntil([&] { return writer.Idle(); }, 20s));
+    EXPECT_EQ(writer.TakeSlideReports(),
+              (std::vector<SlideReport>{{5, SlideOutcome::Overtaken}, {4, SlideOutcome::Kept}}));
+    writer.Write(L"quick", {BlockInk(4, width, height)});
+    ASSERT_TRUE(WaitIdle(writer));
+    std::optional<Pixels> picture = ReadPicture(profile.PicturePath(L"quick", 4));
+    ASSERT_TRUE(picture);
+    EXPECT_LT(test::ColorDistance(At(*picture, 20, 20), kSlideBackground), 12)
+        << "the slide under the ink: " << std::hex << At(*picture, 20, 20);
+
+    // Asked again while it is being taken: the picture begun before the turn is kept.
+    writer.TakeSlide(busy.window, 7, false);
+    // Under way once the writer's message waits for this thread.
+    ASSERT_TRUE(test::WaitUntil(
+        [] { return (HIWORD(::GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0; }, 10s));
+    writer.TakeSlide(busy.window, 7, true);
+    writer.PageTurned(false);
+    ASSERT_TRUE(test::PumpUntil([&] { return writer.Idle(); }, 20s));
+    EXPECT_EQ(writer.TakeSlideReports(), (std::vector<SlideReport>{{7, SlideOutcome::Kept}}));
+
+    // A window that is gone gives no picture: said too.
+    HWND gone = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  ::GetModuleHandleW(nullptr), nullptr);
+    ::DestroyWindow(gone);
+    writer.TakeSlide(gone, 6, false);
+    ASSERT_TRUE(WaitIdle(writer));
+    EXPECT_EQ(writer.TakeSlideReports(), (std::vector<SlideReport>{{6, SlideOutcome::Failed}}));
+    writer.Stop();
+    show->End();
+}
+
 TEST(AnnotationWriter, NoPicturesFolderIsReportedWithItsPages) {
     TestProfile profile(false);
     AnnotationWriter writer;
@@ -329,6 +435,65 @@ TEST(AnnotationWriter, NoPicturesFolderIsReportedWithItsPages) {
     writer.Stop();
 }
 
+// A Pictures folder that cannot be written, and then can: the pages that
+// failed are held, composed, and written on a later try without being given
+// again: after a while, with the next write or as the writer ends; a page
+// still not written then is said lost in the log.
+TEST(AnnotationWriter, FailedPagesAreWrittenOnALaterTry) {
+    enum class Then { AfterAWhile, WithTheNextWrite, AsItEnds, Never };
+    const struct {
+        const char* name;
+        Then then;
+    } cases[] = {{"after a while", Then::AfterAWhile},
+                 {"with the next write", Then::WithTheNextWrite},
+                 {"as the writer ends", Then::AsItEnds},
+                 {"never", Then::Never}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestProfile profile(false);
+        test::TempFolder logs(L"tpt-writer-log");
+        Log::OpenAt(logs.Child(L"log.txt"), 1 << 20);
+        AnnotationWriter writer;
+        std::atomic<int> reports{0};
+        writer.onWriteFailed = [&reports] { ++reports; };
+        writer.SetRetryDelay(c.then == Then::AfterAWhile ? 300 : 600000);
+        writer.Start();
+        writer.Write(L"later", {BlockInk(2, 320, 200)});
+        ASSERT_TRUE(WaitIdle(writer));
+        EXPECT_EQ(writer.TakeFailure().pages, (std::vector<int>{2}));
+        const std::wstring page2 = profile.PicturePath(L"later", 2);
+        if (c.then != Then::Never) {
+            ASSERT_TRUE(::CreateDirectoryW(profile.Pictures().c_str(), nullptr));
+        }
+        switch (c.then) {
+            case Then::AfterAWhile:
+                EXPECT_TRUE(test::WaitUntil([&] { return ReadPicture(page2).has_value(); }, 20s));
+                break;
+            case Then::WithTheNextWrite:
+                writer.Write(L"later", {BlockInk(3, 320, 200)});
+                ASSERT_TRUE(WaitIdle(writer));
+                EXPECT_TRUE(ReadPicture(page2));
+                EXPECT_TRUE(ReadPicture(profile.PicturePath(L"later", 3)));
+                break;
+            case Then::AsItEnds:
+            case Then::Never:
+                EXPECT_FALSE(ReadPicture(page2)) << "not tried before its time";
+                EXPECT_TRUE(writer.Stop());
+                EXPECT_EQ(ReadPicture(page2).has_value(), c.then == Then::AsItEnds);
+                break;
+        }
+        if (std::optional<Pixels> picture = ReadPicture(page2)) {
+            EXPECT_EQ(At(*picture, 120, 100), kInk);
+        }
+        writer.Stop();
+        EXPECT_EQ(reports.load(), 1) << "the later tries report nothing more";
+        Log::OpenAt(L"", 0);
+        const std::string log = test::ReadFileText(logs.Child(L"log.txt"));
+        EXPECT_EQ(log.find("annotated page lost") != std::string::npos, c.then == Then::Never)
+            << log;
+    }
+}
+
 TEST(AnnotationWriter, StopFinishesWhatIsQueued) {
     TestProfile profile(true);
     AnnotationWriter writer;
@@ -342,36 +507,109 @@ TEST(AnnotationWriter, StopFinishesWhatIsQueued) {
     EXPECT_TRUE(writer.Idle()) << "nothing is taken after Stop";
 }
 
-// A show that stops answering while its picture is taken: a window whose
-// thread waits on an event the test holds, so the writer's PrintWindow waits
-// with it. Stop cannot end the thread then and says so.
-TEST(AnnotationWriter, StopSaysWhenItLeavesTheThreadRunning) {
-    UniqueHandle answer(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    UniqueHandle over(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    ASSERT_TRUE(answer && over);
+// A window of a thread of the test's that stops reading its messages until
+// answer is set (a show that hangs); print: it reads them, but hangs in the
+// middle of drawing its picture (it stops answering once it was asked).
+class HungWindow {
+  public:
+    explicit HungWindow(bool print) {
+        answer.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        over.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        thread = std::thread([this, print] {
+            WNDCLASSEXW wc{};
+            wc.cbSize = sizeof(wc);
+            wc.lpfnWndProc = &HungWindow::Proc;
+            wc.hInstance = ::GetModuleHandleW(nullptr);
+            wc.lpszClassName = L"TptHungShow";
+            ::RegisterClassExW(&wc);
+            HWND own = ::CreateWindowExW(0, wc.lpszClassName, L"hung show", WS_POPUP | WS_VISIBLE,
+                                         0, 0, 200, 150, nullptr, nullptr, wc.hInstance, nullptr);
+            ::SetWindowLongPtrW(own, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(answer.get()));
+            window = own;
+            if (!print)
+                ::WaitForSingleObject(answer.get(), INFINITE);
+            HANDLE wait = over.get();
+            while (::MsgWaitForMultipleObjects(1, &wait, FALSE, INFINITE, QS_ALLINPUT) !=
+                   WAIT_OBJECT_0)
+                test::PumpMessages();
+            ::DestroyWindow(own);
+        });
+        test::WaitUntil([&] { return window.load() != nullptr; }, std::chrono::seconds(10));
+    }
+    ~HungWindow() {
+        ::SetEvent(answer.get());
+        ::SetEvent(over.get());
+        thread.join();
+    }
+    void Answer() { ::SetEvent(answer.get()); }
     std::atomic<HWND> window{nullptr};
-    std::thread show([&] {
-        HWND own = ::CreateWindowExW(0, L"STATIC", L"hung show", WS_POPUP | WS_VISIBLE, 0, 0, 200,
-                                     150, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
-        window = own;
-        ::WaitForSingleObject(answer.get(), INFINITE);
-        HANDLE wait = over.get();
-        while (::MsgWaitForMultipleObjects(1, &wait, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0)
-            test::PumpMessages();
-        ::DestroyWindow(own);
-    });
-    EXPECT_TRUE(test::WaitUntil([&] { return window.load() != nullptr; }, 10s));
+
+  private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_PRINT || message == WM_PRINTCLIENT) {
+            ::WaitForSingleObject(
+                reinterpret_cast<HANDLE>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA)), INFINITE);
+        }
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    UniqueHandle answer, over;
+    std::thread thread;
+};
+
+// A show that stops answering: its slide is not waited for. The page's ink
+// is written on the plain ground, the log says why, and the other pages'
+// pictures are taken and written meanwhile.
+TEST(AnnotationWriter, AShowThatDoesNotAnswerIsNotWaitedFor) {
+    TestProfile profile(true);
+    test::TempFolder logs(L"tpt-writer-log");
+    Log::OpenAt(logs.Child(L"log.txt"), 1 << 20);
+    std::wstring error;
+    auto show = test::FakeShow::Start({}, &error);
+    ASSERT_TRUE(show) << test::Narrow(error);
+    RECT rect{};
+    ASSERT_TRUE(::GetWindowRect(show->Window(), &rect));
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    HungWindow hung(false);
+    ASSERT_TRUE(hung.window.load());
 
     AnnotationWriter writer;
     writer.Start();
-    writer.TakeSlide(window, 1, false);
+    writer.TakeSlide(hung.window, 1, false);
+    writer.TakeSlide(show->Window(), 2, false);
+    writer.Write(L"hung", {BlockInk(1, width, height), BlockInk(2, width, height)});
+    EXPECT_TRUE(WaitIdle(writer)) << "the writer waits for the hung show";
+    EXPECT_EQ(writer.TakeSlideReports(),
+              (std::vector<SlideReport>{{1, SlideOutcome::GivenUp}, {2, SlideOutcome::Kept}}));
+    std::optional<Pixels> first = ReadPicture(profile.PicturePath(L"hung", 1));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(At(*first, 120, 100), kInk);
+    EXPECT_EQ(At(*first, 20, 20), 0u) << "the ink on the plain ground";
+    std::optional<Pixels> second = ReadPicture(profile.PicturePath(L"hung", 2));
+    ASSERT_TRUE(second);
+    EXPECT_LT(test::ColorDistance(At(*second, 20, 20), kSlideBackground), 12);
+    Log::OpenAt(L"", 0);
+    const std::string log = test::ReadFileText(logs.Child(L"log.txt"));
+    EXPECT_NE(log.find("slide picture given up: the show did not answer"), std::string::npos)
+        << log;
+    EXPECT_TRUE(writer.Stop(5000));
+    show->End();
+}
+
+// A show that stops answering while its picture is being drawn (after it
+// answered the writer's first question): the writer's PrintWindow waits for
+// it. Stop cannot end the thread then and says so.
+TEST(AnnotationWriter, StopSaysWhenItLeavesTheThreadRunning) {
+    HungWindow show(true);
+    ASSERT_TRUE(show.window.load());
+
+    AnnotationWriter writer;
+    writer.Start();
+    writer.TakeSlide(show.window, 1, false);
     EXPECT_FALSE(writer.Stop(300)) << "the thread waits for the show";
     EXPECT_FALSE(writer.Stop(0)) << "asked again, it still runs";
-    ::SetEvent(answer.get());
+    show.Answer();
     EXPECT_TRUE(test::WaitUntil([&] { return writer.Stop(0); }, 20s))
         << "once the show answers, the thread ends and Stop says so";
-    ::SetEvent(over.get());
-    show.join();
 }
 
 }  // namespace

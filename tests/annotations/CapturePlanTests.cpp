@@ -45,9 +45,61 @@ TEST(CapturePlan, BeforeTurnTakesInkNotYetTaken) {
     EXPECT_FALSE(plan.BeforeTurn(1, kNoInk));
     EXPECT_FALSE(plan.Check(1, kOneStroke));
     EXPECT_TRUE(plan.BeforeTurn(1, kOneStroke)) << "drawn and turned before it rested";
+    plan.SlideKept(1);
     EXPECT_FALSE(plan.BeforeTurn(1, kOneStroke));
     EXPECT_FALSE(plan.Check(1, kOneStroke)) << "taken before the turn";
     EXPECT_FALSE(plan.Check(1, kOneStroke));
+}
+
+// The ink rests and the presenter turns at once: the picture asked for as
+// the pointer let go is not confirmed yet (a turn overtakes it), so it is
+// asked again before the turn; once kept, a turn asks nothing.
+TEST(CapturePlan, BeforeTurnTakesAgainWhileTheLastPictureIsUnconfirmed) {
+    CapturePlan plan;
+    EXPECT_TRUE(plan.InkRests(1, kOneStroke));
+    EXPECT_FALSE(plan.InkRests(1, kOneStroke)) << "asked already; resting asks no more";
+    EXPECT_FALSE(plan.Check(1, kOneStroke));
+    EXPECT_FALSE(plan.Check(1, kOneStroke)) << "a check does not ask twice either";
+    EXPECT_TRUE(plan.BeforeTurn(1, kOneStroke)) << "unconfirmed before a turn";
+    EXPECT_TRUE(plan.BeforeTurn(1, kOneStroke)) << "still unconfirmed";
+    plan.SlideKept(1);
+    EXPECT_FALSE(plan.BeforeTurn(1, kOneStroke)) << "confirmed";
+    EXPECT_TRUE(plan.BeforeTurn(1, kTwoStrokes)) << "new ink";
+}
+
+// What the writer made of a picture, and what is asked next.
+TEST(CapturePlan, EveryOutcomeOfAPictureDecidesWhetherItIsAskedAgain) {
+    struct Case {
+        const char* name;
+        void (CapturePlan::*outcome)(int);
+        bool askedAtRest;  // the ink rests again on that page
+    };
+    const Case cases[] = {
+        {"kept", &CapturePlan::SlideKept, false},
+        {"overtaken by a turn", &CapturePlan::ForgetTaken, true},
+        {"failed", &CapturePlan::SlideFailed, true},
+        {"given up", &CapturePlan::SlideGivenUp, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturePlan plan;
+        ASSERT_TRUE(plan.InkRests(2, kOneStroke));
+        (plan.*c.outcome)(2);
+        EXPECT_EQ(plan.InkRests(2, kOneStroke), c.askedAtRest);
+        EXPECT_TRUE(plan.InkRests(2, kTwoStrokes)) << "new ink is always taken";
+    }
+    // A window that keeps giving nothing is not asked forever.
+    CapturePlan plan;
+    for (int i = 0; i < CapturePlan::kMostFailures; ++i) {
+        ASSERT_TRUE(plan.InkRests(3, kOneStroke)) << i;
+        plan.SlideFailed(3);
+    }
+    EXPECT_FALSE(plan.InkRests(3, kOneStroke));
+    EXPECT_FALSE(plan.BeforeTurn(3, kOneStroke));
+    EXPECT_TRUE(plan.InkRests(3, kGrown)) << "changed ink is tried again";
+    plan.SlideFailed(3);
+    plan.SlideKept(7);  // never asked: nothing happens
+    EXPECT_TRUE(plan.InkRests(7, kOneStroke));
 }
 
 TEST(CapturePlan, ASlideLostIsTakenAgainWhenItsInkRests) {
@@ -79,6 +131,10 @@ TEST(CapturePlan, WritesInkedPagesOnceEach) {
     EXPECT_EQ(plan.PagesToWrite(pages), (std::vector<int>{3})) << "a failed write is tried again";
     pages[3] = kNoInk;
     EXPECT_TRUE(plan.PagesToWrite(pages).empty()) << "ink cleared: nothing to write";
+    // A slide taken again (after one lost to a turn) is written with the same ink.
+    ASSERT_TRUE(plan.InkRests(2, kOneStroke));
+    plan.SlideKept(2);
+    EXPECT_EQ(plan.PagesToWrite(pages), (std::vector<int>{2}));
 }
 
 TEST(CapturePlan, ResetStartsANewShow) {

@@ -52,9 +52,24 @@ void AnnotationKeeper::NoticePageChange() {
         writer.PageTurned(!toolTurned);
     }
     toolTurned = false;
-    // A late turn may have dropped a page's only slide: it is taken when next shown.
-    for (int page : writer.TakeDroppedSlides())
-        plan.ForgetTaken(page);
+    // A picture lost to a turn (or a late turn that dropped a page's only
+    // slide) is taken again when its page is next shown.
+    for (const SlideReport& report : writer.TakeSlideReports()) {
+        switch (report.outcome) {
+            case SlideOutcome::Kept:
+                plan.SlideKept(report.page);
+                break;
+            case SlideOutcome::Overtaken:
+                plan.ForgetTaken(report.page);
+                break;
+            case SlideOutcome::Failed:
+                plan.SlideFailed(report.page);
+                break;
+            case SlideOutcome::GivenUp:
+                plan.SlideGivenUp(report.page);
+                break;
+        }
+    }
 }
 
 void AnnotationKeeper::Check(HWND showWindow) {
@@ -192,19 +207,20 @@ void AnnotationKeeper::ShowStarting() {
 
 void AnnotationKeeper::ShowEnded() {
     WriteInkedPages();
+    writer.RetryFailedWrites();
 }
 
 void AnnotationKeeper::OnWriteFailed() {
+    // The writer holds the failed pages, composed, and tries them again itself.
     const WriteFailure failure = writer.TakeFailure();
     if (failure.pages.empty())
         return;
-    for (int page : failure.pages)
-        plan.ForgetWritten(page);
     if (failureNoticed || !onFailureNotice)
         return;
     failureNoticed = true;
     onFailureNotice(L"批注页面的图片没能保存到“图片”文件夹（错误码 " +
-                    std::to_wstring(failure.error) + L"）。墨迹仍保留着，下次保存时会再试。");
+                    std::to_wstring(failure.error) +
+                    L"）。图片先留在内存里，稍后会自动再试；到退出程序时仍保存不了的就会丢失。");
 }
 
 }  // namespace tpt

@@ -5,10 +5,12 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <variant>
 
+#include "common/Log.h"
 #include "common/WinHandles.h"
 #include "tool/annotations/AnnotationFiles.h"
 #include "tool/annotations/AnnotationNames.h"
@@ -32,7 +34,19 @@ struct ForgetJob {};
 struct DropRecentJob {
     uint64_t tick = 0;
 };
-using Job = std::variant<TakeJob, WriteJob, ForgetJob, DropRecentJob>;
+struct RetryJob {};
+struct PruneJob {};
+using Job = std::variant<TakeJob, WriteJob, ForgetJob, DropRecentJob, RetryJob, PruneJob>;
+
+// A page composed and encoded whose file could not be written: held until
+// it is, or until the program ends.
+struct FailedPage {
+    uint32_t show = 0;
+    std::wstring folderName;
+    int page = 0;
+    std::wstring fileName;
+    std::vector<uint8_t> png;
+};
 
 // A page's slide picture and when it was taken.
 struct TakenSlide {
@@ -55,13 +69,29 @@ struct AnnotationWriter::State {
     std::atomic<uint32_t> epoch{0};
     std::function<void()> onWriteFailed;
     WriteFailure failure;
-    std::vector<int> droppedSlides;
+    std::vector<SlideReport> slideReports;
+    // The picture being taken now, if any: a turn asked for after it began
+    // finds it the slide before the turn (beforeTurn set by TakeSlide).
+    std::optional<TakeJob> running;
     std::function<uint64_t()> clock;
-    // Thread only: each page's latest slide, and the one it replaced.
+    // Thread only: each page's latest slide, and the one it replaced for as
+    // long as a late turn may still drop the latest (kLateTurnMs): one
+    // picture per page otherwise.
     std::map<int, TakenSlide> slides;
     std::map<int, TakenSlide> earlier;
-    // Thread only: the folder each folder name of this show was given.
-    std::map<std::wstring, std::wstring> showFolders;
+    std::atomic<size_t> heldSlides{0};  // slides and earlier, for any thread
+    void PruneEarlier();
+    // Thread only: the folder each folder name of each show was given.
+    std::map<std::pair<uint32_t, std::wstring>, std::wstring> showFolders;
+    uint32_t show = 0;  // thread only: counts ForgetSlides
+    // Thread only: the pages whose file could not be written, tried again
+    // after retryDelayMs, with every write and as the thread ends.
+    std::vector<FailedPage> failedPages;
+    size_t failedBytes = 0;
+    std::atomic<size_t> heldPages{0};  // failedPages.size(), for any thread
+    uint64_t retryDelayMs = kRetryDelayMs;
+    // Thread only: a show that did not answer was said in the log (once a show).
+    bool hungSaid = false;
 
     uint64_t Now() const { return clock ? clock() : ::GetTickCount64(); }
 
@@ -69,32 +99,94 @@ struct AnnotationWriter::State {
     void RunJobs();
     void Do(TakeJob& job);
     void Do(WriteJob& job);
+    void Do(RetryJob&) { RetryFailedPages(); }
+    void Do(PruneJob&) {}  // pruned after every job
+    void RetryFailedPages();
+    void HoldFailedPage(FailedPage page);
+    void DropFailedPage(uint32_t ofShow, const std::wstring& folderName,
+                        const std::wstring& fileName);
+    void SayLostPages() noexcept;
     void Do(ForgetJob&) {
+        hungSaid = false;
+        ++show;
         slides.clear();
         earlier.clear();
-        showFolders.clear();
         std::lock_guard<std::mutex> guard(lock);
-        droppedSlides.clear();
+        slideReports.clear();
     }
-    DWORD ShowFolder(const std::wstring& name, std::wstring& folder);
+    void Report(int page, SlideOutcome outcome) noexcept;
+    DWORD ShowFolder(uint32_t ofShow, const std::wstring& name, std::wstring& folder);
     void Do(DropRecentJob& job);
 };
 
+void AnnotationWriter::State::Report(int page, SlideOutcome outcome) noexcept {
+    try {
+        std::lock_guard<std::mutex> guard(lock);
+        slideReports.push_back(SlideReport{page, outcome});
+    } catch (...) {
+        // Without memory the page is not told of; its ink is written on a plain ground.
+    }
+}
+
 void AnnotationWriter::State::Do(TakeJob& job) {
-    // What the picture shows is the slide of when its capture began.
-    const uint64_t began = Now();
-    std::optional<Pixels> slide = SlideCapture::Take(job.window);
-    if (!slide)
-        return;
-    // The show may have turned while the picture was taken: it could be either slide.
-    if (!job.beforeTurn && epoch.load() != job.epoch)
-        return;
-    TakenSlide taken{EncodePng(*slide), began, job.beforeTurn};
-    if (taken.png.empty())
-        return;
-    if (auto it = slides.find(job.page); it != slides.end())
-        earlier[job.page] = std::move(it->second);
-    slides[job.page] = std::move(taken);
+    // Every picture asked for is answered, so that a page is never left
+    // believing it has its slide.
+    SlideOutcome outcome = SlideOutcome::Failed;
+    try {
+        // What the picture shows is the slide of when its capture began.
+        const uint64_t began = Now();
+        SlideCaptureFailure why = SlideCaptureFailure::NoPicture;
+        std::optional<Pixels> slide = SlideCapture::Take(job.window, &why);
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (running)
+                job.beforeTurn = running->beforeTurn;
+            running.reset();
+        }
+        if (!job.beforeTurn && epoch.load() != job.epoch) {
+            // The show may have turned while the picture was taken: it could be either slide.
+            outcome = SlideOutcome::Overtaken;
+        } else if (!slide && why == SlideCaptureFailure::NotAnswering) {
+            // Not waited for: the page's ink goes on a plain ground unless an
+            // earlier picture of its slide is there, and other pictures go on.
+            outcome = SlideOutcome::GivenUp;
+            if (!hungSaid) {
+                hungSaid = true;
+                Log::Write(L"slide picture given up: the show did not answer within " +
+                           std::to_wstring(SlideCapture::kAnswerMs) + L" ms (page " +
+                           std::to_wstring(job.page) +
+                           L"); its ink is kept on a plain ground unless an earlier picture "
+                           L"of the slide is there");
+            }
+        } else if (slide) {
+            TakenSlide taken{EncodePng(*slide), began, job.beforeTurn};
+            if (!taken.png.empty()) {
+                // One taken before the tool's own turn is never dropped: the
+                // one it replaces is not needed then.
+                auto it = slides.find(job.page);
+                if (it != slides.end() && !taken.beforeTurn)
+                    earlier[job.page] = std::move(it->second);
+                else
+                    earlier.erase(job.page);
+                slides[job.page] = std::move(taken);
+                outcome = SlideOutcome::Kept;
+            }
+        }
+    } catch (...) {
+        // Out of memory: the page is told the picture failed.
+    }
+    Report(job.page, outcome);
+}
+
+void AnnotationWriter::State::PruneEarlier() {
+    const uint64_t now = Now();
+    for (auto it = earlier.begin(); it != earlier.end();) {
+        auto latest = slides.find(it->first);
+        if (latest == slides.end() || latest->second.tick + kLateTurnMs <= now)
+            it = earlier.erase(it);
+        else
+            ++it;
+    }
 }
 
 void AnnotationWriter::State::Do(DropRecentJob& job) {
@@ -118,21 +210,20 @@ void AnnotationWriter::State::Do(DropRecentJob& job) {
             it = slides.erase(it);
         }
     }
-    if (lost.empty())
-        return;
-    std::lock_guard<std::mutex> guard(lock);
-    droppedSlides.insert(droppedSlides.end(), lost.begin(), lost.end());
+    for (int page : lost)
+        Report(page, SlideOutcome::Overtaken);
 }
 
 // The same presentation shown again within the minute has the same folder
 // name: a folder an earlier show made is left to it, and this show gets the
 // first free "<name> (2)", "<name> (3)", ... Later writes of a show go where
 // its first one went.
-DWORD AnnotationWriter::State::ShowFolder(const std::wstring& name, std::wstring& folder) {
+DWORD AnnotationWriter::State::ShowFolder(uint32_t ofShow, const std::wstring& name,
+                                          std::wstring& folder) {
     std::wstring root;
     if (const DWORD error = AnnotationsFolder(root))
         return error;
-    if (auto chosen = showFolders.find(name); chosen != showFolders.end())
+    if (auto chosen = showFolders.find({ofShow, name}); chosen != showFolders.end())
         return MakeSubfolder(root, chosen->second, folder);
     constexpr int kMostShowsAMinute = 99;
     for (int n = 1; n <= kMostShowsAMinute; ++n) {
@@ -141,37 +232,86 @@ DWORD AnnotationWriter::State::ShowFolder(const std::wstring& name, std::wstring
         if (const DWORD error = MakeSubfolder(root, candidate, folder, &existed))
             return error;
         if (!existed) {
-            showFolders[name] = candidate;
+            showFolders[{ofShow, name}] = candidate;
             return 0;
         }
     }
     return ERROR_ALREADY_EXISTS;
 }
 
+void AnnotationWriter::State::DropFailedPage(uint32_t ofShow, const std::wstring& folderName,
+                                             const std::wstring& fileName) {
+    for (auto it = failedPages.begin(); it != failedPages.end(); ++it) {
+        if (it->show == ofShow && it->fileName == fileName && it->folderName == folderName) {
+            failedBytes -= it->png.size();
+            failedPages.erase(it);
+            heldPages = failedPages.size();
+            return;
+        }
+    }
+}
+
+void AnnotationWriter::State::HoldFailedPage(FailedPage page) {
+    // A newer picture of the page replaces one still waiting.
+    DropFailedPage(page.show, page.folderName, page.fileName);
+    if (failedBytes + page.png.size() > kMostFailedBytes) {
+        Log::Write(L"annotated page lost: " + page.folderName + L"\\" + page.fileName +
+                   L" could not be written and there is no more room to hold it");
+        return;
+    }
+    failedBytes += page.png.size();
+    failedPages.push_back(std::move(page));
+    heldPages = failedPages.size();
+}
+
+void AnnotationWriter::State::RetryFailedPages() {
+    std::vector<FailedPage> waiting = std::exchange(failedPages, {});
+    failedBytes = 0;
+    heldPages = 0;
+    for (FailedPage& page : waiting) {
+        std::wstring folder;
+        DWORD error = ShowFolder(page.show, page.folderName, folder);
+        if (!error)
+            error = WriteWholeFile(folder + L"\\" + page.fileName, page.png);
+        if (!error) {
+            Log::Write(L"annotated page written on a later try: " + page.folderName + L"\\" +
+                       page.fileName);
+            continue;
+        }
+        HoldFailedPage(std::move(page));
+    }
+}
+
 void AnnotationWriter::State::Do(WriteJob& job) {
+    // Pages that failed before go first: the folder may be back.
+    RetryFailedPages();
     WriteFailure failed;
     std::wstring folder;
-    const DWORD error = ShowFolder(job.folderName, folder);
+    const DWORD error = ShowFolder(show, job.folderName, folder);
     for (PageInk& ink : job.pages) {
-        if (!error) {
-            std::optional<Pixels> slide;
-            if (ink.board)
-                slide = BoardGroundPixels(*ink.board, ink.canvasWidth, ink.canvasHeight);
-            else if (auto it = slides.find(ink.page); it != slides.end())
-                slide = DecodePng(it->second.png);
-            const Pixels picture = ComposeAnnotatedSlide(slide ? &*slide : nullptr, ink);
-            const std::vector<uint8_t> png = EncodePng(picture);
-            const std::wstring name = ink.fileName.empty() ? PageFileName(ink.page) : ink.fileName;
-            const DWORD pageError = png.empty() ? static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY)
-                                                : WriteWholeFile(folder + L"\\" + name, png);
-            if (!pageError)
-                continue;
-            if (!failed.error)
-                failed.error = pageError;
-        } else if (!failed.error) {
-            failed.error = error;
+        std::optional<Pixels> slide;
+        if (ink.board)
+            slide = BoardGroundPixels(*ink.board, ink.canvasWidth, ink.canvasHeight);
+        else if (auto it = slides.find(ink.page); it != slides.end())
+            slide = DecodePng(it->second.png);
+        const Pixels picture = ComposeAnnotatedSlide(slide ? &*slide : nullptr, ink);
+        slide.reset();
+        std::vector<uint8_t> png = EncodePng(picture);
+        const std::wstring name = ink.fileName.empty() ? PageFileName(ink.page) : ink.fileName;
+        DWORD pageError = error;
+        if (png.empty())
+            pageError = ERROR_NOT_ENOUGH_MEMORY;
+        else if (!pageError)
+            pageError = WriteWholeFile(folder + L"\\" + name, png);
+        if (!pageError) {
+            DropFailedPage(show, job.folderName, name);  // an older picture is not wanted
+            continue;
         }
+        if (!failed.error)
+            failed.error = pageError;
         failed.pages.push_back(ink.page);
+        if (!png.empty())
+            HoldFailedPage(FailedPage{show, job.folderName, ink.page, name, std::move(png)});
     }
     if (failed.pages.empty())
         return;
@@ -185,6 +325,16 @@ void AnnotationWriter::State::Do(WriteJob& job) {
         onWriteFailed();
 }
 
+void AnnotationWriter::State::SayLostPages() noexcept {
+    try {
+        for (const FailedPage& page : failedPages)
+            Log::Write(L"annotated page lost: " + page.folderName + L"\\" + page.fileName +
+                       L" could not be written before the program ended");
+    } catch (...) {
+        // Out of memory as the program ends: the lines go with it.
+    }
+}
+
 void AnnotationWriter::State::RunJobs() {
     for (;;) {
         Job job;
@@ -192,18 +342,50 @@ void AnnotationWriter::State::RunJobs() {
             std::unique_lock<std::mutex> guard(lock);
             busy = false;
             changed.notify_all();
-            changed.wait(guard, [this] { return stopping || !jobs.empty(); });
-            if (jobs.empty())
+            auto wake = [this] { return stopping || !jobs.empty(); };
+            bool retry = false, prune = false;
+            if (!earlier.empty()) {
+                // The pictures a late turn can no longer drop go after a while.
+                prune = !changed.wait_for(guard, std::chrono::milliseconds(kLateTurnMs), wake);
+            } else if (failedPages.empty()) {
+                changed.wait(guard, wake);
+            } else {  // a while without work: the failed pages are tried again
+                retry = !changed.wait_for(guard, std::chrono::milliseconds(retryDelayMs), wake);
+            }
+            if (prune) {
+                job = PruneJob{};
+            } else if (retry) {
+                job = RetryJob{};
+            } else if (jobs.empty()) {
+                // Stopping: the failed pages have one more try.
+                busy = true;
+                guard.unlock();
+                try {
+                    RetryFailedPages();
+                } catch (...) {
+                    // Out of memory: what is left is said lost.
+                }
+                SayLostPages();
+                guard.lock();
+                busy = false;
                 return;
-            job = std::move(jobs.front());
-            jobs.pop_front();
+            } else {
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
             busy = true;
+            running.reset();
+            if (auto* take = std::get_if<TakeJob>(&job))
+                running = *take;
         }
         try {
             std::visit([this](auto& j) { Do(j); }, job);
+            if (!std::holds_alternative<DropRecentJob>(job))
+                PruneEarlier();
         } catch (...) {
             // A job that ran out of memory is lost; the next one may fare better.
         }
+        heldSlides = slides.size() + earlier.size();
     }
 }
 
@@ -250,7 +432,25 @@ void AnnotationWriter::TakeSlide(HWND window, int page, bool beforeTurn) {
     std::lock_guard<std::mutex> guard(state->lock);
     if (state->stopping)
         return;
-    state->jobs.push_back(TakeJob{window, page, state->epoch.load(), beforeTurn});
+    const uint32_t now = state->epoch.load();
+    if (beforeTurn) {
+        // The same slide asked for since the last turn, being taken or not
+        // begun yet: it is the one before this turn.
+        std::optional<TakeJob>& running = state->running;
+        if (running && running->page == page && running->window == window &&
+            running->epoch == now) {
+            running->beforeTurn = true;
+            return;
+        }
+        for (Job& queued : state->jobs) {
+            auto* take = std::get_if<TakeJob>(&queued);
+            if (take && take->page == page && take->window == window && take->epoch == now) {
+                take->beforeTurn = true;
+                return;
+            }
+        }
+    }
+    state->jobs.push_back(TakeJob{window, page, now, beforeTurn});
     state->changed.notify_all();
 }
 
@@ -281,6 +481,20 @@ void AnnotationWriter::Write(std::wstring folderName, std::vector<PageInk> pages
     state->changed.notify_all();
 }
 
+void AnnotationWriter::SetRetryDelay(uint64_t ms) {
+    state->retryDelayMs = ms;
+}
+
+void AnnotationWriter::RetryFailedWrites() {
+    if (state->heldPages == 0)
+        return;
+    std::lock_guard<std::mutex> guard(state->lock);
+    if (state->stopping)
+        return;
+    state->jobs.push_back(RetryJob{});
+    state->changed.notify_all();
+}
+
 void AnnotationWriter::ForgetSlides() {
     std::lock_guard<std::mutex> guard(state->lock);
     if (state->stopping)
@@ -289,14 +503,18 @@ void AnnotationWriter::ForgetSlides() {
     state->changed.notify_all();
 }
 
-std::vector<int> AnnotationWriter::TakeDroppedSlides() {
+std::vector<SlideReport> AnnotationWriter::TakeSlideReports() {
     std::lock_guard<std::mutex> guard(state->lock);
-    return std::exchange(state->droppedSlides, {});
+    return std::exchange(state->slideReports, {});
 }
 
 WriteFailure AnnotationWriter::TakeFailure() {
     std::lock_guard<std::mutex> guard(state->lock);
     return std::exchange(state->failure, WriteFailure{});
+}
+
+size_t AnnotationWriter::HeldSlides() const {
+    return state->heldSlides;
 }
 
 bool AnnotationWriter::Idle() const {

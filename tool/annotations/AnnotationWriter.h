@@ -2,7 +2,9 @@
 // The thread that takes slide pictures and writes the annotated slides, so
 // that neither costs the user-interface thread anything but a queue entry.
 // Jobs run in the order they were given. The slides taken are kept PNG-encoded
-// in memory until the show they belong to is over.
+// in memory until the show they belong to is over: one per page (two for a
+// page taken again in the last kLateTurnMs), and the composed pictures of
+// pages whose file could not be written yet.
 
 #include <windows.h>
 
@@ -22,6 +24,19 @@ struct WriteFailure {
     std::vector<int> pages;
 };
 
+// What became of a slide picture asked for with TakeSlide.
+enum class SlideOutcome {
+    Kept,       // the page's slide from now on
+    Overtaken,  // a turn came first or after (it may show another slide): not kept
+    Failed,     // the window gave no picture, or it could not be kept
+    GivenUp,    // the show did not answer in time: not taken
+};
+struct SlideReport {
+    int page = 0;
+    SlideOutcome outcome = SlideOutcome::Kept;
+    friend bool operator==(const SlideReport&, const SlideReport&) = default;
+};
+
 class AnnotationWriter {
   public:
     AnnotationWriter();
@@ -30,8 +45,19 @@ class AnnotationWriter {
     AnnotationWriter& operator=(const AnnotationWriter&) = delete;
 
     // Set before Start. Runs on the writer's thread after a write that failed;
-    // the failure waits in TakeFailure.
+    // the failure waits in TakeFailure. The pages that failed are held,
+    // composed, and written on a later try: kRetryDelayMs after the last job,
+    // with the next Write or RetryFailedWrites, and once more as the thread
+    // ends; what is still not written then is said lost in the log. At most
+    // kMostFailedBytes of them are held; a page beyond that is lost (and said).
     std::function<void()> onWriteFailed;
+
+    static constexpr uint64_t kRetryDelayMs = 30000;
+    static constexpr size_t kMostFailedBytes = size_t{256} << 20;
+    // The delay before a later try, unless kRetryDelayMs (set before Start).
+    void SetRetryDelay(uint64_t ms);
+    // The pages that failed are tried again now.
+    void RetryFailedWrites();
 
     void Start();
     // Finishes what is queued and ends the thread. A thread still busy after
@@ -49,16 +75,18 @@ class AnnotationWriter {
 
     // Takes the show window's picture as the slide of page. A picture begun
     // before a later PageTurned is dropped, unless it was asked for just
-    // before the tool turns the page itself (beforeTurn).
+    // before the tool turns the page itself (beforeTurn). A picture of the
+    // page still waiting its turn is taken before the turn then, not twice.
     void TakeSlide(HWND window, int page, bool beforeTurn);
     // The show may show another slide from now on. noticedLate: the turn was
     // learnt after the fact, so pictures begun in the last kLateTurnMs may
     // show the next slide already: they are dropped, and a page keeps the
     // picture it had before them.
     void PageTurned(bool noticedLate) noexcept;
-    // The pages a late turn left without any slide picture since the last
-    // call: their slides are to be taken again.
-    std::vector<int> TakeDroppedSlides();
+    // What became of each picture asked for, and of the pages a late turn
+    // left without any slide picture (Overtaken), since the last call, in
+    // the order it happened.
+    std::vector<SlideReport> TakeSlideReports();
     // One picture per page into Pictures\Tamber PPT tool\<folderName>.
     void Write(std::wstring folderName, std::vector<PageInk> pages);
     // The slides taken so far belong to a show that is over.
@@ -67,6 +95,9 @@ class AnnotationWriter {
     WriteFailure TakeFailure();
     // True once every job given so far is done (tests wait for the thread with it).
     bool Idle() const;
+    // The slide pictures held now: one per page taken, and for a page taken
+    // again within the last kLateTurnMs the one before it.
+    size_t HeldSlides() const;
 
   private:
     struct State;

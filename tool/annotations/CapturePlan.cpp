@@ -8,13 +8,28 @@ void CapturePlan::Reset() {
     hasLast = false;
 }
 
-bool CapturePlan::Take(int page, const InkSignature& ink) {
+bool CapturePlan::Take(int page, const InkSignature& ink, bool evenIfUnconfirmed) {
     if (!ink.HasInk())
         return false;
-    auto it = taken.find(page);
-    if (it != taken.end() && it->second == ink)
-        return false;
-    taken[page] = ink;
+    Taken& entry = taken[page];
+    if (entry.ink == ink) {
+        switch (entry.slide) {
+            case Slide::Kept:
+                return false;
+            case Slide::Asked:
+                if (!evenIfUnconfirmed)
+                    return false;
+                break;
+            case Slide::Lost:
+                if (entry.failures >= kMostFailures)
+                    return false;
+                break;
+        }
+    } else {
+        entry.failures = 0;
+    }
+    entry.ink = ink;
+    entry.slide = Slide::Asked;
     return true;
 }
 
@@ -23,15 +38,43 @@ bool CapturePlan::Check(int page, const InkSignature& ink) {
     hasLast = true;
     lastPage = page;
     lastInk = ink;
-    return resting && Take(page, ink);
+    return resting && Take(page, ink, false);
 }
 
 bool CapturePlan::BeforeTurn(int page, const InkSignature& ink) {
-    return Take(page, ink);
+    return Take(page, ink, true);
+}
+
+bool CapturePlan::InkRests(int page, const InkSignature& ink) {
+    return Take(page, ink, false);
+}
+
+void CapturePlan::SlideKept(int page) {
+    auto it = taken.find(page);
+    if (it == taken.end())
+        return;
+    it->second.slide = Slide::Kept;
+    it->second.failures = 0;
+    written.erase(page);
 }
 
 void CapturePlan::ForgetTaken(int page) {
-    taken.erase(page);
+    if (auto it = taken.find(page); it != taken.end())
+        it->second.slide = Slide::Lost;
+}
+
+void CapturePlan::SlideFailed(int page) {
+    if (auto it = taken.find(page); it != taken.end()) {
+        it->second.slide = Slide::Lost;
+        ++it->second.failures;
+    }
+}
+
+void CapturePlan::SlideGivenUp(int page) {
+    if (auto it = taken.find(page); it != taken.end()) {
+        it->second.slide = Slide::Lost;
+        it->second.failures = kMostFailures;
+    }
 }
 
 std::vector<int> CapturePlan::PagesToWrite(const std::map<int, InkSignature>& pages) {

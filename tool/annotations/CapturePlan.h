@@ -3,8 +3,9 @@
 // bookkeeping over what the ink of each page looks like (its signature).
 // A slide is taken once its ink changed and then stayed the same for one
 // check, or as the last pointer lets go of it (the presenter's pointer
-// rests), or just before the tool turns the page away from ink not yet taken; pages are written
-// when their ink differs from what was last written.
+// rests), or just before the tool turns the page away from ink not yet taken
+// (or whose picture the writer has not confirmed yet); pages are written when
+// their ink differs from what was last written, or their slide was taken again.
 
 #include <cstdint>
 #include <map>
@@ -25,33 +26,52 @@ struct InkSignature {
 
 class CapturePlan {
   public:
+    // A picture that could not be made this many times in a row for the same
+    // ink is not asked for again until the ink changes.
+    static constexpr int kMostFailures = 3;
+
     // A new show: nothing taken, nothing written.
     void Reset();
 
     // One periodic check of the current page. True when the slide is to be
-    // taken now; it then counts as taken for this ink.
+    // taken now; it then counts as asked for this ink.
     bool Check(int page, const InkSignature& ink);
     // The tool is about to turn the page. True when the slide is to be taken
-    // first; it then counts as taken for this ink.
+    // first: its ink was not taken, or its picture is still unconfirmed (a
+    // picture under way when the page turns is not kept).
     bool BeforeTurn(int page, const InkSignature& ink);
-    // The last pointer drawing or erasing let go: the ink rests as it is. The
-    // same rule as before a turn.
-    bool InkRests(int page, const InkSignature& ink) { return BeforeTurn(page, ink); }
+    // The last pointer drawing or erasing let go: the ink rests as it is. True
+    // when the slide is to be taken for this ink.
+    bool InkRests(int page, const InkSignature& ink);
 
-    // The page's slide picture was lost: it is taken again the next time its
-    // ink rests or a check finds it resting.
+    // What the writer made of the picture last asked for a page.
+    // Kept: the page's slide is there; the page is written (again) with it.
+    void SlideKept(int page);
+    // Lost to a turn: it is taken again the next time its ink rests, a check
+    // finds it resting or the tool turns away from it.
     void ForgetTaken(int page);
+    // Not made (the window gave nothing): taken again like a lost one, at
+    // most kMostFailures times in a row.
+    void SlideFailed(int page);
+    // Given up (the show does not answer): not asked again for this ink.
+    void SlideGivenUp(int page);
 
     // Of the pages given with their current ink, those to write now: with ink
-    // and not written with this very ink before. Marks them written.
+    // and not written with this very ink (and slide) before. Marks them written.
     std::vector<int> PagesToWrite(const std::map<int, InkSignature>& pages);
     // A written page failed to be kept: it is written again next time.
     void ForgetWritten(int page);
 
   private:
-    bool Take(int page, const InkSignature& ink);
+    enum class Slide { Asked, Kept, Lost };
+    struct Taken {
+        InkSignature ink;
+        Slide slide = Slide::Lost;
+        int failures = 0;
+    };
+    bool Take(int page, const InkSignature& ink, bool evenIfUnconfirmed);
 
-    std::map<int, InkSignature> taken;
+    std::map<int, Taken> taken;
     std::map<int, InkSignature> written;
     bool hasLast = false;
     int lastPage = 0;

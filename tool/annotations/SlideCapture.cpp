@@ -21,14 +21,32 @@ bool Touched(const uint32_t* bits, size_t count) {
 
 }  // namespace
 
-std::optional<Pixels> SlideCapture::Take(HWND window) {
+bool SlideCapture::Answers(HWND window, UINT timeoutMs) {
+    // A window Windows already takes as hung (five seconds without reading
+    // its messages) is not even asked.
+    if (::IsHungAppWindow(window))
+        return false;
+    DWORD_PTR result = 0;
+    return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_ERRORONEXIT,
+                                 timeoutMs, &result) != 0;
+}
+
+std::optional<Pixels> SlideCapture::Take(HWND window, SlideCaptureFailure* failure) {
+    auto fail = [failure](SlideCaptureFailure why) -> std::optional<Pixels> {
+        if (failure)
+            *failure = why;
+        return std::nullopt;
+    };
     RECT rect{};
     if (!window || !::IsWindow(window) || !::GetWindowRect(window, &rect))
-        return std::nullopt;
+        return fail(SlideCaptureFailure::Gone);
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
     if (width <= 0 || height <= 0)
-        return std::nullopt;
+        return fail(SlideCaptureFailure::Gone);
+    if (!Answers(window, kAnswerMs))
+        return fail(::IsWindow(window) ? SlideCaptureFailure::NotAnswering
+                                       : SlideCaptureFailure::Gone);
 
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
@@ -40,10 +58,10 @@ std::optional<Pixels> SlideCapture::Take(HWND window) {
     void* bits = nullptr;
     UniqueMemoryDc dc(::CreateCompatibleDC(nullptr));
     if (!dc)
-        return std::nullopt;
+        return fail(SlideCaptureFailure::NoPicture);
     UniqueBitmap bitmap(::CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!bitmap || !bits)
-        return std::nullopt;
+        return fail(SlideCaptureFailure::NoPicture);
     ScopedSelect select(dc.get(), bitmap.get());
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     auto* pixels = static_cast<uint32_t*>(bits);
@@ -59,7 +77,7 @@ std::optional<Pixels> SlideCapture::Take(HWND window) {
                 (::GdiFlush(), true) && Touched(pixels, count);
     }
     if (!taken)
-        return std::nullopt;
+        return fail(SlideCaptureFailure::NoPicture);
 
     Pixels out;
     out.width = width;

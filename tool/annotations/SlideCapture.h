@@ -8,6 +8,10 @@
 // DirectX. Where that leaves the picture untouched (a system without the
 // compositor's help, as under Wine), the window's own device context is read
 // instead: that too holds only the window's pixels, never the overlays'.
+//
+// PrintWindow waits for the show's program with no deadline, so the window
+// is asked first whether it answers at all: a show that does not within
+// kAnswerMs gives no picture and is not waited for.
 
 #include <windows.h>
 
@@ -17,11 +21,22 @@
 
 namespace tpt {
 
+enum class SlideCaptureFailure {
+    Gone,          // no such window (any more), or no size
+    NotAnswering,  // the window's program did not answer in time (it hangs)
+    NoPicture,     // the window gave nothing, or no memory for it
+};
+
 class SlideCapture {
   public:
+    // How long the show's program may take to answer before it is taken as hung.
+    static constexpr UINT kAnswerMs = 1500;
+
     // The window's picture at its own size, opaque; none when the window is
-    // gone or gave nothing.
-    static std::optional<Pixels> Take(HWND window);
+    // gone, does not answer or gave nothing (failure, when given, says which).
+    static std::optional<Pixels> Take(HWND window, SlideCaptureFailure* failure = nullptr);
+    // Whether the window's program answers a message within timeoutMs.
+    static bool Answers(HWND window, UINT timeoutMs);
 };
 
 }  // namespace tpt
