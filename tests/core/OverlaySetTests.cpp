@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "common/Paint.h"
@@ -160,6 +162,63 @@ TEST_F(OverlaySetInkActions, StandBesideTheToolbarWhileThePenOrEraserIsTheTool) 
     overlays.SetTool(InkMode::Pen);
     overlays.Hide();
     EXPECT_FALSE(overlays.inkActions.IsVisible());
+}
+
+// Once the overlays are down (the show went), whatever the tool still does
+// (a click taken after the hide on the tool bar or a panel, a stroke's undo
+// state, the offer of kept ink, a new layout) shows none of its windows.
+TEST_F(OverlaySetInkActions, NothingIsShownWhileTheOverlaysAreDown) {
+    overlays.Show(OverlayTarget{RECT{0, 0, 1920, 1080}, 96});
+    overlays.SetTool(InkMode::Pen);
+    overlays.TogglePanel(PanelKind::Pen);
+    ASSERT_TRUE(overlays.penPanel.IsVisible());
+    ASSERT_TRUE(overlays.inkActions.IsVisible());
+    overlays.Hide();
+
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"the pen button again (its panel)", [&] { overlays.TogglePanel(PanelKind::Pen); }},
+        {"the pen panel closed and opened",
+         [&] {
+             overlays.ClosePanels();
+             overlays.TogglePanel(PanelKind::Pen);
+         }},
+        {"the eraser", [&] { overlays.SetTool(InkMode::Eraser); }},
+        {"the eraser's panel", [&] { overlays.TogglePanel(PanelKind::Eraser); }},
+        {"the pen again", [&] { overlays.SetTool(InkMode::Pen); }},
+        {"the undo state",
+         [&] {
+             overlays.canvas.onUndoStateChanged();
+             overlays.inkActions.SetAvailable(true, true);
+         }},
+        {"a raise", [&] { overlays.Raise(); }},
+        {"a new layout",
+         [&] {
+             overlays.Refresh(OverlayTarget{RECT{0, 0, 1920, 1080}, 144});
+         }},
+        {"the kept ink offered",
+         [&] {
+             overlays.ShowRestoreOffer(RestoreChoices{3, 2});
+         }},
+        {"the page", [&] { overlays.ShowPageOnBars(4, 12); }},
+    };
+    const std::pair<const char*, LayeredWindow*> windows[] = {
+        {"canvas", &overlays.canvas},
+        {"tool bar", &overlays.toolbar},
+        {"left page bar", &overlays.pageBarLeft},
+        {"right page bar", &overlays.pageBarRight},
+        {"pen panel", &overlays.penPanel},
+        {"eraser panel", &overlays.eraserPanel},
+        {"ink actions", &overlays.inkActions},
+        {"restore bar", &overlays.restoreBar},
+    };
+    for (const auto& [what, step] : steps) {
+        SCOPED_TRACE(what);
+        step();
+        for (const auto& [name, window] : windows) {
+            EXPECT_FALSE(::IsWindowVisible(window->Hwnd())) << name;
+            EXPECT_FALSE(window->IsVisible()) << name;
+        }
+    }
 }
 
 TEST_F(OverlaySetPlacement, AWindowThatCannotBeMadeIsNamed) {

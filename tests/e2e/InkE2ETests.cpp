@@ -227,6 +227,32 @@ class InkE2E : public testing::Test {
     int unit = 0;
 };
 
+// The show's window closes while the pen is the tool and its panel is in use
+// (kinds chosen, the panel closed and opened again): every overlay goes with
+// it, the ink-actions bar too, and none comes back.
+TEST_F(InkE2E, NoOverlayOutlivesAShowClosedWhileThePenPanelIsInUse) {
+    ASSERT_NO_FATAL_FAILURE(SelectTool(ToolbarCommand::Pen));
+    ASSERT_NO_FATAL_FAILURE(Draw(LinePath(600), kRed));
+    ASSERT_NO_FATAL_FAILURE(ChoosePenKind(1, nullptr, true));
+    ASSERT_NO_FATAL_FAILURE(ChoosePenKind(0, nullptr, true));
+    HWND panel = OpenToolPanel(ToolbarCommand::Pen);
+    ASSERT_TRUE(panel);
+    tool->Click(ButtonCentre(panel, FindPenKindButton(ComputePenPanelLayout(unit), 3)));
+    ASSERT_TRUE(WaitUntil([&] { return tool->Ini(L"pen", L"penKind") == L"3"; }, 15s));
+    ASSERT_TRUE(InkActions()) << "no ink-actions bar while the pen is the tool";
+
+    EXPECT_TRUE(show->End());
+    ASSERT_TRUE(tool->WaitForOverlays(false, 20s));
+    ASSERT_TRUE(tool->WaitForIdle());
+    auto anyShown = [&] {
+        return !WindowsOf(tool->Id(), kBarClass, true).empty() || tool->CanvasVisible();
+    };
+    EXPECT_FALSE(anyShown()) << WindowsOf(tool->Id(), kBarClass, true).size() << " bars shown";
+    // The next ticks bring nothing back.
+    EXPECT_FALSE(WaitUntil(anyShown, 1500ms));
+    SavePng(CaptureScreen(), ScreenshotPath(L"ink-show-closed-with-panel"));
+}
+
 TEST_F(InkE2E, PenInkStaysWithItsSlide) {
     ASSERT_NO_FATAL_FAILURE(SelectTool(ToolbarCommand::Pen));
     const auto path = LinePath(600);

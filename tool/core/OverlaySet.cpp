@@ -125,6 +125,9 @@ void OverlaySet::SetTool(InkMode mode) {
 }
 
 void OverlaySet::TogglePanel(PanelKind kind) {
+    // A click taken after the overlays went (the show closed under it) opens nothing.
+    if (!visible)
+        return;
     Panel& which = PanelOf(kind);
     if (which.IsVisible()) {
         ClosePanels();

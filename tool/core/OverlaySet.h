@@ -51,7 +51,8 @@ class OverlaySet {
     // Ends the strokes in progress, closes the panels and lights the tool.
     void SetTool(InkMode mode);
     InkMode Tool() const noexcept { return canvas.Mode(); }
-    // Opens the panel next to its tool-bar button, or closes it when open.
+    // Opens the panel next to its tool-bar button, or closes it when open;
+    // nothing while the overlays are down.
     void TogglePanel(PanelKind kind);
     void ClosePanels();
     // Canvas, bars and open panels to the top, in that order.
