@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "common/ProgramNames.h"
 #include "common/Log.h"
 #include "support/AppData.h"
 #include "support/FakeShow.h"
+#include "support/PagePrompt.h"
 #include "support/PicturesFolder.h"
 #include "support/TestPaths.h"
 #include "support/Wait.h"
@@ -302,6 +304,72 @@ TEST_F(ShowAway, TwoSecondsAwayEndTheShowAndItContinuesWhenBackWithinAMinute) {
 
 // A read that names another window of the followed program as the show: a
 // top-level window showing slides is followed, a window inside one is not.
+// Steps run one per timer tick inside the prompt's own loop.
+std::vector<std::function<void()>>* g_promptSteps = nullptr;
+size_t g_promptStep = 0;
+
+void CALLBACK PromptStep(HWND, UINT, UINT_PTR, DWORD) noexcept {
+    if (g_promptSteps && g_promptStep < g_promptSteps->size()) {
+        (*g_promptSteps)[g_promptStep++]();
+        return;
+    }
+    // Every step done: a prompt still open is closed, so that the test ends.
+    if (HWND left = ::FindWindowW(test::kPagePromptClass, nullptr))
+        ::PostMessageW(left, WM_CLOSE, 0, 0);
+}
+
+// The prompt opened for one show: a second click opens no second one, and
+// when that show ends and another is taken up, the prompt goes and the number
+// typed into it reaches neither.
+TEST_F(ShowAway, ThePagePromptBelongsToTheShowItWasOpenedFor) {
+    HWND second = nullptr;
+    bool nestedReturned = false;
+    std::vector<std::function<void()>> steps = {
+        [&] {
+            const test::PagePromptControls c =
+                test::PagePromptControlsOf(::FindWindowW(test::kPagePromptClass, nullptr));
+            ASSERT_TRUE(c.edit);
+            ::SetWindowTextW(c.edit, L"7");
+        },
+        [&] {
+            // The other page bar's label, clicked while the prompt is open.
+            session.OnPageCommand(PageBarCommand::Label);
+            nestedReturned = true;
+        },
+        [&] {
+            ::DestroyWindow(show);
+            Tick();
+            const RECT m = PrimaryTarget(EnumMonitors()).rect;
+            second = ::CreateWindowExW(0, L"STATIC", L"show 2", WS_POPUP | WS_VISIBLE, m.left,
+                                       m.top, m.right - m.left, m.bottom - m.top, nullptr, nullptr,
+                                       ::GetModuleHandleW(nullptr), nullptr);
+            show = second;
+            Tick();
+        },
+        [&] {
+            // Still open (it should not be): confirmed, as the presenter would.
+            const test::PagePromptControls c =
+                test::PagePromptControlsOf(::FindWindowW(test::kPagePromptClass, nullptr));
+            if (c.ok)
+                ::PostMessageW(c.ok, BM_CLICK, 0, 0);
+        },
+    };
+    g_promptSteps = &steps;
+    g_promptStep = 0;
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 80, PromptStep);
+    session.OnPageCommand(PageBarCommand::Label);
+    ::KillTimer(nullptr, timer);
+    g_promptSteps = nullptr;
+
+    EXPECT_TRUE(nestedReturned) << "the second click ran a prompt of its own";
+    EXPECT_EQ(::FindWindowW(test::kPagePromptClass, nullptr), nullptr);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(session.Window(), second);
+    EXPECT_EQ(session.Pages().localPage, 1) << "the new show took the typed page";
+    EXPECT_NE(overlays.pageBarLeft.Page(), 7);
+    EXPECT_EQ(overlays.canvas.Page(), 1);
+}
+
 TEST_F(ShowAway, TheOverlaysFollowOnlyATopLevelWindowTheReadNames) {
     RECT client{};
     ::GetClientRect(show, &client);

@@ -136,6 +136,7 @@ void ShowSession::TakeUp(HWND window) {
         paused &&
         ContinuesPausedShow(*paused, reinterpret_cast<uintptr_t>(window), process, clock());
     paused.reset();
+    ShowChanged();
     coveringWindow = nullptr;
     awaySince.reset();
     showWindow = window;
@@ -169,6 +170,8 @@ void ShowSession::StopTracking(const wchar_t* why, bool away) {
     if (wasTracking && away) {
         paused = PausedShow{reinterpret_cast<uintptr_t>(showWindow), showProcess, clock()};
     }
+    if (wasTracking)
+        ShowChanged();
     showWindow = nullptr;
     showProcess = 0;
     coveringWindow = nullptr;
@@ -333,10 +336,17 @@ void ShowSession::FollowNamedWindow(HWND named) {
         ShowOverlays();
 }
 
+void ShowSession::ShowChanged() {
+    ++showSerial;
+    // The prompt belongs to the show it was opened for.
+    ClosePageNumberPrompt();
+}
+
 void ShowSession::CorrectPageNumber() {
     wchar_t buffer[16];
     swprintf(buffer, 16, L"%d", pages.localPage > 1 ? pages.localPage : 1);
-    if (!PromptPageNumber(kPagePrompt, buffer, 16))
+    const uint32_t openedFor = showSerial;
+    if (!PromptPageNumber(kPagePrompt, buffer, 16) || showSerial != openedFor)
         return;
     const int n = LeadingNumber(buffer);
     if (n <= 0)

@@ -115,6 +115,8 @@ class ShowSession {
     void LearnFromReport(const PositionReport& report);
     void ShowPageOnCanvas();
     void FollowNamedWindow(HWND named);
+    // A show was taken up or ended: an open page-number prompt goes with it.
+    void ShowChanged();
     void CorrectPageNumber();
     void NextGeneration() noexcept;
 
@@ -132,6 +134,7 @@ class ShowSession {
     PresentationFacts facts;
     std::optional<PausedShow> paused;
     uint32_t generation = 0;
+    uint32_t showSerial = 0;  // counts the shows taken up and ended
     bool forced = false;
 };
 
