@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/Paint.h"
+#include "common/WinHandles.h"
 #include "support/TestPaths.h"
 #include "tool/core/OverlayPlacement.h"
 #include "tool/core/OverlaySet.h"
@@ -219,6 +220,58 @@ TEST_F(OverlaySetInkActions, NothingIsShownWhileTheOverlaysAreDown) {
             EXPECT_FALSE(window->IsVisible()) << name;
         }
     }
+}
+
+bool InRegionOf(HWND window, POINT screen) {
+    UniqueRegion region(::CreateRectRgn(0, 0, 0, 0));
+    if (::GetWindowRgn(window, region.get()) == ERROR)
+        return true;  // no region: the whole window
+    RECT w{};
+    ::GetWindowRect(window, &w);
+    return ::PtInRegion(region.get(), screen.x - w.left, screen.y - w.top) != FALSE;
+}
+
+POINT Middle(const RECT& r) {
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// A press on the canvas while the pen panel is open (the panel closes): from
+// the press on the canvas takes input everywhere, where the panel was and
+// where the bars are, until the stroke ends; then the bars' holes are back.
+TEST_F(OverlaySetInkActions, TheCanvasIsWholeFromAPressUntilItsPointerLifts) {
+    overlays.canvas.onPointerDown = [this] { overlays.CanvasPressed(); };
+    overlays.Show(OverlayTarget{RECT{0, 0, 1920, 1080}, 96});
+    overlays.SetTool(InkMode::Pen);
+    overlays.TogglePanel(PanelKind::Pen);
+    ASSERT_TRUE(overlays.penPanel.IsVisible());
+    const RECT panel = overlays.penPanel.ScreenRect();
+    const RECT toolbar = overlays.toolbar.ScreenRect();
+    HWND canvas = overlays.canvas.Hwnd();
+    ASSERT_FALSE(InRegionOf(canvas, Middle(panel)));
+    ASSERT_FALSE(InRegionOf(canvas, Middle(toolbar)));
+
+    ::SendMessageW(canvas, WM_LBUTTONDOWN, MK_LBUTTON, At(300, 800));
+    EXPECT_FALSE(overlays.penPanel.IsVisible()) << "the press closes the panel";
+    EXPECT_TRUE(overlays.CanvasHoles().empty());
+    EXPECT_TRUE(InRegionOf(canvas, Middle(panel))) << "where the panel was";
+    EXPECT_TRUE(InRegionOf(canvas, Middle(toolbar))) << "where the tool bar is";
+    // Whatever else changes during the stroke (the tool bar raised) keeps it whole.
+    overlays.Raise();
+    EXPECT_TRUE(InRegionOf(canvas, Middle(panel)));
+    const POINT over = Middle(panel);
+    ::SendMessageW(canvas, WM_MOUSEMOVE, MK_LBUTTON, At(over.x, over.y));
+    ::SendMessageW(canvas, WM_MOUSEMOVE, MK_LBUTTON, At(900, 800));
+    ::SendMessageW(canvas, WM_LBUTTONUP, 0, At(900, 800));
+
+    EXPECT_FALSE(InRegionOf(canvas, Middle(toolbar))) << "the tool bar's hole is back";
+    EXPECT_TRUE(InRegionOf(canvas, Middle(panel))) << "no hole where the closed panel was";
+    EXPECT_EQ(overlays.CanvasHoles().size(), 4u) << "three bars and the ink actions";
+    // A stroke ended by a change of tool gives the holes back too.
+    ::SendMessageW(canvas, WM_LBUTTONDOWN, MK_LBUTTON, At(300, 800));
+    EXPECT_TRUE(InRegionOf(canvas, Middle(toolbar)));
+    overlays.SetTool(InkMode::Eraser);
+    EXPECT_FALSE(InRegionOf(canvas, Middle(toolbar)));
+    ::SendMessageW(canvas, WM_LBUTTONUP, 0, At(300, 800));
 }
 
 TEST_F(OverlaySetPlacement, AWindowThatCannotBeMadeIsNamed) {

@@ -98,8 +98,8 @@ void App::WireEvents() {
     overlays.penPanel.onColorChosen = [this](size_t i) { OnPenColorChosen(i); };
     overlays.eraserPanel.onCleared = [this] { OnEraserClear(); };
     overlays.canvas.onPointerDown = [this] {
-        overlays.ClosePanels();
         keeping.CloseOffer();  // drawing on: the kept ink stays in its file
+        overlays.CanvasPressed();
     };
     overlays.canvas.onInkRests = [this] { annotations.InkRests(session.Window()); };
     session.onShowStarting = [this](ShowStart start) {

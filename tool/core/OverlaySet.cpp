@@ -21,6 +21,10 @@ OverlaySet::OverlaySet(Settings& settings, InkDocument& ink)
     canvas.onUndoStateChanged = [this] {
         inkActions.SetAvailable(canvas.CanUndo(), canvas.CanRedo());
     };
+    canvas.onPointersLifted = [this] {
+        canvasPressed = false;
+        UpdateCanvasRegion();
+    };
     inkActions.onAction = [this](InkAction action) {
         if (action == InkAction::Undo)
             canvas.Undo();
@@ -66,6 +70,7 @@ void OverlaySet::Show(const OverlayTarget& target) {
 
 void OverlaySet::Hide() {
     visible = false;
+    canvasPressed = false;
     canvas.Show(false);
     for (ButtonBar* bar : bars)
         bar->Show(false);
@@ -146,6 +151,11 @@ void OverlaySet::ClosePanels() {
     UpdateCanvasRegion();
 }
 
+void OverlaySet::CanvasPressed() {
+    canvasPressed = true;
+    ClosePanels();
+}
+
 void OverlaySet::Raise() {
     canvas.BringToTop();
     for (ButtonBar* bar : bars)
@@ -218,8 +228,11 @@ RECT OverlaySet::AnchorOf(PanelKind kind) const noexcept {
     return kind == PanelKind::Pen ? toolbar.PenAnchor() : toolbar.EraserAnchor();
 }
 
-void OverlaySet::UpdateCanvasRegion() {
+std::vector<RECT> OverlaySet::CanvasHoles() const {
     std::vector<RECT> holes;
+    // A stroke keeps every point it crosses: an old hole would drop its moves there.
+    if (canvasPressed)
+        return holes;
     for (ButtonBar* bar : bars) {
         if (bar->IsVisible())
             holes.push_back(bar->ScreenRect());
@@ -232,7 +245,11 @@ void OverlaySet::UpdateCanvasRegion() {
         if (panel->IsVisible())
             holes.push_back(panel->ScreenRect());
     }
-    canvas.SetRegion(holes);
+    return holes;
+}
+
+void OverlaySet::UpdateCanvasRegion() {
+    canvas.SetRegion(CanvasHoles());
 }
 
 }  // namespace tpt

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "common/Settings.h"
 #include "tool/ink/Canvas.h"
@@ -55,6 +56,12 @@ class OverlaySet {
     // nothing while the overlays are down.
     void TogglePanel(PanelKind kind);
     void ClosePanels();
+    // A press on the canvas in the pen or eraser: the panels close, and the
+    // canvas takes input everywhere (no holes, where the panel was neither)
+    // until its last pointer lifts.
+    void CanvasPressed();
+    // The canvas's holes: the screen rectangles it lets through now.
+    std::vector<RECT> CanvasHoles() const;
     // Canvas, bars and open panels to the top, in that order.
     void Raise();
     void ShowPageOnBars(int page, int count);
@@ -89,6 +96,7 @@ class OverlaySet {
     std::array<ButtonBar*, 3> bars;
     std::array<Panel*, 2> panels;
     bool visible = false;
+    bool canvasPressed = false;
     int dpi = 96;
     float slideAspect = 0;
 };

@@ -230,6 +230,7 @@ void Canvas::FinishEraseStep() {
 }
 
 void Canvas::EndPointers() {
+    const bool anyDown = !activeStrokes.empty();
     FinishEraseStep();
     laser.EndAll(Now());
     ScheduleLaserFrame();
@@ -240,6 +241,8 @@ void Canvas::EndPointers() {
     lastPoints.clear();
     lineStarts.clear();
     hasLastErase = false;
+    if (anyDown && onPointersLifted)
+        onPointersLifted();
 }
 
 bool Canvas::ApplyHistory(bool (InkDocument::*change)(PageKey)) {
@@ -489,8 +492,12 @@ void Canvas::PointerUp(PointerKey key) {
         hasLastErase = false;
         FinishEraseStep();
     }
-    if (wasDown && activeStrokes.empty() && onInkRests)
-        onInkRests();
+    if (wasDown && activeStrokes.empty()) {
+        if (onInkRests)
+            onInkRests();
+        if (onPointersLifted)
+            onPointersLifted();
+    }
 }
 
 void Canvas::EndMouseStroke() {
