@@ -131,6 +131,65 @@ TEST_F(AppBookkeeping, ReportsOfAReadBegunForThePreviousShowAreDropped) {
     ::DestroyWindow(second);
 }
 
+// A show run as administrator takes none of the tool's keys (Windows drops
+// them and says nothing): the tool finds that out once per show, counts no
+// page, and its page bars say the pages cannot be turned from here; the log
+// says why. Wine reads every process as elevated: the rule is put in here.
+TEST_F(AppBookkeeping, AShowThatOutranksTheToolIsNotTurnedFromHere) {
+    test::TempFolder folder(L"tpt-outranked-log");
+    const std::wstring logFile = folder.Child(L"log.txt");
+    Log::OpenAt(logFile, 512 * 1024);
+    HWND stand = ::CreateWindowExW(0, L"STATIC", L"show", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                   ::GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(stand);
+    std::vector<DWORD> asked;
+    session.showOutranksTool = [&](DWORD process) {
+        asked.push_back(process);
+        return true;
+    };
+    int told = 0;
+    session.onShowOutranksTool = [&] { ++told; };
+    int keys = 0;
+    session.sendPageKey = [&](HWND, bool, int) {
+        ++keys;
+        return true;
+    };
+    for (int tick = 0; tick < 3; ++tick)
+        session.OnDetected(SlideShowWindow{stand, RECT{0, 0, 1920, 1080}});
+    EXPECT_EQ(asked, std::vector<DWORD>{::GetCurrentProcessId()}) << "asked once per show";
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(session.ShowIsOutOfReach());
+    session.TurnPage(+1);
+    session.OnPageCommand(PageBarCommand::Next);
+    EXPECT_EQ(keys, 0) << "keys sent that Windows drops";
+    EXPECT_EQ(session.Pages().localPage, 1) << "a page counted that never turned";
+    EXPECT_EQ(overlays.canvas.Page(), 1);
+    for (const PageBar* bar : {&overlays.pageBarLeft, &overlays.pageBarRight}) {
+        EXPECT_TRUE(bar->Blocked());
+        EXPECT_EQ(bar->PageLabelText(), L"无法翻页");
+    }
+
+    // The show ends; the next one is of the tool's own rights.
+    ::DestroyWindow(stand);
+    session.OnDetected(std::nullopt);
+    EXPECT_FALSE(overlays.pageBarLeft.Blocked());
+    stand = ::CreateWindowExW(0, L"STATIC", L"show 2", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                              ::GetModuleHandleW(nullptr), nullptr);
+    session.showOutranksTool = [](DWORD) { return false; };
+    session.OnDetected(SlideShowWindow{stand, RECT{0, 0, 1920, 1080}});
+    EXPECT_FALSE(session.ShowIsOutOfReach());
+    session.TurnPage(+1);
+    EXPECT_EQ(keys, 1);
+    EXPECT_EQ(session.Pages().localPage, 2);
+    EXPECT_EQ(told, 1);
+    Log::OpenAt(L"", 0);
+    size_t lines = 0;
+    for (const std::string& line : test::ReadFileLines(logFile))
+        lines += line.find("higher integrity level than the tool") != std::string::npos;
+    EXPECT_EQ(lines, 1u);
+    ::DestroyWindow(stand);
+}
+
 TEST_F(AppBookkeeping, APageKeyThatDidNotReachTheShowMovesNothing) {
     // A window of this process plays the show: the key is refused before it goes out.
     HWND stand = ::CreateWindowExW(0, L"STATIC", L"show", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,

@@ -115,6 +115,11 @@ void App::WireEvents() {
         keeping.ShowEnded(Place(), ::GetTickCount64());
     };
     session.onBeforePageTurn = [this](HWND show) { annotations.BeforePageTurn(show); };
+    session.onShowOutranksTool = [this] {
+        tray.ShowBalloon(
+            L"放映程序以管理员身份运行，本工具无法为它翻页。请以管理员身份启动本工具，或不以管理员"
+            L"身份放映。");
+    };
     session.onPresentation = [this](const PresentationFacts& facts) {
         annotations.SetPresentationName(facts.name);
         keeping.OnPresentation(facts);

@@ -176,6 +176,11 @@ void OverlaySet::ShowPageOnBars(int page, int count) {
     pageBarRight.SetPage(page, count);
 }
 
+void OverlaySet::SetPagesBlocked(bool on) {
+    pageBarLeft.SetBlocked(on);
+    pageBarRight.SetBlocked(on);
+}
+
 void OverlaySet::SetSlideAspect(float aspect) {
     slideAspect = aspect;
     const InkRect slide = SlideRectInWindow(slideAspect, static_cast<float>(canvas.Width()),

@@ -65,6 +65,8 @@ class OverlaySet {
     // Canvas, bars and open panels to the top, in that order.
     void Raise();
     void ShowPageOnBars(int page, int count);
+    // The page bars say the show's pages cannot be turned from here (or no more).
+    void SetPagesBlocked(bool on);
     // The offer of a show's kept ink above the tool bar; none: it goes.
     void ShowRestoreOffer(const RestoreChoices& choices);
 

@@ -143,6 +143,13 @@ void ShowSession::TakeUp(HWND window) {
     showProcess = process;
     poller.SetTrackedWindow(window);
     diary.TakenUp(window, continued);
+    outOfReach = process != 0 && showOutranksTool && showOutranksTool(process);
+    overlays.SetPagesBlocked(outOfReach);
+    if (outOfReach) {
+        diary.ShowOutranksTool();
+        if (onShowOutranksTool)
+            onShowOutranksTool();
+    }
     if (continued) {
         if (onShowStarting)
             onShowStarting(ShowStart::Continued);
@@ -176,6 +183,8 @@ void ShowSession::StopTracking(const wchar_t* why, bool away) {
     showProcess = 0;
     coveringWindow = nullptr;
     awaySince.reset();
+    outOfReach = false;
+    overlays.SetPagesBlocked(false);
     poller.SetTrackedWindow(nullptr);
     if (forced)
         return;
@@ -229,6 +238,9 @@ void ShowSession::OnPageCommand(PageBarCommand command) {
 }
 
 void ShowSession::TurnPage(int delta) {
+    // Windows drops the keys without a word: a page counted here would never turn.
+    if (outOfReach)
+        return;
     if (!showWindow || !::IsWindow(showWindow)) {
         auto show = FindSlideShowWindow();
         if (!show)

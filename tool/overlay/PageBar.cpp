@@ -65,6 +65,22 @@ std::wstring PageLabelText(int page, int count) {
 
 void PageBar::Layout(int h, int dpi) {
     ApplyLayout(ComputePageBarLayout(BarUnit(h, dpi)));
+    ApplyBlocked();
+}
+
+void PageBar::SetBlocked(bool on) {
+    if (on == blocked)
+        return;
+    blocked = on;
+    ApplyBlocked();
+    Redraw();
+}
+
+void PageBar::ApplyBlocked() noexcept {
+    for (Button& b : buttons) {
+        if (b.id == kPreviousId || b.id == kNextId)
+            b.dimmed = blocked;
+    }
 }
 
 void PageBar::SetPage(int newPage, int newCount) {
@@ -76,9 +92,9 @@ void PageBar::SetPage(int newPage, int newCount) {
 void PageBar::OnButtonClicked(int id) {
     if (!onCommand)
         return;
-    if (id == kPreviousId)
+    if (id == kPreviousId && !blocked)
         onCommand(PageBarCommand::Previous);
-    else if (id == kNextId)
+    else if (id == kNextId && !blocked)
         onCommand(PageBarCommand::Next);
     else if (id == kLabelId)
         onCommand(PageBarCommand::Label);

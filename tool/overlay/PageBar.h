@@ -17,12 +17,20 @@ BarLayout ComputePageBarLayout(int u);
 const Button* FindPageBarButton(const BarLayout& layout, PageBarCommand command) noexcept;
 // "第 ? 页", "第 4 页" or "第 4/20 页".
 std::wstring PageLabelText(int page, int count);
+// The label while the show's pages cannot be turned from the tool.
+inline constexpr wchar_t kPagesBlockedText[] = L"无法翻页";
 
 class PageBar : public ButtonBar {
   public:
     void Layout(int h, int dpi);
     void SetPage(int newPage, int newCount);
-    std::wstring PageLabelText() const { return tpt::PageLabelText(page, count); }
+    // The show takes no page keys from the tool: the label says so and the
+    // turn buttons are dimmed.
+    void SetBlocked(bool on);
+    bool Blocked() const noexcept { return blocked; }
+    std::wstring PageLabelText() const {
+        return blocked ? kPagesBlockedText : tpt::PageLabelText(page, count);
+    }
 
     int Page() const noexcept { return page; }
     int Count() const noexcept { return count; }
@@ -34,8 +42,11 @@ class PageBar : public ButtonBar {
     void OnButtonClicked(int id) override;
 
   private:
+    void ApplyBlocked() noexcept;
+
     int page = 0;
     int count = 0;
+    bool blocked = false;
 };
 
 }  // namespace tpt
