@@ -15,8 +15,12 @@
 //   written once (per show, per run).
 // - Never the user's file contents, the text typed into the program, key
 //   material or the contents of an update record's signature.
-// - Write never throws and never stops the program: a log that cannot be
-//   written (no folder, a full disk, a file held open) loses the line.
+// - Write never throws and never waits for the file: the line goes into a
+//   queue of at most kLogQueueLines that a thread of the log's own writes out.
+//   A log that cannot be written (no folder, a full disk, a file held open)
+//   loses the line; one that cannot keep up (a slow server) drops the lines
+//   that find the queue full and then says how many in a line of its own.
+// - At exit, Flush waits a bounded time for the queue to be written.
 // - Before Open (and in tests that open none) Write does nothing.
 // - Text is one line: line breaks in it become spaces.
 
@@ -27,11 +31,16 @@
 #include <string_view>
 
 #include "common/LogFile.h"
+#include "common/LogQueue.h"
 
 namespace tpt {
 
 inline constexpr wchar_t kToolLogName[] = L"log.txt";
 inline constexpr wchar_t kUpdaterLogName[] = L"update-log.txt";
+// Lines that may wait for the writer thread.
+inline constexpr size_t kLogQueueLines = 1000;
+// How long the end of a program waits for its last lines to be written.
+inline constexpr DWORD kLogExitWaitMs = 2000;
 
 class Log {
   public:
@@ -40,11 +49,18 @@ class Log {
     // process opens it Guarded (LogFile.h).
     static void Open(const wchar_t* fileName, LogMode mode = LogMode::Plain) noexcept;
     // The seam of the tests: this process writes `path`, with `limit` bytes
-    // per file; an empty path closes the log again.
+    // per file; an empty path closes the log again. The lines written so far
+    // go to the log they were written for first (waited for a bounded time).
     static void OpenAt(const std::wstring& path, uint64_t limit,
                        LogMode mode = LogMode::Plain) noexcept;
-    // Appends one line; false when nothing was written (see above).
+    // The seam of the queue's tests: the lines go to sink, on the writer's thread.
+    static void OpenSink(LogSink sink, const std::wstring& path = L"") noexcept;
+    // Queues one line; false when it was not taken (no log open, the queue
+    // full). Whether the file takes it is the writer thread's to find out.
     static bool Write(std::wstring_view event) noexcept;
+    // Waits up to timeoutMs until every line queued so far has been written
+    // (or lost); false when lines still wait.
+    static bool Flush(DWORD timeoutMs) noexcept;
     // The file written now, empty before Open.
     static std::wstring Path();
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/HttpFetch.h"
+#include "common/LongPath.h"
 #include "common/Version.h"
 #include "common/WinHandles.h"
 
@@ -100,7 +101,9 @@ bool LogFile::Append(const SYSTEMTIME& localTime, std::wstring_view text) noexce
 }
 
 bool LogFile::AppendPlain(const std::string& line) const {
-    UniqueFile file(OpenForAppend(path_));
+    // A profile deep enough to pass MAX_PATH still takes its log.
+    const std::wstring path = LongPathForm(path_);
+    UniqueFile file(OpenForAppend(path));
     if (!file)
         return false;
     uint64_t size = 0;
@@ -110,9 +113,10 @@ bool LogFile::AppendPlain(const std::string& line) const {
         // Full: it becomes the one old file and a new one begins. A file
         // that cannot be renamed keeps its size and the line is dropped.
         file.reset();
-        if (!::MoveFileExW(path_.c_str(), OldPath().c_str(), MOVEFILE_REPLACE_EXISTING))
+        if (!::MoveFileExW(path.c_str(), LongPathForm(OldPath()).c_str(),
+                           MOVEFILE_REPLACE_EXISTING))
             return false;
-        file.reset(OpenForAppend(path_));
+        file.reset(OpenForAppend(path));
         if (!file)
             return false;
     }
@@ -124,10 +128,10 @@ bool LogFile::AppendGuarded(const std::string& line) const {
     if (folderPath.empty())
         return false;
     // Held until the line is written: the file is opened in this very folder.
-    UniqueFile folder(OpenFolderToHold(folderPath));
+    UniqueFile folder(OpenFolderToHold(LongPathForm(folderPath)));
     if (!folder || !IsPlainHandle(folder.get(), true))
         return false;
-    UniqueFile file(OpenGuardedForAppend(path_));
+    UniqueFile file(OpenGuardedForAppend(LongPathForm(path_)));
     if (!file || !IsPlainHandle(file.get(), false))
         return false;
     // Full: no rename here (it would move a file as this process); the next

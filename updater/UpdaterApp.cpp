@@ -99,6 +99,7 @@ int RunUpdater(HINSTANCE instance, const UpdaterBuild& build) {
                args.appPath);
     const int exitCode = RunUpdaterWith(instance, build, args);
     Log::Write(L"exit: code " + std::to_wstring(exitCode));
+    Log::Flush(kLogExitWaitMs);
     return exitCode;
 }
 

@@ -3,11 +3,17 @@
 
 #include "common/Log.h"
 #include "common/LogFile.h"
+#include "common/LogQueue.h"
+#include "common/LongPath.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <thread>
@@ -17,6 +23,7 @@
 #include "common/WinHandles.h"
 #include "support/AppData.h"
 #include "support/TestPaths.h"
+#include "support/Wait.h"
 
 namespace tpt {
 namespace {
@@ -24,6 +31,7 @@ namespace {
 using test::ReadFileLines;
 using test::ReadFileText;
 using test::TempFolder;
+using namespace std::chrono_literals;
 
 SYSTEMTIME Time(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second, WORD ms) {
     SYSTEMTIME t{};
@@ -280,7 +288,7 @@ TEST(ProcessLog, OpenedGuardedRefusesAHardLinkedFile) {
     test::WriteFileText(other, "kept");
     ASSERT_TRUE(::CreateHardLinkW((folder + L"\\update-log.txt").c_str(), other.c_str(), nullptr));
     Log::Open(kUpdaterLogName, LogMode::Guarded);
-    EXPECT_FALSE(Log::Write(L"start: elevated"));
+    Log::Write(L"start: elevated");  // queued; the writer's thread refuses the file
     Log::OpenAt(L"", 0);
     EXPECT_EQ(ReadFileText(other), "kept");
 }
@@ -307,6 +315,121 @@ TEST(ProcessLog, LinesOfSeveralThreadsStayWhole) {
     const std::regex whole(R"(.{23} thread (\d) line \d+ ([a-d])\2{39})");
     for (const std::string& line : lines)
         EXPECT_TRUE(std::regex_match(line, whole)) << line;
+}
+
+TEST(LogQueue, KeepsWhatFitsAndCountsWhatItDrops) {
+    struct Case {
+        size_t capacity;
+        int pushed;
+        int kept;
+        std::vector<std::wstring> taken;  // texts, in order
+    };
+    const std::wstring dropped2 = L"log: 2 lines dropped (the log could not keep up)";
+    const std::vector<Case> cases = {
+        {3, 2, 2, {L"0", L"1"}},
+        {3, 3, 3, {L"0", L"1", L"2"}},
+        {3, 5, 3, {L"0", L"1", L"2", dropped2}},
+        {1, 2, 1, {L"0", L"log: 1 line dropped (the log could not keep up)"}},
+        {0, 2, 0, {dropped2}},
+    };
+    auto sink =
+        std::make_shared<const LogSink>([](const SYSTEMTIME&, std::wstring_view) { return true; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capacity * 100 + c.pushed);
+        LogQueue queue(c.capacity);
+        int kept = 0;
+        for (int i = 0; i < c.pushed; ++i)
+            kept += queue.Push(LogEntry{SYSTEMTIME{}, std::to_wstring(i), sink}) ? 1 : 0;
+        EXPECT_EQ(kept, c.kept);
+        std::vector<std::wstring> texts;
+        for (const LogEntry& e : queue.TakeAll(SYSTEMTIME{}))
+            texts.push_back(e.text);
+        EXPECT_EQ(texts, c.taken);
+        // Told once: the queue is empty and counts nothing afterwards.
+        EXPECT_EQ(queue.Size(), 0u);
+        EXPECT_EQ(queue.Dropped(), 0u);
+        EXPECT_TRUE(queue.TakeAll(SYSTEMTIME{}).empty());
+    }
+}
+
+// A log that cannot keep up (its file stuck, as on a slow server): the callers
+// go on at once, the lines beyond the queue are dropped and counted, Flush
+// gives up at its deadline, and once the file takes lines again the kept ones
+// come first, then how many were dropped.
+TEST(ProcessLog, AStuckFileNeverHoldsTheCallerAndDropsAreCounted) {
+    UniqueHandle release(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(release);
+    std::atomic<int> arrived{0};
+    std::mutex lock;
+    std::vector<std::wstring> written;
+    Log::OpenSink(
+        [&](const SYSTEMTIME&, std::wstring_view text) {
+            ++arrived;
+            ::WaitForSingleObject(release.get(), INFINITE);
+            std::lock_guard<std::mutex> guard(lock);
+            written.emplace_back(text);
+            return true;
+        },
+        L"stuck");
+    // The first line is taken by the writer, which then waits in the file.
+    ASSERT_TRUE(Log::Write(L"first"));
+    ASSERT_TRUE(test::WaitUntil([&] { return arrived.load() == 1; }, 10s));
+
+    std::atomic<int> queued{0};
+    std::atomic<bool> done{false};
+    constexpr int kMore = static_cast<int>(kLogQueueLines) + 25;
+    std::thread caller([&] {
+        for (int i = 0; i < kMore; ++i)
+            queued += Log::Write(L"line " + std::to_wstring(i)) ? 1 : 0;
+        done = true;
+    });
+    EXPECT_TRUE(test::WaitUntil([&] { return done.load(); }, 20s))
+        << "a caller waited for the stuck file";
+    caller.join();
+    EXPECT_EQ(queued.load(), static_cast<int>(kLogQueueLines));
+    EXPECT_FALSE(Log::Flush(300)) << "the flush did not give up at its deadline";
+
+    ::SetEvent(release.get());
+    EXPECT_TRUE(Log::Flush(20000));
+    Log::OpenAt(L"", 0);
+    std::lock_guard<std::mutex> guard(lock);
+    ASSERT_EQ(written.size(), kLogQueueLines + 2);
+    EXPECT_EQ(written.front(), L"first");
+    EXPECT_EQ(written[1], L"line 0");
+    EXPECT_EQ(written[kLogQueueLines], L"line " + std::to_wstring(kLogQueueLines - 1));
+    EXPECT_EQ(written.back(), L"log: 25 lines dropped (the log could not keep up)");
+}
+
+// A profile deep enough that the log's path passes MAX_PATH still gets its
+// lines, and the full file is still handed on to the old one. (Wine opens such
+// paths with or without the long form; Windows only with it.)
+TEST(LogFile, ALongPathTakesLinesAndRotates) {
+    TempFolder root;
+    std::wstring folder = root.Path();
+    while (folder.size() < 300) {
+        folder += L"\\" + std::wstring(60, L'd');
+        ASSERT_TRUE(::CreateDirectoryW(LongPathForm(folder).c_str(), nullptr) ||
+                    ::GetLastError() == ERROR_ALREADY_EXISTS);
+    }
+    const std::wstring path = folder + L"\\log.txt";
+    ASSERT_GT(path.size(), static_cast<size_t>(MAX_PATH));
+    LogFile file(path, 130);
+    const SYSTEMTIME t{2026, 3, 4, 5, 14, 7, 9, 42};
+    EXPECT_TRUE(file.Append(t, L"first line of forty characters....."));
+    EXPECT_TRUE(file.Append(t, L"second line of forty characters...."));
+    EXPECT_TRUE(file.Append(t, L"third line, in a new file"));
+    EXPECT_EQ(ReadFileLines(LongPathForm(path)).size(), 1u);
+    EXPECT_EQ(ReadFileLines(LongPathForm(file.OldPath())).size(), 2u);
+    Log::OpenAt(path, kLogLimitBytes);
+    EXPECT_TRUE(Log::Write(L"through the process's log"));
+    Log::OpenAt(L"", 0);
+    EXPECT_EQ(ReadFileLines(LongPathForm(path)).size(), 2u);
+    // The deep folders go before the temporary root is removed.
+    for (std::wstring f = folder; f.size() > root.Path().size(); f = f.substr(0, f.rfind(L'\\'))) {
+        ::DeleteFileW(LongPathForm(f + L"\\log.txt").c_str());
+        ::DeleteFileW(LongPathForm(f + L"\\log.txt.1").c_str());
+        ::RemoveDirectoryW(LongPathForm(f).c_str());
+    }
 }
 
 TEST(ProcessLog, FormatsCodesAndRectangles) {

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "common/ProgramNames.h"
 #include "common/Log.h"
 #include "support/AppData.h"
 #include "support/FakeShow.h"
+#include "support/PagePrompt.h"
 #include "support/PicturesFolder.h"
 #include "support/TestPaths.h"
 #include "support/Wait.h"
@@ -127,6 +129,65 @@ TEST_F(AppBookkeeping, ReportsOfAReadBegunForThePreviousShowAreDropped) {
     EXPECT_EQ(overlays.canvas.Page(), 3);
     session.HideOverlays();
     ::DestroyWindow(second);
+}
+
+// A show run as administrator takes none of the tool's keys (Windows drops
+// them and says nothing): the tool finds that out once per show, counts no
+// page, and its page bars say the pages cannot be turned from here; the log
+// says why. Wine reads every process as elevated: the rule is put in here.
+TEST_F(AppBookkeeping, AShowThatOutranksTheToolIsNotTurnedFromHere) {
+    test::TempFolder folder(L"tpt-outranked-log");
+    const std::wstring logFile = folder.Child(L"log.txt");
+    Log::OpenAt(logFile, 512 * 1024);
+    HWND stand = ::CreateWindowExW(0, L"STATIC", L"show", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                   ::GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(stand);
+    std::vector<DWORD> asked;
+    session.showOutranksTool = [&](DWORD process) {
+        asked.push_back(process);
+        return true;
+    };
+    int told = 0;
+    session.onShowOutranksTool = [&] { ++told; };
+    int keys = 0;
+    session.sendPageKey = [&](HWND, bool, int) {
+        ++keys;
+        return true;
+    };
+    for (int tick = 0; tick < 3; ++tick)
+        session.OnDetected(SlideShowWindow{stand, RECT{0, 0, 1920, 1080}});
+    EXPECT_EQ(asked, std::vector<DWORD>{::GetCurrentProcessId()}) << "asked once per show";
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(session.ShowIsOutOfReach());
+    session.TurnPage(+1);
+    session.OnPageCommand(PageBarCommand::Next);
+    EXPECT_EQ(keys, 0) << "keys sent that Windows drops";
+    EXPECT_EQ(session.Pages().localPage, 1) << "a page counted that never turned";
+    EXPECT_EQ(overlays.canvas.Page(), 1);
+    for (const PageBar* bar : {&overlays.pageBarLeft, &overlays.pageBarRight}) {
+        EXPECT_TRUE(bar->Blocked());
+        EXPECT_EQ(bar->PageLabelText(), L"无法翻页");
+    }
+
+    // The show ends; the next one is of the tool's own rights.
+    ::DestroyWindow(stand);
+    session.OnDetected(std::nullopt);
+    EXPECT_FALSE(overlays.pageBarLeft.Blocked());
+    stand = ::CreateWindowExW(0, L"STATIC", L"show 2", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                              ::GetModuleHandleW(nullptr), nullptr);
+    session.showOutranksTool = [](DWORD) { return false; };
+    session.OnDetected(SlideShowWindow{stand, RECT{0, 0, 1920, 1080}});
+    EXPECT_FALSE(session.ShowIsOutOfReach());
+    session.TurnPage(+1);
+    EXPECT_EQ(keys, 1);
+    EXPECT_EQ(session.Pages().localPage, 2);
+    EXPECT_EQ(told, 1);
+    Log::OpenAt(L"", 0);
+    size_t lines = 0;
+    for (const std::string& line : test::ReadFileLines(logFile))
+        lines += line.find("higher integrity level than the tool") != std::string::npos;
+    EXPECT_EQ(lines, 1u);
+    ::DestroyWindow(stand);
 }
 
 TEST_F(AppBookkeeping, APageKeyThatDidNotReachTheShowMovesNothing) {
@@ -302,6 +363,72 @@ TEST_F(ShowAway, TwoSecondsAwayEndTheShowAndItContinuesWhenBackWithinAMinute) {
 
 // A read that names another window of the followed program as the show: a
 // top-level window showing slides is followed, a window inside one is not.
+// Steps run one per timer tick inside the prompt's own loop.
+std::vector<std::function<void()>>* g_promptSteps = nullptr;
+size_t g_promptStep = 0;
+
+void CALLBACK PromptStep(HWND, UINT, UINT_PTR, DWORD) noexcept {
+    if (g_promptSteps && g_promptStep < g_promptSteps->size()) {
+        (*g_promptSteps)[g_promptStep++]();
+        return;
+    }
+    // Every step done: a prompt still open is closed, so that the test ends.
+    if (HWND left = ::FindWindowW(test::kPagePromptClass, nullptr))
+        ::PostMessageW(left, WM_CLOSE, 0, 0);
+}
+
+// The prompt opened for one show: a second click opens no second one, and
+// when that show ends and another is taken up, the prompt goes and the number
+// typed into it reaches neither.
+TEST_F(ShowAway, ThePagePromptBelongsToTheShowItWasOpenedFor) {
+    HWND second = nullptr;
+    bool nestedReturned = false;
+    std::vector<std::function<void()>> steps = {
+        [&] {
+            const test::PagePromptControls c =
+                test::PagePromptControlsOf(::FindWindowW(test::kPagePromptClass, nullptr));
+            ASSERT_TRUE(c.edit);
+            ::SetWindowTextW(c.edit, L"7");
+        },
+        [&] {
+            // The other page bar's label, clicked while the prompt is open.
+            session.OnPageCommand(PageBarCommand::Label);
+            nestedReturned = true;
+        },
+        [&] {
+            ::DestroyWindow(show);
+            Tick();
+            const RECT m = PrimaryTarget(EnumMonitors()).rect;
+            second = ::CreateWindowExW(0, L"STATIC", L"show 2", WS_POPUP | WS_VISIBLE, m.left,
+                                       m.top, m.right - m.left, m.bottom - m.top, nullptr, nullptr,
+                                       ::GetModuleHandleW(nullptr), nullptr);
+            show = second;
+            Tick();
+        },
+        [&] {
+            // Still open (it should not be): confirmed, as the presenter would.
+            const test::PagePromptControls c =
+                test::PagePromptControlsOf(::FindWindowW(test::kPagePromptClass, nullptr));
+            if (c.ok)
+                ::PostMessageW(c.ok, BM_CLICK, 0, 0);
+        },
+    };
+    g_promptSteps = &steps;
+    g_promptStep = 0;
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 80, PromptStep);
+    session.OnPageCommand(PageBarCommand::Label);
+    ::KillTimer(nullptr, timer);
+    g_promptSteps = nullptr;
+
+    EXPECT_TRUE(nestedReturned) << "the second click ran a prompt of its own";
+    EXPECT_EQ(::FindWindowW(test::kPagePromptClass, nullptr), nullptr);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(session.Window(), second);
+    EXPECT_EQ(session.Pages().localPage, 1) << "the new show took the typed page";
+    EXPECT_NE(overlays.pageBarLeft.Page(), 7);
+    EXPECT_EQ(overlays.canvas.Page(), 1);
+}
+
 TEST_F(ShowAway, TheOverlaysFollowOnlyATopLevelWindowTheReadNames) {
     RECT client{};
     ::GetClientRect(show, &client);

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "common/Paint.h"
+#include "common/WinHandles.h"
 #include "support/TestPaths.h"
 #include "tool/core/OverlayPlacement.h"
 #include "tool/core/OverlaySet.h"
@@ -160,6 +163,115 @@ TEST_F(OverlaySetInkActions, StandBesideTheToolbarWhileThePenOrEraserIsTheTool) 
     overlays.SetTool(InkMode::Pen);
     overlays.Hide();
     EXPECT_FALSE(overlays.inkActions.IsVisible());
+}
+
+// Once the overlays are down (the show went), whatever the tool still does
+// (a click taken after the hide on the tool bar or a panel, a stroke's undo
+// state, the offer of kept ink, a new layout) shows none of its windows.
+TEST_F(OverlaySetInkActions, NothingIsShownWhileTheOverlaysAreDown) {
+    overlays.Show(OverlayTarget{RECT{0, 0, 1920, 1080}, 96});
+    overlays.SetTool(InkMode::Pen);
+    overlays.TogglePanel(PanelKind::Pen);
+    ASSERT_TRUE(overlays.penPanel.IsVisible());
+    ASSERT_TRUE(overlays.inkActions.IsVisible());
+    overlays.Hide();
+
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"the pen button again (its panel)", [&] { overlays.TogglePanel(PanelKind::Pen); }},
+        {"the pen panel closed and opened",
+         [&] {
+             overlays.ClosePanels();
+             overlays.TogglePanel(PanelKind::Pen);
+         }},
+        {"the eraser", [&] { overlays.SetTool(InkMode::Eraser); }},
+        {"the eraser's panel", [&] { overlays.TogglePanel(PanelKind::Eraser); }},
+        {"the pen again", [&] { overlays.SetTool(InkMode::Pen); }},
+        {"the undo state",
+         [&] {
+             overlays.canvas.onUndoStateChanged();
+             overlays.inkActions.SetAvailable(true, true);
+         }},
+        {"a raise", [&] { overlays.Raise(); }},
+        {"a new layout",
+         [&] {
+             overlays.Refresh(OverlayTarget{RECT{0, 0, 1920, 1080}, 144});
+         }},
+        {"the kept ink offered",
+         [&] {
+             overlays.ShowRestoreOffer(RestoreChoices{3, 2});
+         }},
+        {"the page", [&] { overlays.ShowPageOnBars(4, 12); }},
+    };
+    const std::pair<const char*, LayeredWindow*> windows[] = {
+        {"canvas", &overlays.canvas},
+        {"tool bar", &overlays.toolbar},
+        {"left page bar", &overlays.pageBarLeft},
+        {"right page bar", &overlays.pageBarRight},
+        {"pen panel", &overlays.penPanel},
+        {"eraser panel", &overlays.eraserPanel},
+        {"ink actions", &overlays.inkActions},
+        {"restore bar", &overlays.restoreBar},
+    };
+    for (const auto& [what, step] : steps) {
+        SCOPED_TRACE(what);
+        step();
+        for (const auto& [name, window] : windows) {
+            EXPECT_FALSE(::IsWindowVisible(window->Hwnd())) << name;
+            EXPECT_FALSE(window->IsVisible()) << name;
+        }
+    }
+}
+
+bool InRegionOf(HWND window, POINT screen) {
+    UniqueRegion region(::CreateRectRgn(0, 0, 0, 0));
+    if (::GetWindowRgn(window, region.get()) == ERROR)
+        return true;  // no region: the whole window
+    RECT w{};
+    ::GetWindowRect(window, &w);
+    return ::PtInRegion(region.get(), screen.x - w.left, screen.y - w.top) != FALSE;
+}
+
+POINT Middle(const RECT& r) {
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// A press on the canvas while the pen panel is open (the panel closes): from
+// the press on the canvas takes input everywhere, where the panel was and
+// where the bars are, until the stroke ends; then the bars' holes are back.
+TEST_F(OverlaySetInkActions, TheCanvasIsWholeFromAPressUntilItsPointerLifts) {
+    overlays.canvas.onPointerDown = [this] { overlays.CanvasPressed(); };
+    overlays.Show(OverlayTarget{RECT{0, 0, 1920, 1080}, 96});
+    overlays.SetTool(InkMode::Pen);
+    overlays.TogglePanel(PanelKind::Pen);
+    ASSERT_TRUE(overlays.penPanel.IsVisible());
+    const RECT panel = overlays.penPanel.ScreenRect();
+    const RECT toolbar = overlays.toolbar.ScreenRect();
+    HWND canvas = overlays.canvas.Hwnd();
+    ASSERT_FALSE(InRegionOf(canvas, Middle(panel)));
+    ASSERT_FALSE(InRegionOf(canvas, Middle(toolbar)));
+
+    ::SendMessageW(canvas, WM_LBUTTONDOWN, MK_LBUTTON, At(300, 800));
+    EXPECT_FALSE(overlays.penPanel.IsVisible()) << "the press closes the panel";
+    EXPECT_TRUE(overlays.CanvasHoles().empty());
+    EXPECT_TRUE(InRegionOf(canvas, Middle(panel))) << "where the panel was";
+    EXPECT_TRUE(InRegionOf(canvas, Middle(toolbar))) << "where the tool bar is";
+    // Whatever else changes during the stroke (the tool bar raised) keeps it whole.
+    overlays.Raise();
+    EXPECT_TRUE(InRegionOf(canvas, Middle(panel)));
+    const POINT over = Middle(panel);
+    ::SendMessageW(canvas, WM_MOUSEMOVE, MK_LBUTTON, At(over.x, over.y));
+    ::SendMessageW(canvas, WM_MOUSEMOVE, MK_LBUTTON, At(900, 800));
+    ::SendMessageW(canvas, WM_LBUTTONUP, 0, At(900, 800));
+
+    EXPECT_FALSE(InRegionOf(canvas, Middle(toolbar))) << "the tool bar's hole is back";
+    EXPECT_TRUE(InRegionOf(canvas, Middle(panel))) << "no hole where the closed panel was";
+    EXPECT_EQ(overlays.CanvasHoles().size(), 4u) << "three bars and the ink actions";
+    // A stroke ended by a change of tool gives the holes back too.
+    ::SendMessageW(canvas, WM_LBUTTONDOWN, MK_LBUTTON, At(300, 800));
+    EXPECT_TRUE(InRegionOf(canvas, Middle(toolbar)));
+    overlays.SetTool(InkMode::Eraser);
+    EXPECT_FALSE(InRegionOf(canvas, Middle(toolbar)));
+    ::SendMessageW(canvas, WM_LBUTTONUP, 0, At(300, 800));
 }
 
 TEST_F(OverlaySetPlacement, AWindowThatCannotBeMadeIsNamed) {

@@ -4,16 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "e2e/ToolHarness.h"
 #include "support/AppData.h"
+#include "support/FakeShow.h"
 #include "support/MessageBoxes.h"
 #include "support/TestPaths.h"
 #include "support/TestProcess.h"
 #include "support/Wait.h"
+#include "tool/overlay/PageBar.h"
+#include "tool/overlay/Toolbar.h"
 
 namespace tpt::test {
 namespace {
@@ -89,6 +93,77 @@ TEST(ToolLogE2E, ResidentRunRecordsStartUpdateCheckAndEndAndRotatesAFullLog) {
     EXPECT_EQ(events.back(), "exit: code 0");
     EXPECT_EQ(checkLines(), 1u);
     EXPECT_EQ(ReadFileText(path + L".1"), old);
+}
+
+// The show's lines of the log, in order: taken up, away, back, ended, continued.
+std::vector<std::string> ShowLines(const std::wstring& path) {
+    std::vector<std::string> lines;
+    for (const std::string& e : Events(path)) {
+        if (e.rfind("show ", 0) == 0)
+            lines.push_back(e.substr(0, e.find(':')));
+    }
+    return lines;
+}
+
+// With ink on two slides (the tool bar, a page bar and the canvas clicked),
+// the detection tick goes on while the overlays are hidden: a show window away
+// for longer than the limit ends the show then (and continues it when it is
+// back), and one destroyed ends it at the next tick, with nothing between.
+TEST(ToolLogE2E, TheEndOfAShowIsSeenAtTheNextTickWithInkOnTwoSlides) {
+    TempFolder appData(L"log-show-end");
+    FakeShowOptions o;
+    o.slides = 5;
+    o.progId = L"PowerPoint.Application";
+    std::wstring error;
+    auto show = FakeShow::Start(o, &error);
+    ASSERT_TRUE(show) << Narrow(error);
+    auto tool = ToolRun::Start({}, appData.Path());
+    ASSERT_TRUE(tool);
+    ASSERT_TRUE(tool->WaitForOverlays(true, 20s));
+    const std::vector<HWND> shown = tool->VisibleBars();
+    ASSERT_EQ(shown.size(), 3u);
+    const int unit = WindowRectOf(shown[1]).bottom - WindowRectOf(shown[1]).top;
+    const ToolbarLayout layout = ComputeToolbarLayout(unit);
+    tool->Click(CentreOf(shown[1], &FindToolbarButton(layout, ToolbarCommand::Pen)->rect));
+    ASSERT_TRUE(WaitUntil([&] { return !tool->CanvasClickThrough(); }, 15s));
+    auto line = [](int y) {
+        std::vector<POINT> points;
+        for (int i = 0; i <= 30; ++i)
+            points.push_back(POINT{200 + 15 * i, y});
+        return points;
+    };
+    ASSERT_TRUE(tool->Drag(line(400)));
+    const BarLayout pageLayout = ComputePageBarLayout(unit);
+    tool->Click(CentreOf(shown[0], &FindPageBarButton(pageLayout, PageBarCommand::Next)->rect));
+    ASSERT_TRUE(WaitUntil([&] { return show->Slide() == 2; }, 15s));
+    ASSERT_TRUE(tool->Drag(line(600)));
+    ASSERT_TRUE(tool->WaitForIdle());
+    const std::wstring path = LogPath(appData.Path());
+    ASSERT_EQ(ShowLines(path), std::vector<std::string>{"show taken up"});
+
+    // Away for twice the limit: the end is seen while the window is still
+    // away, and the window back continues the show.
+    show->HideWindowFor(std::chrono::milliseconds(2 * 2000));
+    ASSERT_TRUE(WaitUntil([&] { return ShowLines(path).size() >= 4; }, 20s))
+        << Joined(Events(path));
+    ASSERT_TRUE(tool->WaitForOverlays(true, 20s));
+    EXPECT_EQ(ShowLines(path), (std::vector<std::string>{
+                                   "show taken up", "show window away (hidden, moved or resized)",
+                                   "show ended", "show continued (back within a minute)"}))
+        << Joined(Events(path));
+
+    // The window destroyed: the show ends at the next tick, nothing away first.
+    ASSERT_TRUE(tool->WaitForIdle());
+    EXPECT_TRUE(show->End());
+    ASSERT_TRUE(WaitUntil([&] { return ShowLines(path).size() >= 5; }, 20s))
+        << Joined(Events(path));
+    const std::vector<std::string> events = Events(path);
+    EXPECT_NE(std::find(events.begin(), events.end(), "show ended: its window is gone"),
+              events.end())
+        << Joined(events);
+    EXPECT_EQ(ShowLines(path).size(), 5u) << Joined(events);
+    ASSERT_TRUE(tool->WaitForOverlays(false, 20s));
+    EXPECT_TRUE(tool->CloseByControlWindow());
 }
 
 }  // namespace

@@ -72,7 +72,11 @@ class CapturedLog {
     ~CapturedLog() { Log::OpenAt(L"", 0); }
     CapturedLog(const CapturedLog&) = delete;
     CapturedLog& operator=(const CapturedLog&) = delete;
-    std::vector<std::string> Lines() const { return ReadFileLines(path_); }
+    // What the log's thread has written by now.
+    std::vector<std::string> Lines() const {
+        Log::Flush(10000);
+        return ReadFileLines(path_);
+    }
 
   private:
     TempFolder folder_;

@@ -274,22 +274,43 @@ TEST(PageNumberPromptTest, QuitMessageEndsThePromptAndIsPassedOn) {
     EXPECT_EQ(msg.wParam, 42u);
 }
 
-TEST(PageNumberPromptTest, SecondPromptRunsItsOwnLoopInsideTheFirst) {
+// A second click on a page label while the prompt is open: no second prompt
+// and no loop inside the first; the first goes on and takes its number.
+TEST(PageNumberPromptTest, ASecondPromptWhileOneIsOpenOpensNone) {
     wchar_t outer[16] = L"2";
     wchar_t inner[16] = L"8";
-    bool innerAccepted = false;
-    bool accepted = RunPrompt(
-        outer, 16,
-        {[&](const PromptControls& c) {
-             innerAccepted = RunPrompt(inner, 16, {SetText(L"11"), Click(&PromptControls::ok)});
-             // The first prompt is still open after the second closed.
-             EXPECT_TRUE(::IsWindow(c.window));
-         },
-         SetText(L"21"), Click(&PromptControls::ok)});
-    EXPECT_TRUE(innerAccepted);
-    EXPECT_STREQ(inner, L"11");
+    bool innerAccepted = true;
+    bool accepted =
+        RunPrompt(outer, 16,
+                  {[&](const PromptControls& c) {
+                       EXPECT_TRUE(PageNumberPromptOpen());
+                       innerAccepted = PromptPageNumber(kPromptText, inner, 16);
+                       EXPECT_TRUE(::IsWindow(c.window));
+                       EXPECT_EQ(::FindWindowExW(nullptr, c.window, kPromptClass, nullptr), nullptr)
+                           << "a second prompt window";
+                       EXPECT_EQ(::FindWindowW(kPromptClass, nullptr), c.window);
+                   },
+                   SetText(L"21"), Click(&PromptControls::ok)});
+    EXPECT_FALSE(innerAccepted);
+    EXPECT_STREQ(inner, L"8");
     EXPECT_TRUE(accepted);
     EXPECT_STREQ(outer, L"21");
+    EXPECT_FALSE(PageNumberPromptOpen());
+}
+
+// The show the prompt was opened for is over: it closes as not confirmed,
+// whatever was typed, and the next prompt opens again.
+TEST(PageNumberPromptTest, ClosedFromOutsideItIsNotConfirmed) {
+    wchar_t buffer[16] = L"4";
+    bool accepted = RunPrompt(buffer, 16, {SetText(L"17"), [](const PromptControls&) {
+                                               ClosePageNumberPrompt();
+                                               EXPECT_FALSE(PageNumberPromptOpen());
+                                           }});
+    EXPECT_FALSE(accepted);
+    EXPECT_STREQ(buffer, L"4");
+    ClosePageNumberPrompt();  // none open: nothing to do
+    EXPECT_TRUE(RunPrompt(buffer, 16, {SetText(L"5"), Click(&PromptControls::ok)}));
+    EXPECT_STREQ(buffer, L"5");
 }
 
 TEST(PageNumberPromptTest, NoBufferNoPrompt) {

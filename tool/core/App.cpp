@@ -100,8 +100,8 @@ void App::WireEvents() {
     overlays.penPanel.onColorChosen = [this](size_t i) { OnPenColorChosen(i); };
     overlays.eraserPanel.onCleared = [this] { OnEraserClear(); };
     overlays.canvas.onPointerDown = [this] {
-        overlays.ClosePanels();
         keeping.CloseOffer();  // drawing on: the kept ink stays in its file
+        overlays.CanvasPressed();
     };
     overlays.canvas.onInkRests = [this] { annotations.InkRests(session.Window()); };
     session.onShowStarting = [this](ShowStart start) {
@@ -119,6 +119,11 @@ void App::WireEvents() {
         keeping.ShowEnded(Place(), ::GetTickCount64());
     };
     session.onBeforePageTurn = [this](HWND show) { annotations.BeforePageTurn(show); };
+    session.onShowOutranksTool = [this] {
+        tray.ShowBalloon(
+            L"放映程序以管理员身份运行，本工具无法为它翻页。请以管理员身份启动本工具，或不以管理员"
+            L"身份放映。");
+    };
     session.onPresentation = [this](const PresentationFacts& facts) {
         annotations.SetPresentationName(facts.name);
         keeping.OnPresentation(facts);

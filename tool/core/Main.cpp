@@ -160,5 +160,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                     tpt::SwitchesForLog(args));
     const int exitCode = RunProgram(instance, tpt::DecideStart(args));
     tpt::Log::Write(L"exit: code " + std::to_wstring(exitCode));
+    tpt::Log::Flush(tpt::kLogExitWaitMs);
     return exitCode;
 }

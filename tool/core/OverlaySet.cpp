@@ -22,6 +22,10 @@ OverlaySet::OverlaySet(Settings& settings, InkDocument& ink)
     canvas.onUndoStateChanged = [this] {
         inkActions.SetAvailable(canvas.CanUndo(), canvas.CanRedo());
     };
+    canvas.onPointersLifted = [this] {
+        canvasPressed = false;
+        UpdateCanvasRegion();
+    };
     inkActions.onAction = [this](InkAction action) {
         if (action == InkAction::Undo)
             canvas.Undo();
@@ -69,6 +73,7 @@ void OverlaySet::Show(const OverlayTarget& target) {
 void OverlaySet::Hide() {
     visible = false;
     HideBoard();
+    canvasPressed = false;
     canvas.Show(false);
     for (ButtonBar* bar : bars)
         bar->Show(false);
@@ -128,6 +133,9 @@ void OverlaySet::SetTool(InkMode mode) {
 }
 
 void OverlaySet::TogglePanel(PanelKind kind) {
+    // A click taken after the overlays went (the show closed under it) opens nothing.
+    if (!visible)
+        return;
     Panel& which = PanelOf(kind);
     if (which.IsVisible()) {
         ClosePanels();
@@ -144,6 +152,11 @@ void OverlaySet::ClosePanels() {
     for (Panel* panel : panels)
         panel->Show(false);
     UpdateCanvasRegion();
+}
+
+void OverlaySet::CanvasPressed() {
+    canvasPressed = true;
+    ClosePanels();
 }
 
 void OverlaySet::Raise() {
@@ -189,6 +202,11 @@ void OverlaySet::HideBoard() {
 void OverlaySet::ShowBoardPageOnBars(int page, int count) {
     pageBarLeft.SetBoardPage(page, count);
     pageBarRight.SetBoardPage(page, count);
+}
+
+void OverlaySet::SetPagesBlocked(bool on) {
+    pageBarLeft.SetBlocked(on);
+    pageBarRight.SetBlocked(on);
 }
 
 void OverlaySet::SetSlideAspect(float aspect) {
@@ -248,8 +266,11 @@ RECT OverlaySet::AnchorOf(PanelKind kind) const noexcept {
     return kind == PanelKind::Pen ? toolbar.PenAnchor() : toolbar.EraserAnchor();
 }
 
-void OverlaySet::UpdateCanvasRegion() {
+std::vector<RECT> OverlaySet::CanvasHoles() const {
     std::vector<RECT> holes;
+    // A stroke keeps every point it crosses: an old hole would drop its moves there.
+    if (canvasPressed)
+        return holes;
     for (ButtonBar* bar : bars) {
         if (bar->IsVisible())
             holes.push_back(bar->ScreenRect());
@@ -262,7 +283,11 @@ void OverlaySet::UpdateCanvasRegion() {
         if (panel->IsVisible())
             holes.push_back(panel->ScreenRect());
     }
-    canvas.SetRegion(holes);
+    return holes;
+}
+
+void OverlaySet::UpdateCanvasRegion() {
+    canvas.SetRegion(CanvasHoles());
 }
 
 }  // namespace tpt

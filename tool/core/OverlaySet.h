@@ -8,6 +8,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "common/Settings.h"
 #include "tool/board/BoardWindow.h"
@@ -52,9 +53,16 @@ class OverlaySet {
     // Ends the strokes in progress, closes the panels and lights the tool.
     void SetTool(InkMode mode);
     InkMode Tool() const noexcept { return canvas.Mode(); }
-    // Opens the panel next to its tool-bar button, or closes it when open.
+    // Opens the panel next to its tool-bar button, or closes it when open;
+    // nothing while the overlays are down.
     void TogglePanel(PanelKind kind);
     void ClosePanels();
+    // A press on the canvas in the pen or eraser: the panels close, and the
+    // canvas takes input everywhere (no holes, where the panel was neither)
+    // until its last pointer lifts.
+    void CanvasPressed();
+    // The canvas's holes: the screen rectangles it lets through now.
+    std::vector<RECT> CanvasHoles() const;
     // Canvas, bars and open panels to the top, in that order.
     void Raise();
     void ShowPageOnBars(int page, int count);
@@ -64,6 +72,8 @@ class OverlaySet {
     void HideBoard();
     bool BoardShown() const noexcept { return boardShown; }
     void ShowBoardPageOnBars(int page, int count);
+    // The page bars say the show's pages cannot be turned from here (or no more).
+    void SetPagesBlocked(bool on);
     // The offer of a show's kept ink above the tool bar; none: it goes.
     void ShowRestoreOffer(const RestoreChoices& choices);
 
@@ -97,6 +107,7 @@ class OverlaySet {
     std::array<Panel*, 2> panels;
     bool visible = false;
     bool boardShown = false;
+    bool canvasPressed = false;
     int dpi = 96;
     float slideAspect = 0;
 };

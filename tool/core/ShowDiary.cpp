@@ -99,6 +99,13 @@ void ShowDiary::PageTyped(int page) {
     Log::Write(L"page number: typed into the prompt (" + std::to_wstring(page) + L")");
 }
 
+void ShowDiary::ShowOutranksTool() {
+    Log::Write(
+        L"the show runs at a higher integrity level than the tool (as administrator): its pages "
+        L"cannot be turned from here and its automation is out of reach; start the tool as "
+        L"administrator too, or the show without");
+}
+
 void ShowDiary::KeyNotDelivered(bool forward, int keyMode) {
     Log::Write(std::wstring(L"page key not delivered: ") + (forward ? L"Page Down" : L"Page Up") +
                (keyMode == KeyModePostMessage ? L" (posted)"

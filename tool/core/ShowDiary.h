@@ -29,6 +29,8 @@ class ShowDiary {
     void Read(int position, const AutomationFailure& failure);
     void PageTyped(int page);
     void KeyNotDelivered(bool forward, int keyMode);
+    // The show's process stands above the tool's: nothing the tool sends reaches it.
+    void ShowOutranksTool();
 
   private:
     std::set<AutomationStep> failuresSeen;

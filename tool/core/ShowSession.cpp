@@ -136,12 +136,20 @@ void ShowSession::TakeUp(HWND window) {
         paused &&
         ContinuesPausedShow(*paused, reinterpret_cast<uintptr_t>(window), process, clock());
     paused.reset();
+    ShowChanged();
     coveringWindow = nullptr;
     awaySince.reset();
     showWindow = window;
     showProcess = process;
     poller.SetTrackedWindow(window);
     diary.TakenUp(window, continued);
+    outOfReach = process != 0 && showOutranksTool && showOutranksTool(process);
+    overlays.SetPagesBlocked(outOfReach);
+    if (outOfReach) {
+        diary.ShowOutranksTool();
+        if (onShowOutranksTool)
+            onShowOutranksTool();
+    }
     if (continued) {
         if (onShowStarting)
             onShowStarting(ShowStart::Continued);
@@ -170,10 +178,14 @@ void ShowSession::StopTracking(const wchar_t* why, bool away) {
     if (wasTracking && away) {
         paused = PausedShow{reinterpret_cast<uintptr_t>(showWindow), showProcess, clock()};
     }
+    if (wasTracking)
+        ShowChanged();
     showWindow = nullptr;
     showProcess = 0;
     coveringWindow = nullptr;
     awaySince.reset();
+    outOfReach = false;
+    overlays.SetPagesBlocked(false);
     poller.SetTrackedWindow(nullptr);
     if (forced)
         return;
@@ -227,6 +239,9 @@ void ShowSession::OnPageCommand(PageBarCommand command) {
 }
 
 void ShowSession::TurnPage(int delta) {
+    // Windows drops the keys without a word: a page counted here would never turn.
+    if (outOfReach)
+        return;
     if (!showWindow || !::IsWindow(showWindow)) {
         auto show = FindSlideShowWindow();
         if (!show)
@@ -356,10 +371,17 @@ void ShowSession::FollowNamedWindow(HWND named) {
         ShowOverlays();
 }
 
+void ShowSession::ShowChanged() {
+    ++showSerial;
+    // The prompt belongs to the show it was opened for.
+    ClosePageNumberPrompt();
+}
+
 void ShowSession::CorrectPageNumber() {
     wchar_t buffer[16];
     swprintf(buffer, 16, L"%d", pages.localPage > 1 ? pages.localPage : 1);
-    if (!PromptPageNumber(kPagePrompt, buffer, 16))
+    const uint32_t openedFor = showSerial;
+    if (!PromptPageNumber(kPagePrompt, buffer, 16) || showSerial != openedFor)
         return;
     const int n = LeadingNumber(buffer);
     if (n <= 0)

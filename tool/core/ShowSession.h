@@ -21,6 +21,7 @@
 #include "tool/overlay/PageBar.h"
 #include "tool/show/KeyInjection.h"
 #include "tool/show/PresentationPoller.h"
+#include "tool/show/ShowIntegrity.h"
 #include "tool/show/SlideShowDetection.h"
 
 namespace tpt {
@@ -100,6 +101,16 @@ class ShowSession {
     std::function<void(HWND)> onBeforePageTurn;
     // The presentation's name, file, count or deck became known or changed.
     std::function<void(const PresentationFacts&)> onPresentation;
+    // Once per show: the show runs with more rights than the tool, so the
+    // tool's keys never reach it (Windows drops them without a word).
+    std::function<void()> onShowOutranksTool;
+
+    // Whether the show's process stands above the tool's; asked once per show.
+    // Tests put their own in (under Wine every process reads as elevated).
+    std::function<bool(DWORD processId)> showOutranksTool = [](DWORD processId) {
+        return ShowOutranksTool(ReadIntegrity(processId), ReadIntegrity(0));
+    };
+    bool ShowIsOutOfReach() const noexcept { return outOfReach; }
 
     // How page keys go out; tests put a refusing one in.
     std::function<bool(HWND, bool forward, int keyMode)> sendPageKey = [](HWND w, bool f, int m) {
@@ -126,6 +137,8 @@ class ShowSession {
     void ShowPageOnCanvas();
     void ShowPageOnBars(int page, int count);
     void FollowNamedWindow(HWND named);
+    // A show was taken up or ended: an open page-number prompt goes with it.
+    void ShowChanged();
     void CorrectPageNumber();
     void NextGeneration() noexcept;
 
@@ -144,6 +157,8 @@ class ShowSession {
     std::optional<PausedShow> paused;
     uint32_t generation = 0;
     int32_t viewState = 0;
+    uint32_t showSerial = 0;  // counts the shows taken up and ended
+    bool outOfReach = false;  // the show outranks the tool: no page is turned from here
     bool forced = false;
     bool canvasHeld = false;
 };

@@ -4,45 +4,26 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "common/Paint.h"
 #include "common/StrUtil.h"
-#include "common/WinHandles.h"
+#include "common/WholeFile.h"
 #include "tool/icon/AppIconImage.h"
 #include "tool/icon/IconFile.h"
 
 namespace tpt {
 namespace {
 
-// Writes through a temporary name so that a failed run leaves no half file.
-bool WriteFileReplacing(const std::wstring& path, const void* bytes, size_t count) {
-    const std::wstring temporary = path + L".tmp";
-    {
-        UniqueFile file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file) {
-            const DWORD error = ::GetLastError();
-            std::fwprintf(stderr, L"cannot create %ls (error %lu)\n", temporary.c_str(), error);
-            return false;
-        }
-        DWORD written = 0;
-        const BOOL wrote =
-            ::WriteFile(file.get(), bytes, static_cast<DWORD>(count), &written, nullptr);
-        const DWORD error = wrote ? ERROR_HANDLE_DISK_FULL : ::GetLastError();
-        if (!wrote || written != count) {
-            std::fwprintf(stderr, L"cannot write %ls (error %lu)\n", temporary.c_str(), error);
-            file.reset();
-            ::DeleteFileW(temporary.c_str());
-            return false;
-        }
-    }
-    if (!::MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        const DWORD error = ::GetLastError();
-        std::fwprintf(stderr, L"cannot replace %ls (error %lu)\n", path.c_str(), error);
-        ::DeleteFileW(temporary.c_str());
+// Replaced whole, so that a failed run leaves no half file for the build.
+bool WriteFileReplacing(const std::wstring& path, std::span<const uint8_t> bytes) {
+    if (const DWORD error = WriteWholeFile(path, bytes)) {
+        std::fwprintf(stderr, L"cannot write %ls (error %lu)\n", path.c_str(),
+                      static_cast<unsigned long>(error));
         return false;
     }
     return true;
@@ -93,9 +74,10 @@ int Run(int argc, wchar_t** argv) {
     }
     const std::string rc =
         "// Generated during the build by tpt_make_app_icon.\n1 ICON " + quotedIcon + "\n";
-    if (!WriteFileReplacing(argv[1], ico.data(), ico.size()))
+    if (!WriteFileReplacing(argv[1], ico))
         return 1;
-    if (!WriteFileReplacing(argv[2], rc.data(), rc.size()))
+    if (!WriteFileReplacing(argv[2],
+                            std::span(reinterpret_cast<const uint8_t*>(rc.data()), rc.size())))
         return 1;
     return 0;
 }

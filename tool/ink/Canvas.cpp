@@ -253,6 +253,7 @@ void Canvas::FinishEraseStep() {
 }
 
 void Canvas::EndPointers() {
+    const bool anyDown = !activeStrokes.empty();
     FinishEraseStep();
     laser.EndAll(Now());
     ScheduleLaserFrame();
@@ -266,6 +267,8 @@ void Canvas::EndPointers() {
     lastPoints.clear();
     lineStarts.clear();
     hasLastErase = false;
+    if (anyDown && onPointersLifted)
+        onPointersLifted();
 }
 
 bool Canvas::ApplyHistory(bool (InkDocument::*change)(PageKey)) {
@@ -536,8 +539,12 @@ void Canvas::PointerUp(PointerKey key) {
         eraserSide = 0;
         FinishEraseStep();
     }
-    if (wasDown && activeStrokes.empty() && onInkRests)
-        onInkRests();
+    if (wasDown && activeStrokes.empty()) {
+        if (onInkRests)
+            onInkRests();
+        if (onPointersLifted)
+            onPointersLifted();
+    }
 }
 
 void Canvas::EndMouseStroke() {

@@ -58,6 +58,9 @@ class Canvas : public LayeredWindow {
     // The last pointer drawing or erasing let go: the page's ink stays as it
     // is until the next press.
     std::function<void()> onInkRests;
+    // No pointer draws or erases any more: the last one let go, or the strokes
+    // in progress were ended.
+    std::function<void()> onPointersLifted;
 
     // Milliseconds of a monotonic clock, GetTickCount64 unless set; tests drive the
     // touch/mouse merge through it. An empty function restores GetTickCount64.

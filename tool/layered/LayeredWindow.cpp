@@ -42,6 +42,12 @@ LRESULT LayeredWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     // met another DPI would scale it a second time.
     if (message == WM_DPICHANGED)
         return 0;
+    // A click never activates an overlay: the show keeps the foreground (and
+    // its keys). Wine's default processing activates a WS_EX_NOACTIVATE window
+    // on a click, and its X11 driver then waits for a window manager each time
+    // that window is hidden.
+    if (message == WM_MOUSEACTIVATE)
+        return MA_NOACTIVATE;
     if (message != WM_NCDESTROY) {
         try {
             LRESULT result = 0;

@@ -69,12 +69,29 @@ std::wstring BoardLabelText(int page, int count) {
 
 void PageBar::Layout(int h, int dpi) {
     ApplyLayout(ComputePageBarLayout(BarUnit(h, dpi)));
+    ApplyBlocked();
+}
+
+void PageBar::SetBlocked(bool on) {
+    if (on == blocked)
+        return;
+    blocked = on;
+    ApplyBlocked();
+    Redraw();
+}
+
+void PageBar::ApplyBlocked() noexcept {
+    for (Button& b : buttons) {
+        if (b.id == kPreviousId || b.id == kNextId)
+            b.dimmed = blocked && !board;  // the board's own pages still turn
+    }
 }
 
 void PageBar::SetPage(int newPage, int newCount) {
     page = newPage;
     count = newCount;
     board = false;
+    ApplyBlocked();
     Redraw();
 }
 
@@ -82,15 +99,17 @@ void PageBar::SetBoardPage(int newPage, int newCount) {
     page = newPage;
     count = newCount;
     board = true;
+    ApplyBlocked();
     Redraw();
 }
 
 void PageBar::OnButtonClicked(int id) {
     if (!onCommand)
         return;
-    if (id == kPreviousId)
+    const bool turns = !blocked || board;
+    if (id == kPreviousId && turns)
         onCommand(PageBarCommand::Previous);
-    else if (id == kNextId)
+    else if (id == kNextId && turns)
         onCommand(PageBarCommand::Next);
     else if (id == kLabelId)
         onCommand(PageBarCommand::Label);

@@ -19,6 +19,8 @@ const Button* FindPageBarButton(const BarLayout& layout, PageBarCommand command)
 std::wstring PageLabelText(int page, int count);
 // The board's page: "白板 2/3".
 std::wstring BoardLabelText(int page, int count);
+// The label while the show's pages cannot be turned from the tool.
+inline constexpr wchar_t kPagesBlockedText[] = L"无法翻页";
 
 class PageBar : public ButtonBar {
   public:
@@ -27,8 +29,14 @@ class PageBar : public ButtonBar {
     // The board's page instead of the slide's, until the next SetPage.
     void SetBoardPage(int newPage, int newCount);
     bool ShowsBoard() const noexcept { return board; }
+    // The show takes no page keys from the tool: the label says so and the
+    // turn buttons are dimmed (the board's pages still turn).
+    void SetBlocked(bool on);
+    bool Blocked() const noexcept { return blocked; }
     std::wstring PageLabelText() const {
-        return board ? BoardLabelText(page, count) : tpt::PageLabelText(page, count);
+        if (board)
+            return BoardLabelText(page, count);
+        return blocked ? kPagesBlockedText : tpt::PageLabelText(page, count);
     }
 
     int Page() const noexcept { return page; }
@@ -41,9 +49,12 @@ class PageBar : public ButtonBar {
     void OnButtonClicked(int id) override;
 
   private:
+    void ApplyBlocked() noexcept;
+
     int page = 0;
     int count = 0;
     bool board = false;
+    bool blocked = false;
 };
 
 }  // namespace tpt

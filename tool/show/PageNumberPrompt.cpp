@@ -103,6 +103,9 @@ LRESULT PromptState::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     return ::DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
+// The one open prompt; user-interface thread only.
+HWND g_openPrompt = nullptr;
+
 bool RegisterPromptClass() noexcept {
     static bool registered = false;
     if (registered)
@@ -124,6 +127,11 @@ bool PromptPageNumber(const wchar_t* prompt, wchar_t* buffer, int capacity) {
     // The field's text is copied into the buffer: without room there is nothing to prompt for.
     if (!buffer || capacity < 1)
         return false;
+    // A second prompt would nest its loop in the first's, and each would take a number.
+    if (g_openPrompt && ::IsWindow(g_openPrompt)) {
+        ::SetForegroundWindow(g_openPrompt);
+        return false;
+    }
     if (!RegisterPromptClass())
         return false;
     PromptState state(prompt, buffer, capacity);
@@ -155,11 +163,22 @@ bool PromptPageNumber(const wchar_t* prompt, wchar_t* buffer, int capacity) {
 
     // Every message of this thread is dispatched, so the rest of the program
     // keeps running while the prompt is open.
+    g_openPrompt = window.get();
     RunLoopWhileOpen([&window] { return ::IsWindow(window.get()) != FALSE; });
+    g_openPrompt = nullptr;
     if (!::IsWindow(window.get()))
         (void)window.release();
     window.reset();
     return state.accepted;
+}
+
+bool PageNumberPromptOpen() noexcept {
+    return g_openPrompt && ::IsWindow(g_openPrompt);
+}
+
+void ClosePageNumberPrompt() noexcept {
+    if (PageNumberPromptOpen())
+        ::DestroyWindow(g_openPrompt);
 }
 
 }  // namespace tpt

@@ -1,0 +1,15 @@
+#pragma once
+// Paths that Windows opens whatever their length (a deep Pictures or
+// AppData folder: OneDrive, a redirected profile).
+
+#include <string>
+
+namespace tpt {
+
+// The form of path that Windows opens whatever its length: an absolute path
+// of MAX_PATH - 12 characters or more gets the "\\?\" ("\\?\UNC\") prefix,
+// made whole first (separators, "." and ".." resolved); shorter ones and those
+// that already have it are returned unchanged.
+std::wstring LongPathForm(const std::wstring& path);
+
+}  // namespace tpt
