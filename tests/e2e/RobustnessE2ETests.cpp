@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "PageLabels.h"
 #include "ToolHarness.h"
 #include "common/ProgramNames.h"
 #include "support/FakeShow.h"
@@ -78,6 +79,60 @@ TEST(RobustnessE2E, ExitWaitsOnlyABoundedTimeForAPresentationProgramThatStoppedA
     EXPECT_EQ(tool->Process().ExitCode(), 0u);
     EXPECT_LT(took, 8s) << "the shutdown waited for the hanging read";
     show->End(30s);
+}
+
+// PowerPoint open without a show stops answering (it is asked first), while
+// WPS Presentation shows on the projector: the read held by PowerPoint is given
+// up at its deadline, PowerPoint is left out for a while (said once in the
+// log), and the page bars read the show and follow its turns.
+TEST(RobustnessE2E, AProgramThatStopsAnsweringDoesNotHoldThePageOfTheShownOne) {
+    FakeShowOptions editing;
+    editing.progId = L"PowerPoint.Application";
+    editing.captioned = true;
+    editing.noShow = true;
+    editing.monitor = 0;
+    std::wstring error;
+    auto hanging = FakeShow::Start(editing, &error);
+    ASSERT_TRUE(hanging) << Narrow(error);
+    hanging->HoldReads(true);
+    FakeShowOptions o;
+    o.image = L"wps.exe";
+    o.progId = L"KWPP.Application";
+    o.monitor = 1;  // the projector, 1280x1024
+    o.start = 3;
+    o.slides = 12;
+    auto shown = FakeShow::Start(o, &error);
+    ASSERT_TRUE(shown) << Narrow(error);
+    auto tool = ToolRun::Start({});
+    ASSERT_TRUE(tool);
+    ASSERT_TRUE(tool->WaitForOverlays(true, 15s));
+    std::vector<HWND> bars;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            bars = tool->VisibleBars();
+            return bars.size() >= 3;
+        },
+        15s));
+    const std::vector<HWND> pageBars = {bars.front(), bars.back()};
+    ReferencePageBar reference(1024, 96);
+    ASSERT_TRUE(reference.ok());
+    EXPECT_TRUE(WaitUntil([&] { return LabelsRead(pageBars, reference, 3, 12); }, 20s))
+        << "the program that stopped answering holds the page bars";
+    EXPECT_TRUE(hanging->ReadHeld()) << "the hold was not met: nothing was shown";
+    shown->PostKey(VK_NEXT);
+    EXPECT_TRUE(WaitUntil([&] { return LabelsRead(pageBars, reference, 4, 12); }, 15s))
+        << "the page turned in the show did not reach the page bars";
+
+    const std::string log = ReadFileText(tool->AppData() + L"\\TamberPptTool\\log.txt");
+    size_t said = 0;
+    for (size_t at = log.find("did not answer within"); at != std::string::npos;
+         at = log.find("did not answer within", at + 1))
+        ++said;
+    EXPECT_EQ(said, 1u) << "the program that did not answer is said once in the log";
+    hanging->HoldReads(false);
+    EXPECT_TRUE(tool->CloseByControlWindow());
+    EXPECT_TRUE(shown->End());
+    EXPECT_TRUE(hanging->End());
 }
 
 // A sloping straight line across the left half of the slide.

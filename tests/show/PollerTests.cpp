@@ -526,12 +526,14 @@ TEST_F(PollerTest, StopWaitsForABlockedRead) {
     EXPECT_EQ(log.Reports(), std::vector<Position>{Position(3, 12)});
 }
 
-TEST_F(PollerTest, StopGivesUpOnAReadThatDoesNotEndAndTheReadEndsHarmlessly) {
+// A read that does not come back is given up at its deadline: Stop then ends
+// the thread, and the call left in the program ends harmlessly later.
+TEST_F(PollerTest, StopEndsWithinTheReadDeadlineAndTheReadLeftBehindEndsHarmlessly) {
     auto options = Options(L"PowerPoint.Application");
     options.blockMs = 6000;  // a program that stopped answering
     auto show = Start(options);
     ASSERT_TRUE(show);
-    // What the left-behind thread reports to must outlive the poller.
+    // What the left-behind read reports to must outlive the poller.
     auto log = std::make_shared<ReportLog>();
     auto poller = std::make_unique<PresentationPoller>();
     poller->onReport = [log](const PositionReport& r) { log->Add(r); };
@@ -540,16 +542,106 @@ TEST_F(PollerTest, StopGivesUpOnAReadThatDoesNotEndAndTheReadEndsHarmlessly) {
     poller->Start();
     ASSERT_TRUE(test::WaitUntil([&] { return !show->Reads("CurrentShowPosition").empty(); }, 15s));
     const auto started = ::GetTickCount64();
-    EXPECT_FALSE(poller->Stop()) << "the read cannot have ended yet";
+    EXPECT_TRUE(poller->Stop(PresentationPoller::kReadDeadline + 1000ms))
+        << "the thread waited beyond the read's deadline";
     const auto waited = ::GetTickCount64() - started;
-    std::printf("Stop gave up after %llu ms\n", static_cast<unsigned long long>(waited));
-    EXPECT_GE(waited, 1900u);
-    EXPECT_LT(waited, 4500u);
+    std::printf("Stop waited %llu ms for a read that does not come back\n",
+                static_cast<unsigned long long>(waited));
     EXPECT_FALSE(poller->Running());
     poller.reset();
-    // The read ends by itself later and its report still reaches only what it owns.
-    EXPECT_TRUE(test::WaitUntil([&] { return log->Size() == 1; }, 15s));
-    EXPECT_EQ(log->Reports(), std::vector<Position>{Position(3, 12)});
+    // The read given up was reported as not answered, and nothing else.
+    ASSERT_EQ(log->Size(), 1u);
+    EXPECT_EQ(log->Reports().front(), Position(0, 0));
+    // The call left in the program ends by itself and reports nothing.
+    EXPECT_TRUE(test::WaitUntil(
+        [&] {
+            for (const auto& read : show->Reads("CurrentShowPosition"))
+                if (read.note == "done")
+                    return true;
+            return false;
+        },
+        15s));
+    EXPECT_FALSE(test::WaitUntil([&] { return log->Size() > 1; }, 500ms));
+}
+
+// One program that stops answering (asked first, as PowerPoint is) and
+// another that shows the tracked window: the held read is given up at its
+// deadline, the silent program is left out for a while, and the shown one is
+// read and followed page by page.
+TEST_F(PollerTest, AProgramThatStopsAnsweringIsLeftOutAndTheShownOneIsRead) {
+    auto silent = Options(L"PowerPoint.Application");
+    silent.noShow = true;
+    auto hanging = Start(silent);
+    auto shownOptions = Options(L"KWPP.Application", 5, 20);
+    shownOptions.image = L"wps.exe";
+    auto shown = Start(shownOptions);
+    ASSERT_TRUE(hanging && shown);
+    hanging->HoldReads(true);
+
+    std::mutex mutex;
+    std::vector<PositionReport> reports;
+    auto reportsNow = [&] {
+        std::lock_guard lock(mutex);
+        return reports;
+    };
+    auto reported = [&](int position) {
+        for (const auto& r : reportsNow())
+            if (r.position == position)
+                return true;
+        return false;
+    };
+    PresentationPoller poller;
+    poller.onReport = [&](const PositionReport& r) {
+        std::lock_guard lock(mutex);
+        reports.push_back(r);
+    };
+    poller.SetTrackedWindow(shown->Window());
+    poller.SetEnabled(true);
+    poller.Start();
+    EXPECT_TRUE(test::WaitUntil([&] { return reported(5); }, 20s))
+        << "the program that does not answer holds the reads";
+    EXPECT_TRUE(hanging->ReadHeld());
+    ::PostMessageW(shown->Window(), WM_KEYDOWN, VK_NEXT, 0);
+    EXPECT_TRUE(test::WaitUntil([&] { return reported(6); }, 10s)) << "the turn was not read";
+    poller.Stop();
+
+    const std::vector<PositionReport> all = reportsNow();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.front().failure.step, AutomationStep::Unanswered);
+    size_t unanswered = 0;
+    for (const auto& r : all)
+        unanswered += r.failure.step == AutomationStep::Unanswered;
+    EXPECT_EQ(unanswered, 1u) << "the program that did not answer was asked again at once";
+    size_t held = 0;
+    for (const auto& read : hanging->Reads())
+        held += read.note == "held";
+    EXPECT_EQ(held, 1u);
+    hanging->HoldReads(false);
+    EXPECT_TRUE(shown->End());
+    EXPECT_TRUE(hanging->End());
+}
+
+TEST(AutomationMemoryRules, AProgramThatDidNotAnswerIsLeftOutForAWhile) {
+    AutomationMemory memory;
+    const uint64_t at = 500000;
+    memory.Unanswered(L"!{A}", at);
+    const struct {
+        const wchar_t* program;
+        uint64_t now;
+        bool skipped;
+    } cases[] = {
+        {L"!{A}", at, true},
+        {L"!{A}", at + AutomationMemory::kUnansweredSkipMs - 1, true},
+        {L"!{A}", at + AutomationMemory::kUnansweredSkipMs, false},
+        {L"!{B}", at, false},
+        {L"", at, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(memory.SkipsUnanswered(c.program, c.now), c.skipped)
+            << test::Narrow(c.program) << " at +" << (c.now - at);
+    // Not answering again starts the while afresh.
+    memory.Unanswered(L"!{A}", at + AutomationMemory::kUnansweredSkipMs);
+    EXPECT_TRUE(memory.SkipsUnanswered(L"!{A}", at + AutomationMemory::kUnansweredSkipMs + 10));
 }
 
 TEST_F(PollerTest, ReportsCarryTheGenerationTheReadBeganIn) {

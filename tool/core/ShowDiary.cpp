@@ -22,6 +22,8 @@ const wchar_t* StepName(AutomationStep step) {
             return L"CurrentShowPosition";
         case AutomationStep::Count:
             return L"Slides.Count";
+        case AutomationStep::Unanswered:
+            return L"a program did not answer in time";
     }
     return L"?";
 }

@@ -14,11 +14,38 @@ constexpr wchar_t kPowerPointImage[] = L"powerpnt.exe";
 // More slide-show windows than any program opens: a bound for a wrong count.
 constexpr int kMostShowWindows = 16;
 
-DISPID LookUpMember(IDispatch* object, const wchar_t* name, bool& ok) {
-    DISPID id = DISPID_UNKNOWN;
+// Every call into a program's object goes through these two: the member's id
+// by its name, and the member called by name with the flags and at most one
+// integer argument, into value (initialised here, cleared by the caller).
+HRESULT LookUp(IDispatch* object, const wchar_t* name, DISPID* id) {
+    *id = DISPID_UNKNOWN;
     auto* names = const_cast<LPOLESTR>(name);
-    ok = SUCCEEDED(object->GetIDsOfNames(IID_NULL, &names, 1, LOCALE_USER_DEFAULT, &id));
-    return id;
+    return object->GetIDsOfNames(IID_NULL, &names, 1, LOCALE_USER_DEFAULT, id);
+}
+
+HRESULT Call(IDispatch* object, const wchar_t* name, WORD flags, std::optional<int> argument,
+             VARIANT* value) {
+    if (!object)
+        return E_POINTER;
+    DISPID id = DISPID_UNKNOWN;
+    const HRESULT hr = LookUp(object, name, &id);
+    if (FAILED(hr))
+        return hr;
+    ::VariantInit(value);
+    VARIANTARG given;
+    ::VariantInit(&given);
+    DISPPARAMS parameters{nullptr, nullptr, 0, 0};
+    if (argument) {
+        given.vt = VT_I4;
+        given.lVal = *argument;
+        parameters = DISPPARAMS{&given, nullptr, 1, 0};
+    }
+    return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &parameters, value, nullptr,
+                          nullptr);
+}
+
+HRESULT PropertyGet(IDispatch* object, const wchar_t* name, VARIANT* value) {
+    return Call(object, name, DISPATCH_PROPERTYGET, std::nullopt, value);
 }
 
 ComPtr<IDispatch> AsDispatch(IUnknown* object) {
@@ -34,29 +61,45 @@ IUnknown* IdentityOf(IDispatch* object, ComPtr<IUnknown>& holder) {
     return holder.get();
 }
 
+// What names a program for the read's deadline: its class as the
+// running-object table shows an active object registered for it ("!{...}"),
+// so that a program reached by its ProgID and in the table is one program.
+std::wstring ProgramKey(const CLSID& clsid) {
+    wchar_t text[40] = {};
+    if (::StringFromGUID2(clsid, text, 40) == 0)
+        return {};
+    return std::wstring(L"!") + text;
+}
+
 // The presentation applications that are running, each once: the ProgIDs in
 // order (without all, only the first that answers), and on request the other
 // entries of the running-object table that offer slide-show windows.
 class Applications {
   public:
-    Applications(bool all, AutomationMemory* memory) : memory_(memory) {
+    Applications(bool all, AutomationMemory* memory, uint64_t now, const ReadRequest& request)
+        : memory_(memory), now_(now), request_(request) {
         for (const wchar_t* progId : kProgIds) {
             CLSID clsid{};
             if (FAILED(lastResult_ = ::CLSIDFromProgID(progId, &clsid)))
                 continue;
+            const std::wstring key = ProgramKey(clsid);
+            if (Unanswered(key))
+                continue;
+            Calling(key);
             ComPtr<IUnknown> object;
             if (FAILED(lastResult_ = ::GetActiveObject(clsid, nullptr, object.put())) || !object)
                 continue;
-            Add(AsDispatch(object.get()));
+            Add(AsDispatch(object.get()), key);
             if (!all && !list_.empty())
                 return;
         }
     }
 
     // Adds an application found another way; false when it is one of the list.
-    bool Add(ComPtr<IDispatch> application) {
+    bool Add(ComPtr<IDispatch> application, const std::wstring& program) {
         if (!application)
             return false;
+        Calling(program);
         ComPtr<IUnknown> identity;
         IUnknown* key = IdentityOf(application.get(), identity);
         for (auto& known : identities_) {
@@ -65,10 +108,21 @@ class Applications {
         }
         identities_.push_back(std::move(identity));
         list_.push_back(std::move(application));
+        keys_.push_back(program);
         return true;
     }
 
     const std::vector<ComPtr<IDispatch>>& List() const noexcept { return list_; }
+    const std::wstring& Key(size_t index) const { return keys_[index]; }
+    // The read calls that program from now on.
+    void Calling(const std::wstring& key) const {
+        if (request_.calling)
+            request_.calling(key);
+    }
+    // It did not answer a read a while ago: it is not asked now.
+    bool Unanswered(const std::wstring& key) const {
+        return memory_ && !key.empty() && memory_->SkipsUnanswered(key, now_);
+    }
     // Why the last ProgID did not answer.
     HRESULT LastResult() const noexcept { return lastResult_; }
 
@@ -90,8 +144,9 @@ class Applications {
             if (entries->Next(1, moniker.put(), nullptr) != S_OK)
                 break;
             const std::wstring name = DisplayName(moniker.get(), binding.get());
-            if (!name.empty() && memory_->Skips(name))
+            if (!name.empty() && (memory_->Skips(name) || Unanswered(name)))
                 continue;
+            Calling(name);
             ComPtr<IUnknown> object;
             if (FAILED(table->GetObject(moniker.get(), object.put())) || !object)
                 continue;
@@ -99,10 +154,9 @@ class Applications {
             HRESULT hr = object->QueryInterface(IID_IDispatch, application.put_void());
             if (SUCCEEDED(hr) && application) {
                 DISPID id = DISPID_UNKNOWN;
-                auto* member = const_cast<LPOLESTR>(L"SlideShowWindows");
-                hr = application->GetIDsOfNames(IID_NULL, &member, 1, LOCALE_USER_DEFAULT, &id);
+                hr = LookUp(application.get(), L"SlideShowWindows", &id);
                 if (SUCCEEDED(hr)) {
-                    Add(std::move(application));
+                    Add(std::move(application), name);
                     continue;
                 }
             }
@@ -128,23 +182,13 @@ class Applications {
     }
 
     AutomationMemory* memory_;
+    uint64_t now_;
+    const ReadRequest& request_;
     HRESULT lastResult_ = REGDB_E_CLASSNOTREG;
     std::vector<ComPtr<IDispatch>> list_;
+    std::vector<std::wstring> keys_;
     std::vector<ComPtr<IUnknown>> identities_;
 };
-
-// A property get into value (initialised here, cleared by the caller).
-HRESULT PropertyGet(IDispatch* object, const wchar_t* name, VARIANT* value) {
-    DISPID id = DISPID_UNKNOWN;
-    auto* names = const_cast<LPOLESTR>(name);
-    HRESULT hr = object->GetIDsOfNames(IID_NULL, &names, 1, LOCALE_USER_DEFAULT, &id);
-    if (FAILED(hr))
-        return hr;
-    ::VariantInit(value);
-    DISPPARAMS none{nullptr, nullptr, 0, 0};
-    return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, value,
-                          nullptr, nullptr);
-}
 
 // The object a result holds; a value of another type is a type mismatch.
 ComPtr<IDispatch> ObjectOf(const VARIANT& value, HRESULT& hr) {
@@ -159,34 +203,21 @@ ComPtr<IDispatch> ObjectOf(const VARIANT& value, HRESULT& hr) {
 
 ComPtr<IDispatch> ObjectProperty(IDispatch* object, const wchar_t* name, HRESULT& hr) {
     ScopedVariant result;
-    hr = object ? PropertyGet(object, name, result.get()) : E_POINTER;
+    hr = PropertyGet(object, name, result.get());
     return ObjectOf(result.value(), hr);
 }
 
 // windows.Item(index) as an object.
 ComPtr<IDispatch> ShowWindowAt(IDispatch* windows, int index, HRESULT& hr) {
-    bool ok = false;
-    DISPID item = LookUpMember(windows, L"Item", ok);
-    if (!ok) {
-        hr = DISP_E_UNKNOWNNAME;
-        return {};
-    }
-    VARIANTARG argument;
-    ::VariantInit(&argument);
-    argument.vt = VT_I4;
-    argument.lVal = index;
-    DISPPARAMS parameters{&argument, nullptr, 1, 0};
     ScopedVariant result;
-    hr =
-        windows->Invoke(item, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
-                        &parameters, result.get(), nullptr, nullptr);
+    hr = Call(windows, L"Item", DISPATCH_METHOD | DISPATCH_PROPERTYGET, index, result.get());
     return ObjectOf(result.value(), hr);
 }
 
 // A VT_I4 property; nothing for any other type (a type mismatch) or a failure.
 std::optional<int> IntProperty(IDispatch* object, const wchar_t* name, HRESULT& hr) {
     ScopedVariant value;
-    hr = object ? PropertyGet(object, name, value.get()) : E_POINTER;
+    hr = PropertyGet(object, name, value.get());
     if (FAILED(hr))
         return std::nullopt;
     if (value.value().vt != VT_I4) {
@@ -199,7 +230,7 @@ std::optional<int> IntProperty(IDispatch* object, const wchar_t* name, HRESULT& 
 // A number of any of the types programs give sizes in.
 std::optional<double> NumberProperty(IDispatch* object, const wchar_t* name) {
     ScopedVariant value;
-    if (!object || FAILED(PropertyGet(object, name, value.get())))
+    if (FAILED(PropertyGet(object, name, value.get())))
         return std::nullopt;
     switch (value.value().vt) {
         case VT_R4:
@@ -217,18 +248,8 @@ std::optional<double> NumberProperty(IDispatch* object, const wchar_t* name) {
 
 // Calls a method with one integer argument.
 HRESULT CallWithInt(IDispatch* object, const wchar_t* name, int argument) {
-    bool ok = false;
-    const DISPID id = LookUpMember(object, name, ok);
-    if (!ok)
-        return DISP_E_UNKNOWNNAME;
-    VARIANTARG value;
-    ::VariantInit(&value);
-    value.vt = VT_I4;
-    value.lVal = argument;
-    DISPPARAMS parameters{&value, nullptr, 1, 0};
     ScopedVariant result;
-    return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters,
-                          result.get(), nullptr, nullptr);
+    return Call(object, name, DISPATCH_METHOD, argument, result.get());
 }
 
 int ReadInt(IDispatch* object, const wchar_t* name) {
@@ -249,10 +270,14 @@ std::wstring ReadText(IDispatch* object, const wchar_t* name) {
 // creates its class, also before it has put itself in the running-object
 // table (it does so only once it first loses the focus). Asked only while a
 // PowerPoint show is tracked, so the instance asked for is already running.
-ComPtr<IDispatch> RunningPowerPoint() {
+ComPtr<IDispatch> RunningPowerPoint(Applications& applications, std::wstring& key) {
     CLSID clsid{};
     if (FAILED(::CLSIDFromProgID(kPowerPointProgId, &clsid)))
         return {};
+    key = ProgramKey(clsid);
+    if (applications.Unanswered(key))
+        return {};
+    applications.Calling(key);
     ComPtr<IDispatch> application;
     if (FAILED(::CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
                                   application.put_void()))) {
@@ -377,7 +402,7 @@ ComPtr<IDispatch> GetDispatchProperty(IDispatch* object, const wchar_t* name) {
 }
 
 bool GetDispatchValue(IDispatch* object, const wchar_t* name, VARIANT* value) {
-    if (!object || !value)
+    if (!value)
         return false;
     return SUCCEEDED(PropertyGet(object, name, value));
 }
@@ -386,7 +411,7 @@ ShowReading ReadShow(HWND tracked, AutomationMemory* memory, uint64_t now,
                      const ReadRequest& request) {
     // Everything is acquired afresh and released before returning, so the
     // presentation program can quit between two reads.
-    Applications applications(tracked != nullptr, memory);
+    Applications applications(tracked != nullptr, memory, now, request);
     DWORD trackedProcess = 0;
     if (tracked)
         ::GetWindowThreadProcessId(tracked, &trackedProcess);
@@ -400,6 +425,7 @@ ShowReading ReadShow(HWND tracked, AutomationMemory* memory, uint64_t now,
     auto collectNew = [&] {
         for (; collected < applications.List().size(); ++collected) {
             HRESULT why = S_OK;
+            applications.Calling(applications.Key(collected));
             CollectShowWindows(applications.List()[collected].get(), collected, offered, windows,
                                why);
             if (collected == 0)
@@ -414,16 +440,22 @@ ShowReading ReadShow(HWND tracked, AutomationMemory* memory, uint64_t now,
     }
     if (!match && trackedProcess != 0 && (!memory || memory->MayCreateFor(tracked, now)) &&
         ReadProcessImageName(trackedProcess) == kPowerPointImage) {
-        if (applications.Add(RunningPowerPoint()))
+        std::wstring key;
+        ComPtr<IDispatch> powerPoint = RunningPowerPoint(applications, key);
+        if (applications.Add(std::move(powerPoint), key))
             match = collectNew();
         if (!match && memory)
             memory->CreatedInVain(tracked, now);
     }
-    if (match)
+    if (match) {
+        applications.Calling(applications.Key(offered[*match].application));
         return ReadFrom(windows[*match].get(), offered[*match].window, request);
+    }
     // Nothing to match: the first application that answers, its first show window.
-    if (!offered.empty() && offered.front().application == 0)
+    if (!offered.empty() && offered.front().application == 0) {
+        applications.Calling(applications.Key(0));
         return ReadFrom(windows.front().get(), offered.front().window, request);
+    }
     ShowReading none;
     none.failure = applications.List().empty()
                        ? AutomationFailure{AutomationStep::Application, applications.LastResult()}

@@ -8,6 +8,8 @@
 #include "common/WinHandles.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,6 +25,7 @@ enum class AutomationStep {
     ShowWindow,   // the program offered no slide-show window
     Position,     // the show's position could not be read
     Count,        // the slide count could not be read
+    Unanswered,   // a program did not answer within the read's deadline
 };
 
 struct AutomationFailure {
@@ -59,6 +62,10 @@ struct ShowReading {
 struct ReadRequest {
     bool deck = false;  // read the aspect and the slides' IDs too
     int gotoSlide = 0;  // first move the show to this position (View.GotoSlide)
+    // Told which program the read calls from now on (its key, see
+    // AutomationMemory::Unanswered), so that a read that does not come back
+    // can name the program that holds it.
+    std::function<void(const std::wstring&)> calling;
 };
 
 // More slides than a read asks the IDs of.
@@ -94,6 +101,15 @@ class AutomationMemory {
     bool Skips(const std::wstring& entry) const { return skipped_.count(entry) != 0; }
     void Skip(std::wstring entry) { skipped_.insert(std::move(entry)); }
 
+    // A program that did not answer within a read's deadline is not asked for
+    // this long, so that the others are read meanwhile; then it is tried again.
+    static constexpr uint64_t kUnansweredSkipMs = 30000;
+    void Unanswered(const std::wstring& program, uint64_t now) { unanswered_[program] = now; }
+    bool SkipsUnanswered(const std::wstring& program, uint64_t now) const {
+        const auto found = unanswered_.find(program);
+        return found != unanswered_.end() && now - found->second < kUnansweredSkipMs;
+    }
+
     // Creating the class reaches the running program, unless that program is
     // out of this one's reach (run as administrator, say): COM then starts a
     // new, hidden instance, which must not happen at every read.
@@ -112,6 +128,7 @@ class AutomationMemory {
 
   private:
     std::set<std::wstring> skipped_;
+    std::map<std::wstring, uint64_t> unanswered_;
     HWND vainCreationFor_ = nullptr;
     int vainCreations_ = 0;
     uint64_t vainCreationAt_ = 0;

@@ -1,6 +1,10 @@
 #include "tool/show/PresentationPoller.h"
 
+#include "common/Log.h"
+
+#include <mutex>
 #include <optional>
+#include <set>
 #include <system_error>
 
 namespace tpt {
@@ -32,6 +36,112 @@ bool WaitAnswering(HANDLE stop, HANDLE wake, DWORD periodMs) noexcept {
         }
     }
 }
+
+// Waits for the handle up to the deadline, answering messages meanwhile; false
+// when it passed first.
+bool WaitAnsweringFor(HANDLE handle, uint64_t until) noexcept {
+    for (;;) {
+        const uint64_t now = ::GetTickCount64();
+        const DWORD left = now >= until ? 0 : static_cast<DWORD>(until - now);
+        const DWORD woke =
+            ::MsgWaitForMultipleObjectsEx(1, &handle, left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (woke == WAIT_OBJECT_0)
+            return true;
+        if (woke != WAIT_OBJECT_0 + 1)
+            return false;
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT)
+                continue;
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+    }
+}
+
+// The thread the calls into the presentation programs are made on, in the
+// multithreaded apartment: a program that stops answering holds this thread
+// alone. The poller hands it one job at a time and waits for it with a
+// deadline; a reader that misses it is left to end by itself whenever its
+// call comes back, holding its own reference of everything it touches.
+class Reader {
+  public:
+    static std::shared_ptr<Reader> Start() {
+        auto reader = std::make_shared<Reader>();
+        reader->go_.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+        reader->done_.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+        if (!reader->go_ || !reader->done_)
+            return nullptr;
+        try {
+            std::thread([reader] { reader->Run(); }).detach();
+        } catch (const std::system_error&) {
+            return nullptr;
+        }
+        return reader;
+    }
+
+    // Runs the job on the reader thread; false when it did not end by the
+    // deadline (the reader is then of no further use).
+    bool Do(std::function<void()> job, uint64_t until) {
+        {
+            std::lock_guard lock(mutex_);
+            job_ = std::move(job);
+            calling_.clear();
+        }
+        ::SetEvent(go_.get());
+        return WaitAnsweringFor(done_.get(), until);
+    }
+    // The program the job called last (see ReadRequest::calling).
+    std::wstring Calling() {
+        std::lock_guard lock(mutex_);
+        return calling_;
+    }
+    void SetCalling(const std::wstring& key) {
+        std::lock_guard lock(mutex_);
+        calling_ = key;
+    }
+    // The thread ends after its job, or at once when it has none.
+    void Quit() {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        ::SetEvent(go_.get());
+    }
+
+  private:
+    void Run() noexcept {
+        ScopedCoInit apartment(COINIT_MULTITHREADED);
+        for (;;) {
+            ::WaitForSingleObject(go_.get(), INFINITE);
+            std::function<void()> job;
+            {
+                std::lock_guard lock(mutex_);
+                if (quit_ && !job_)
+                    break;
+                job = std::move(job_);
+                job_ = nullptr;
+            }
+            try {
+                if (job)
+                    job();
+            } catch (...) {
+            }
+            job = nullptr;  // what the job holds goes here, in this apartment
+            ::SetEvent(done_.get());
+            std::lock_guard lock(mutex_);
+            if (quit_)
+                break;
+        }
+    }
+
+    std::mutex mutex_;
+    std::function<void()> job_;
+    std::wstring calling_;
+    bool quit_ = false;
+    UniqueHandle go_;
+    UniqueHandle done_;
+};
 
 }  // namespace
 
@@ -137,6 +247,8 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
         } catch (...) {
         }
         AutomationMemory memory;
+        std::shared_ptr<Reader> reader;
+        std::set<std::wstring> saidUnanswered;
         // The deck is read once per show and again when its slide count changes.
         std::optional<uint32_t> deckGeneration;
         int deckCount = 0;
@@ -150,8 +262,51 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
                     request.deck = report.generation != deckGeneration;
                     request.gotoSlide = shared->moveTo.exchange(0);
                     report.moveAsked = request.gotoSlide;
-                    ShowReading reading =
-                        ReadShow(shared->trackedWindow.load(), &memory, report.readBegan, request);
+                    if (!reader)
+                        reader = Reader::Start();
+                    // What the read works on is its own, so that a read left
+                    // behind touches nothing of this thread's.
+                    struct Job {
+                        AutomationMemory memory;
+                        ShowReading reading;
+                    };
+                    auto job = std::make_shared<Job>();
+                    job->memory = memory;
+                    std::weak_ptr<Reader> watched = reader;
+                    request.calling = [watched](const std::wstring& key) {
+                        if (auto r = watched.lock())
+                            r->SetCalling(key);
+                    };
+                    const HWND tracked = shared->trackedWindow.load();
+                    const uint64_t began = report.readBegan;
+                    const bool answered =
+                        reader && reader->Do(
+                                      [job, tracked, began, request] {
+                                          job->reading =
+                                              ReadShow(tracked, &job->memory, began, request);
+                                      },
+                                      began + kReadDeadline.count());
+                    ShowReading reading;
+                    if (answered) {
+                        memory = job->memory;
+                        reading = std::move(job->reading);
+                    } else {
+                        const std::wstring program = reader ? reader->Calling() : std::wstring();
+                        if (reader)
+                            reader->Quit();
+                        reader.reset();
+                        memory.Unanswered(program, ::GetTickCount64());
+                        reading.failure = {AutomationStep::Unanswered, RPC_E_TIMEOUT};
+                        if (saidUnanswered.insert(program).second) {
+                            Log::Write(L"automation: " +
+                                       (program.empty() ? std::wstring(L"a program") : program) +
+                                       L" did not answer within " +
+                                       std::to_wstring(kReadDeadline.count()) +
+                                       L" ms; the others are read, it is asked again in " +
+                                       std::to_wstring(AutomationMemory::kUnansweredSkipMs / 1000) +
+                                       L" s");
+                        }
+                    }
                     if (reading.deckRead && reading.count > 0) {
                         deckGeneration = report.generation;
                         deckCount = reading.count;
@@ -180,6 +335,8 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
                 !WaitAnswering(shared->stop.get(), shared->wake.get(), kReadPeriodMs))
                 break;
         }
+        if (reader)
+            reader->Quit();
     }
     ::SetEvent(shared->finished.get());
 }

@@ -49,6 +49,12 @@ class PresentationPoller {
     // How long Stop waits for a read in progress by default: a presentation
     // program that stopped answering must not hold up the shutdown.
     static constexpr std::chrono::milliseconds kStopWait{2000};
+    // How long a read may take: the calls go to a thread of their own, and a
+    // read that has not come back by then is given up, the program it was
+    // calling left out of the reads for a while (AutomationMemory), and the
+    // read reported as not answered. Stop waits for a read in progress up to
+    // this deadline.
+    static constexpr std::chrono::milliseconds kReadDeadline{2000};
 
     PresentationPoller() = default;
     ~PresentationPoller();
@@ -58,7 +64,8 @@ class PresentationPoller {
     // Starts the thread unless it runs already.
     void Start();
     // Asks the thread to end and waits up to `wait` for it. A thread still
-    // inside a read after that is left behind: it touches nothing but its own
+    // inside a read after that (a wait longer than the read's deadline
+    // makes that rare) is left behind: it touches nothing but its own
     // shared state and ends by itself (or with the process). From the poller
     // thread itself (inside onReport) it only asks. True when the thread ended.
     bool Stop(std::chrono::milliseconds wait = kStopWait);
