@@ -50,7 +50,7 @@ TEST_F(SettingsDialogStateTest, HoverFollowsThePointerAndLeaveClearsIt) {
     EXPECT_EQ(state.hotItem, ItemSave);
     state.MouseMove(54, 155);  // the name under the first tile
     EXPECT_EQ(state.hotItem, ItemPreset + 0);
-    state.MouseMove(100, 372);
+    state.MouseMove(240, 372);
     EXPECT_EQ(state.hotItem, ItemNone);
     state.MouseMove(514, 25);
     state.tracking = true;
@@ -69,10 +69,10 @@ TEST_F(SettingsDialogStateTest, AClickNeedsPressAndReleaseOnTheSameItem) {
     EXPECT_FALSE(appData.ConfigExists());
     // Pressed on 红, released on an empty spot: no pick.
     state.ButtonDown(204, 122);
-    state.ButtonUp(100, 372);
+    state.ButtonUp(240, 372);
     EXPECT_EQ(state.currentTheme, 0xFF2D7FF9u);
     // An empty spot presses nothing (the window is dragged instead).
-    EXPECT_EQ(state.ButtonDown(100, 372), ItemNone);
+    EXPECT_EQ(state.ButtonDown(240, 372), ItemNone);
     EXPECT_EQ(state.pressedItem, ItemNone);
     // Pressed and released on 红: picked and previewed process-wide.
     state.ButtonDown(204, 122);

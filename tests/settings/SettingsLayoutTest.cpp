@@ -65,7 +65,7 @@ TEST(SettingsLayout, HitTestFindsEveryItemAndItsEdges) {
         // Empty spots: title band, card margins, between the cards and the buttons.
         {250, 25, ItemNone},
         {5, 300, ItemNone},
-        {100, 372, ItemNone},
+        {240, 372, ItemNone},
         {530, 200, ItemNone},
         {34, 80, ItemNone}};
     for (const HitCase& c : cases) {
@@ -107,8 +107,8 @@ TEST(SettingsLayout, InvalidationCoversTheDrawnShapeWithAMargin) {
 
 TEST(SettingsLayout, ThePalmEraserSwitchIsTheRowLeftOfTheButtons) {
     const HitCase cases[] = {
-        {16, 350, ItemPalmEraser}, {289, 395, ItemPalmEraser}, {44, 373, ItemPalmEraser},
-        {15, 373, ItemNone},       {290, 373, ItemNone},       {100, 349, ItemNone},
+        {16, 350, ItemPalmEraser}, {179, 395, ItemPalmEraser}, {44, 373, ItemPalmEraser},
+        {15, 373, ItemNone},       {180, 373, ItemNone},       {100, 349, ItemNone},
         {100, 396, ItemNone},      {302, 373, ItemCancel},
     };
     for (const HitCase& c : cases)
@@ -117,7 +117,7 @@ TEST(SettingsLayout, ThePalmEraserSwitchIsTheRowLeftOfTheButtons) {
     ASSERT_TRUE(ItemInvalidationRect(ItemPalmEraser, rect));
     EXPECT_EQ(rect.left, 10);
     EXPECT_EQ(rect.top, 344);
-    EXPECT_EQ(rect.right, 296);
+    EXPECT_EQ(rect.right, 186);
     EXPECT_EQ(rect.bottom, 402);
 }
 

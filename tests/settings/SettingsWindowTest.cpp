@@ -53,7 +53,7 @@ constexpr POINT kAutostartRow{300, 250};
 constexpr POINT kSaveButton{458, 373};
 constexpr POINT kCancelButton{350, 373};
 constexpr POINT kCross{514, 25};
-constexpr POINT kEmptySpot{100, 372};
+constexpr POINT kEmptySpot{240, 372};  // between the palm switch and 取消
 
 class SettingsWindowTest : public testing::Test {
   protected:

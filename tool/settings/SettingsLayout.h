@@ -31,7 +31,7 @@ inline constexpr RECT kCancelRect{302, 354, 398, 392};
 inline constexpr RECT kAutostartRect{16, 222, 524, 292};
 inline constexpr RECT kCheckBoxRect{34, 236, 54, 256};
 // The palm eraser's switch, left of the buttons: the whole row and its box.
-inline constexpr RECT kPalmEraserRect{16, 350, 290, 396};
+inline constexpr RECT kPalmEraserRect{16, 350, 180, 396};
 inline constexpr RECT kPalmBoxRect{34, 363, 54, 383};
 // The board's card: its ground colours, then its patterns, as chips in one row.
 inline constexpr RECT kBoardCardRect{16, 304, 524, 344};

@@ -174,7 +174,7 @@ void PaintSettings(Gdiplus::Graphics& graphics, const SettingsDialogState& state
 
     PaintCheckBox(graphics, kPalmBoxRect, state.palmEraserBox, state.hotItem == ItemPalmEraser,
                   theme);
-    DrawTextInRect(graphics, L"手掌擦除", state.bodyFont.get(), RECT{62, 358, 290, 388}, kInk, 0);
+    DrawTextInRect(graphics, L"手掌擦除", state.bodyFont.get(), RECT{62, 358, 180, 388}, kInk, 0);
 
     PaintBoardCard(graphics, state, theme);
     PaintButtons(graphics, state, theme);
