@@ -18,3 +18,5 @@ tpt_wine_up
 wine "$BUILD/bench/ink_bench.exe" | tr -d '\r'
 # The kept-ink files: save and load of a 100-page presentation through the store's thread.
 wine "$BUILD/bench/inkstore_bench.exe" | tr -d '\r'
+# A page turned in the fake show to the poller's read of it, events against 400 ms reads.
+wine "$BUILD/bench/show_events_bench.exe" | tr -d '\r'
