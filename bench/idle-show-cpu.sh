@@ -15,10 +15,10 @@ if ! declare -F tpt_wine_up >/dev/null; then
 fi
 
 ticks() {  # utime + stime of a process
-  awk '{print $14 + $15}' "/proc/$1/stat"
+  awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0
 }
 server_pid() {
-  pgrep -f "wineserver" -n -u "$(id -u)" 2>/dev/null | while read -r p; do
+  pgrep -f "wineserver" -u "$(id -u)" 2>/dev/null | while read -r p; do
     if tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then
       echo "$p"
       break
