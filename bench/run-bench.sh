@@ -20,3 +20,7 @@ wine "$BUILD/bench/ink_bench.exe" | tr -d '\r'
 wine "$BUILD/bench/inkstore_bench.exe" | tr -d '\r'
 # A page turn on the board against a page turn of the show.
 wine "$BUILD/bench/board_bench.exe" | tr -d '\r'
+# A page turned in the fake show to the poller's read of it, events against 400 ms reads.
+wine "$BUILD/bench/show_events_bench.exe" | tr -d '\r'
+# The tool's processor time with a followed show and no input, against none.
+"$ROOT/bench/idle-show-cpu.sh"

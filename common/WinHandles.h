@@ -147,6 +147,13 @@ struct ModuleTraits {
     static void Close(Value v) noexcept { ::FreeLibrary(v); }
 };
 
+// A hook of SetWinEventHook, undone with UnhookWinEvent.
+struct WinEventHookTraits {
+    using Value = HWINEVENTHOOK;
+    static Value Invalid() noexcept { return nullptr; }
+    static void Close(Value v) noexcept { ::UnhookWinEvent(v); }
+};
+
 // The search handle of FindFirstFileW, closed with FindClose.
 struct FindHandleTraits {
     using Value = HANDLE;
@@ -174,6 +181,7 @@ using UniqueBcryptHash = UniqueAny<BcryptHashTraits>;
 using UniqueCertStore = UniqueAny<CertStoreTraits>;
 using UniqueCertContext = UniqueAny<CertContextTraits>;
 using UniqueModule = UniqueAny<ModuleTraits>;
+using UniqueWinEventHook = UniqueAny<WinEventHookTraits>;
 
 // A device context borrowed with GetDC and given back with ReleaseDC.
 class WindowDc {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "PageLabels.h"
 #include "ToolHarness.h"
 #include "support/AppData.h"
 #include "support/FakeShow.h"
@@ -206,6 +207,47 @@ TEST_F(TrackingE2E, PollerReadsOnlyWhileAShowIsTracked) {
     const double mean = static_cast<double>(total) / static_cast<double>(polls.size() - 1);
     EXPECT_GT(mean, 300.0) << "reads come far faster than the 400 ms rhythm";
 
+    ASSERT_TRUE(show->End());
+    ASSERT_TRUE(tool->WaitForOverlays(false, 15s));
+    EXPECT_TRUE(tool->CloseByControlWindow());
+}
+
+// The tool follows the show by its program's events: a page turned in the
+// show is told by the event, read, and then on the page bars, in that order.
+TEST_F(TrackingE2E, APageTurnedInTheShowIsReadOnItsEvent) {
+    FakeShowOptions o;
+    o.progId = L"PowerPoint.Application";
+    o.slides = 12;
+    o.start = 3;
+    std::unique_ptr<FakeShow> show;
+    std::unique_ptr<ToolRun> tool;
+    OverlayBars bars;
+    const std::wstring failed = StartShowAndTool(o, &show, &tool, &bars);
+    ASSERT_TRUE(failed.empty()) << N(failed);
+    ASSERT_TRUE(show->WaitForSinks(1, 20s)) << "the tool did not advise the show's program";
+    const RECT canvas = WindowRectOf(tool->Canvas());
+    ReferencePageBar reference(canvas.bottom - canvas.top, 96);
+    ASSERT_TRUE(reference.ok());
+    const std::vector<HWND> pageBars = {bars.left, bars.right};
+    ASSERT_TRUE(WaitUntil([&] { return LabelsRead(pageBars, reference, 3, 12); }, 15s));
+
+    show->PostKey(VK_NEXT);  // the presenter's clicker
+    ASSERT_TRUE(WaitUntil([&] { return LabelsRead(pageBars, reference, 4, 12); }, 15s));
+    const uint64_t labelTick = ::GetTickCount64();
+    uint64_t eventTick = 0;
+    for (const auto& r : show->Reads("event"))
+        if (r.note == std::to_string(kFakeSlideShowNextSlide) && eventTick == 0)
+            eventTick = r.tick;
+    ASSERT_NE(eventTick, 0u) << "the fake sent no slide event";
+    uint64_t readTick = 0;
+    for (const auto& r : show->Reads("CurrentShowPosition"))
+        if (r.note.empty() && r.tick >= eventTick && readTick == 0)
+            readTick = r.tick;
+    ASSERT_NE(readTick, 0u) << "no read after the event";
+    EXPECT_LE(readTick, labelTick) << "the label came before the read";
+    std::printf("  event to read %llu ms, read to label seen %llu ms\n",
+                static_cast<unsigned long long>(readTick - eventTick),
+                static_cast<unsigned long long>(labelTick - readTick));
     ASSERT_TRUE(show->End());
     ASSERT_TRUE(tool->WaitForOverlays(false, 15s));
     EXPECT_TRUE(tool->CloseByControlWindow());

@@ -3,6 +3,7 @@
 
 #include "tool/show/PresentationAutomation.h"
 #include "tool/show/PresentationPoller.h"
+#include "tool/show/ShowEvents.h"
 
 #include "support/FakeShow.h"
 #include "support/TestPaths.h"
@@ -383,8 +384,11 @@ TEST_F(PollerTest, ThePollerThreadAnswersMessagesSentToItsWindows) {
     poller.Start();
     ASSERT_TRUE(test::WaitUntil([&] { return log.Size() >= 2; }, 15s));
     // Between shows it makes no calls (which would answer what is waiting on
-    // the way); it must answer all the same.
+    // the way); it must answer all the same. The show's end undoes the
+    // connection to the program's events first.
     poller.SetEnabled(false);
+    ASSERT_TRUE(show->WaitForSinks(0, 10s));
+    ASSERT_TRUE(test::WaitUntil([&] { return !poller.Enabled(); }, 1s));
     const size_t reads = show->Reads().size();
     ASSERT_FALSE(test::WaitUntil([&] { return show->Reads().size() > reads; }, 900ms));
     const DWORD thread = poller.ThreadId();
@@ -440,6 +444,7 @@ TEST_F(PollerTest, ReportsEvery400MsOnlyWhileEnabled) {
     ASSERT_TRUE(show);
     ReportLog log;
     PresentationPoller poller;
+    poller.followEvents = false;  // the rhythm of a program followed by reads alone
     poller.onReport = [&](const PositionReport& r) { log.Add(r); };
     poller.Start();
     ASSERT_TRUE(poller.Running());
@@ -621,6 +626,223 @@ TEST_F(PollerTest, AProgramThatStopsAnsweringIsLeftOutAndTheShownOneIsRead) {
     EXPECT_TRUE(hanging->End());
 }
 
+// Reports of a running poller with the position each came with.
+class Reports {
+  public:
+    void Add(const PositionReport& r) {
+        std::lock_guard lock(mutex_);
+        all_.push_back(r);
+    }
+    std::vector<PositionReport> All() const {
+        std::lock_guard lock(mutex_);
+        return all_;
+    }
+    bool Reported(int position) const {
+        for (const auto& r : All())
+            if (r.position == position)
+                return true;
+        return false;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<PositionReport> all_;
+};
+
+// The ticks of one member's reads in the fake's log.
+std::vector<uint64_t> TicksOf(const FakeShow& show, const char* member) {
+    std::vector<uint64_t> ticks;
+    for (const auto& r : show.Reads(member))
+        if (r.note.empty())
+            ticks.push_back(r.tick);
+    return ticks;
+}
+
+// With the program's events, a turn is read at once: the fake logs the event,
+// then the read that finds the new slide, with no read of the 2 s rhythm
+// between them; between turns the reads come only every 2 s.
+TEST_F(PollerTest, TheFollowedProgramsEventsBringTheReadAtOnce) {
+    auto show = Start(Options(L"PowerPoint.Application"));
+    ASSERT_TRUE(show);
+    Reports reports;
+    PresentationPoller poller;
+    poller.onReport = [&](const PositionReport& r) { reports.Add(r); };
+    poller.SetTrackedWindow(show->Window());
+    poller.SetEnabled(true);
+    poller.Start();
+    ASSERT_TRUE(show->WaitForSinks(1, 20s)) << "the followed program was not advised";
+    ASSERT_TRUE(test::WaitUntil([&] { return reports.Reported(3); }, 15s));
+    // Two reads of the quiet show: 2 s apart.
+    const size_t before = TicksOf(*show, "CurrentShowPosition").size();
+    ASSERT_TRUE(test::WaitUntil(
+        [&] { return TicksOf(*show, "CurrentShowPosition").size() >= before + 2; }, 15s));
+    const auto quiet = TicksOf(*show, "CurrentShowPosition");
+    const uint64_t quietInterval = quiet[quiet.size() - 1] - quiet[quiet.size() - 2];
+    std::printf("reads of a quiet show %llu ms apart\n",
+                static_cast<unsigned long long>(quietInterval));
+    EXPECT_GE(quietInterval, 1500u) << "the 400 ms reads go on beside the events";
+
+    show->PostKey(VK_NEXT);
+    ASSERT_TRUE(show->WaitForEvents(kSlideShowNextSlide, 1, 10s));
+    ASSERT_TRUE(test::WaitUntil([&] { return reports.Reported(4); }, 10s));
+    poller.Stop();
+    // The order in the fake's log: the event, then the read (the first after it).
+    uint64_t eventTick = 0;
+    for (const auto& r : show->Reads("event"))
+        if (r.note == std::to_string(kSlideShowNextSlide))
+            eventTick = r.tick;
+    ASSERT_NE(eventTick, 0u);
+    size_t readsAfter = 0;
+    for (uint64_t t : TicksOf(*show, "CurrentShowPosition"))
+        readsAfter += t >= eventTick;
+    EXPECT_GE(readsAfter, 1u) << "no read after the event";
+    EXPECT_FALSE(show->Events().empty());
+}
+
+// A program that offers no events, or never sends them: the reads of every
+// 400 ms follow the show (after the first turn a read finds without its event).
+TEST_F(PollerTest, WithoutEventsThe400MsReadsFollowTheShow) {
+    const struct {
+        const char* what;
+        bool noEvents, silentEvents;
+        size_t sinks;
+    } cases[] = {
+        {"no connection point", true, false, 0},
+        {"advised, never called", false, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto options = Options(L"PowerPoint.Application");
+        options.noEvents = c.noEvents;
+        options.silentEvents = c.silentEvents;
+        auto show = Start(options);
+        ASSERT_TRUE(show);
+        Reports reports;
+        PresentationPoller poller;
+        poller.onReport = [&](const PositionReport& r) { reports.Add(r); };
+        poller.SetTrackedWindow(show->Window());
+        poller.SetEnabled(true);
+        poller.Start();
+        ASSERT_TRUE(test::WaitUntil([&] { return reports.Reported(3); }, 15s));
+        EXPECT_TRUE(
+            test::WaitUntil([&] { return !show->Reads("Advise").empty() || c.noEvents; }, 5s))
+            << "advising was not even tried";
+        EXPECT_EQ(show->Sinks(), c.sinks);
+        for (int page : {4, 5}) {
+            show->PostKey(VK_NEXT);
+            EXPECT_TRUE(test::WaitUntil([&] { return reports.Reported(page); }, 10s)) << page;
+        }
+        // Now the reads come every 400 ms.
+        const size_t before = TicksOf(*show, "CurrentShowPosition").size();
+        ASSERT_TRUE(test::WaitUntil(
+            [&] { return TicksOf(*show, "CurrentShowPosition").size() >= before + 4; }, 15s));
+        const auto ticks = TicksOf(*show, "CurrentShowPosition");
+        const uint64_t span = ticks.back() - ticks[ticks.size() - 4];
+        std::printf("%s: three reads in %llu ms\n", c.what, static_cast<unsigned long long>(span));
+        EXPECT_LT(span, 3u * 1500u) << "the reads did not come back to 400 ms";
+        EXPECT_TRUE(show->Events().empty());
+        poller.Stop();
+        EXPECT_TRUE(show->End());
+    }
+}
+
+// The connection is undone when the show ends (reads disabled), when the
+// followed program changes, and when the poller stops.
+TEST_F(PollerTest, TheConnectionIsUndoneWhenTheShowEndsOrTheProgramChanges) {
+    auto first = Start(Options(L"PowerPoint.Application"));
+    auto secondOptions = Options(L"KWPP.Application", 2, 5);
+    secondOptions.image = L"wps.exe";
+    auto second = Start(secondOptions);
+    ASSERT_TRUE(first && second);
+    PresentationPoller poller;
+    poller.onReport = [](const PositionReport&) {};
+    poller.SetTrackedWindow(first->Window());
+    poller.SetEnabled(true);
+    poller.Start();
+    ASSERT_TRUE(first->WaitForSinks(1, 20s));
+    poller.SetEnabled(false);
+    EXPECT_TRUE(first->WaitForSinks(0, 10s)) << "still advised after the show ended";
+    poller.SetEnabled(true);
+    ASSERT_TRUE(first->WaitForSinks(1, 20s)) << "not advised again for the next show";
+    poller.SetTrackedWindow(second->Window());
+    EXPECT_TRUE(second->WaitForSinks(1, 20s)) << "the newly followed program was not advised";
+    EXPECT_TRUE(first->WaitForSinks(0, 10s)) << "the program no longer followed kept its sink";
+    poller.Stop();
+    EXPECT_EQ(second->Sinks(), 0u) << "still advised after the poller stopped";
+    EXPECT_TRUE(second->End());
+    EXPECT_TRUE(first->End());
+}
+
+TEST(ShowEventRules, WhatEachEventMeans) {
+    const struct {
+        DISPID event;
+        ShowEventKind kind;
+    } cases[] = {
+        {kSlideShowBegin, ShowEventKind::ShowBegun},
+        {kSlideShowNextSlide, ShowEventKind::Slide},
+        {kSlideShowEnd, ShowEventKind::ShowEnded},
+        {kSlideShowNextClick, ShowEventKind::Other},
+        {kSlideShowOnNext, ShowEventKind::Slide},
+        {kSlideShowOnPrevious, ShowEventKind::Slide},
+        {2001, ShowEventKind::Other},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KindOfEvent(c.event), c.kind) << c.event;
+    // What the sink records: slide events counted, a show's change once, all woken.
+    auto inbox = std::make_shared<ShowEventInbox>();
+    ComPtr<IDispatch> sink = MakeShowEventSink(inbox);
+    ASSERT_TRUE(sink);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    for (DISPID event : {kSlideShowNextSlide, kSlideShowNextClick, kSlideShowBegin})
+        EXPECT_EQ(
+            sink->Invoke(event, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
+            S_OK);
+    EXPECT_EQ(inbox->SlideEvents(), 1u);
+    EXPECT_EQ(inbox->AllEvents(), 3u);
+    EXPECT_TRUE(inbox->TakeShowChange());
+    EXPECT_FALSE(inbox->TakeShowChange());
+    EXPECT_EQ(::WaitForSingleObject(inbox->Wake(), 0), WAIT_OBJECT_0);
+}
+
+TEST(ShowEventRules, ReadsComeEvery2SWhileEventsComeAndEvery400MsWhereNone) {
+    using F = EventFollowing;
+    EventFollowing f;
+    EXPECT_EQ(f.PeriodMs(), F::kPollingMs) << "nothing advised";
+    f.Advised(true);
+    EXPECT_EQ(f.PeriodMs(), F::kFollowingMs);
+    // Read(position, slide events when the read began, when it ended, now).
+    f.Read(3, 0, 0, 1000);
+    f.Read(4, 1, 1, 1400);  // the turn's event came first
+    EXPECT_FALSE(f.CheckSilence(1, 1500));
+    EXPECT_EQ(f.PeriodMs(), F::kFollowingMs);
+    // The event came while the read before was under way (it still found 4).
+    f.Read(4, 1, 2, 1800);
+    f.Read(5, 2, 2, 2000);
+    EXPECT_EQ(f.PeriodMs(), F::kFollowingMs) << "a told turn taken as untold";
+    // A turn found without its event: the event may still come within the grace.
+    f.Read(6, 2, 2, 3000);
+    EXPECT_EQ(f.PeriodMs(), F::kPollingMs) << "read again soon to see the event";
+    EXPECT_FALSE(f.CheckSilence(3, 3200));
+    EXPECT_EQ(f.PeriodMs(), F::kFollowingMs);
+    // One that never comes: back to 400 ms for that program, said once.
+    f.Read(7, 3, 3, 5000);
+    EXPECT_FALSE(f.CheckSilence(3, 5000 + F::kEventGraceMs - 1));
+    EXPECT_TRUE(f.CheckSilence(3, 5000 + F::kEventGraceMs));
+    EXPECT_FALSE(f.CheckSilence(3, 9000));
+    EXPECT_EQ(f.PeriodMs(), F::kPollingMs);
+    // Another program advised: trusted afresh; one that cannot be advised polls.
+    f.Advised(true);
+    EXPECT_EQ(f.PeriodMs(), F::kFollowingMs);
+    f.Advised(false);
+    EXPECT_EQ(f.PeriodMs(), F::kPollingMs);
+    // A read that finds nothing (0) is no turn.
+    f.Advised(true);
+    f.Read(3, 5, 5, 100);
+    f.Read(0, 5, 5, 500);
+    f.Read(3, 5, 5, 900);
+    EXPECT_EQ(f.PeriodMs(), F::kFollowingMs);
+}
+
 TEST(AutomationMemoryRules, AProgramThatDidNotAnswerIsLeftOutForAWhile) {
     AutomationMemory memory;
     const uint64_t at = 500000;
@@ -639,6 +861,9 @@ TEST(AutomationMemoryRules, AProgramThatDidNotAnswerIsLeftOutForAWhile) {
     for (const auto& c : cases)
         EXPECT_EQ(memory.SkipsUnanswered(c.program, c.now), c.skipped)
             << test::Narrow(c.program) << " at +" << (c.now - at);
+    // Its call came back: asked again at once.
+    memory.AnsweredAgain(L"!{A}");
+    EXPECT_FALSE(memory.SkipsUnanswered(L"!{A}", at + 1));
     // Not answering again starts the while afresh.
     memory.Unanswered(L"!{A}", at + AutomationMemory::kUnansweredSkipMs);
     EXPECT_TRUE(memory.SkipsUnanswered(L"!{A}", at + AutomationMemory::kUnansweredSkipMs + 10));

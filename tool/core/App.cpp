@@ -1,5 +1,6 @@
 #include "tool/core/App.h"
 
+#include <atomic>
 #include <cwchar>
 
 #include "common/Autostart.h"
@@ -11,6 +12,14 @@
 #include "tool/update/UpdateCheck.h"
 
 namespace tpt {
+namespace {
+
+// Where the window-event hook posts to (one App per process); a posted
+// message not yet taken is not posted again.
+std::atomic<HWND> windowEventTarget{nullptr};
+std::atomic<bool> windowEventPosted{false};
+
+}  // namespace
 
 void LoadSettingsForStart(Settings& settings) {
     LoadSettings(settings);
@@ -73,6 +82,12 @@ bool App::Start(bool force) {
     tray.Add(controlWindow.get(), WM_TRAY_CALLBACK, trayIcon.get());
 
     ::SetTimer(controlWindow.get(), kDetectTimerId, kDetectPeriodMs, nullptr);
+    // A window that comes, goes, moves or takes the foreground runs the
+    // detection at once; the tick is the safety net.
+    windowEventTarget.store(controlWindow.get());
+    windowEvents.reset(::SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_OBJECT_LOCATIONCHANGE,
+                                         nullptr, &App::OnWindowEvent, 0, 0,
+                                         WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS));
 
     // A report waits in the mailbox; a posted message tells this thread to
     // take it. A poller thread left behind at shutdown keeps the mailbox alive.
@@ -81,6 +96,7 @@ bool App::Start(bool force) {
         mailbox->Put(report);
         ::PostMessageW(target, WM_POSITION_REPORT, 0, 0);
     };
+    poller.onShowChange = [target] { ::PostMessageW(target, WM_SHOW_EVENT, 0, 0); };
     poller.Start();
 
     updateThread = std::thread([target] { RunUpdateCheck(target); });
@@ -146,6 +162,8 @@ void App::OnUpdateReady() {
 bool App::Shutdown() {
     if (controlWindow)
         ::KillTimer(controlWindow.get(), kDetectTimerId);
+    windowEvents.reset();
+    windowEventTarget.store(nullptr);
     poller.Stop();  // bounded: a show that stopped answering is left behind
     if (updateThread.joinable())
         updateThread.detach();
@@ -167,7 +185,7 @@ LRESULT App::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) n
     switch (message) {
         case WM_TIMER:
             if (wParam == kDetectTimerId) {
-                session.OnDetected(FindSlideShowWindow());
+                OnDetectionTick();
                 annotations.Check(session.ShowingWindow());
                 if (session.Window())
                     keeping.Tick(Place(), ::GetTickCount64());
@@ -209,6 +227,14 @@ LRESULT App::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) n
             if (wParam == kBoardEscapeHotKeyId)
                 board.OnEscape();
             return 0;
+        case WM_WINDOWS_CHANGED:
+            windowEventPosted.store(false);
+            windowsChanged = false;
+            Detect();
+            return 0;
+        case WM_SHOW_EVENT:
+            Detect();
+            return 0;
         case WM_POSITION_REPORT:
             if (auto report = reports->Take())
                 session.OnPositionReport(*report);
@@ -234,6 +260,41 @@ LRESULT App::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) n
             break;
     }
     return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+void App::Detect() {
+    quietTicks = 0;
+    session.OnDetected(FindSlideShowWindow());
+    followedRect = RECT{0, 0, 0, 0};
+    if (HWND followed = session.Window())
+        ::GetWindowRect(followed, &followedRect);
+}
+
+void App::OnDetectionTick() {
+    HWND followed = session.Window();
+    // Without a show followed, or without the events, every tick looks.
+    if (!followed || !windowEvents || windowsChanged || ++quietTicks >= kQuietTicksPerPass) {
+        windowsChanged = false;
+        Detect();
+        return;
+    }
+    // Nothing came: only whether the show window is still where it was.
+    RECT now{};
+    if (!::IsWindow(followed) || !::IsWindowVisible(followed) || !::GetWindowRect(followed, &now) ||
+        !::EqualRect(&now, &followedRect))
+        Detect();
+}
+
+void CALLBACK App::OnWindowEvent(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD,
+                                 DWORD) {
+    // Top-level windows only: not the caret, the cursor or a window's parts.
+    if (object != OBJID_WINDOW || child != CHILDID_SELF || !window ||
+        ::GetAncestor(window, GA_ROOT) != window)
+        return;
+    HWND target = windowEventTarget.load();
+    if (target && !windowEventPosted.exchange(true) &&
+        !::PostMessageW(target, WM_WINDOWS_CHANGED, 0, 0))
+        windowEventPosted.store(false);
 }
 
 void App::OnToolbarCommand(ToolbarCommand command) {

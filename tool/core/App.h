@@ -37,6 +37,13 @@ constexpr UINT kPanelCloseDelayMs = 420;
 constexpr UINT WM_ANNOTATION_WRITE_FAILED = WM_APP + 0x1A;
 // From the kept ink's store thread: a presentation's kept ink has been read.
 constexpr UINT WM_KEPT_INK_LOADED = WM_APP + 0x1B;
+// From the poller thread: the followed program says a show began or ended.
+constexpr UINT WM_SHOW_EVENT = WM_APP + 0x1E;
+// From the window-event hook: a window came, went, moved or took the foreground.
+constexpr UINT WM_WINDOWS_CHANGED = WM_APP + 0x1F;
+// Ticks without a window event between two whole detection passes while a
+// show is followed (the events are the fast way, the pass the safety net).
+constexpr int kQuietTicksPerPass = 10;
 // How long the exit waits for the kept ink to be written.
 constexpr DWORD kKeptInkExitWaitMs = 3000;
 
@@ -96,6 +103,12 @@ class App {
     void OpenAnnotationsFolder();
     // Takes the key mode config.ini holds now.
     void ReloadKeyMode();
+    // The detection tick: the whole pass when a window event came (or now and
+    // then), else only whether the followed show window is still in place.
+    void OnDetectionTick();
+    void Detect();
+    static void CALLBACK OnWindowEvent(HWINEVENTHOOK hook, DWORD event, HWND window, LONG object,
+                                       LONG child, DWORD thread, DWORD time);
 
     // Fields in the order of destruction the shutdown relies on (reverse).
     HINSTANCE instance;
@@ -118,6 +131,10 @@ class App {
     UpdaterLaunchGate updaterGate;  // no updater window over a running show
     std::wstring failure;
     bool settingsOpen = false;
+    UniqueWinEventHook windowEvents;
+    bool windowsChanged = true;
+    int quietTicks = 0;
+    RECT followedRect{0, 0, 0, 0};
     // Broadcast by the shell when the notification area starts again.
     const UINT taskbarCreatedMessage = ::RegisterWindowMessageW(L"TaskbarCreated");
 };

@@ -447,14 +447,16 @@ ShowReading ReadShow(HWND tracked, AutomationMemory* memory, uint64_t now,
         if (!match && memory)
             memory->CreatedInVain(tracked, now);
     }
-    if (match) {
-        applications.Calling(applications.Key(offered[*match].application));
-        return ReadFrom(windows[*match].get(), offered[*match].window, request);
-    }
     // Nothing to match: the first application that answers, its first show window.
-    if (!offered.empty() && offered.front().application == 0) {
-        applications.Calling(applications.Key(0));
-        return ReadFrom(windows.front().get(), offered.front().window, request);
+    if (!match && !offered.empty() && offered.front().application == 0)
+        match = 0;
+    if (match) {
+        const size_t application = offered[*match].application;
+        applications.Calling(applications.Key(application));
+        ShowReading reading = ReadFrom(windows[*match].get(), offered[*match].window, request);
+        reading.application = applications.List()[application];
+        reading.program = applications.Key(application);
+        return reading;
     }
     ShowReading none;
     none.failure = applications.List().empty()

@@ -56,6 +56,10 @@ struct ShowReading {
     // A move asked for was made through the automation.
     bool moved = false;
     AutomationFailure failure;
+    // The application that was read and its key (see ReadRequest::calling),
+    // to follow it by its events; empty when none was read.
+    ComPtr<IDispatch> application;
+    std::wstring program;
 };
 
 // What a read does besides reading the position.
@@ -102,9 +106,13 @@ class AutomationMemory {
     void Skip(std::wstring entry) { skipped_.insert(std::move(entry)); }
 
     // A program that did not answer within a read's deadline is not asked for
-    // this long, so that the others are read meanwhile; then it is tried again.
+    // this long, so that the others are read meanwhile, or until the call it
+    // did not answer comes back (a program busy for a moment); then it is
+    // tried again.
     static constexpr uint64_t kUnansweredSkipMs = 30000;
     void Unanswered(const std::wstring& program, uint64_t now) { unanswered_[program] = now; }
+    // The call it did not answer came back at last: it is asked again.
+    void AnsweredAgain(const std::wstring& program) { unanswered_.erase(program); }
     bool SkipsUnanswered(const std::wstring& program, uint64_t now) const {
         const auto found = unanswered_.find(program);
         return found != unanswered_.end() && now - found->second < kUnansweredSkipMs;

@@ -1,8 +1,10 @@
 #include "tool/show/PresentationPoller.h"
 
 #include "common/Log.h"
+#include "tool/show/ShowEvents.h"
 
 #include <mutex>
+#include <vector>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -10,22 +12,23 @@
 namespace tpt {
 namespace {
 
-constexpr DWORD kReadPeriodMs = 400;
+constexpr DWORD kReadPeriodMs = EventFollowing::kPollingMs;
 
 // Waits up to the period, handling every message that arrives meanwhile;
 // false when stop was signalled. A wake ends the wait early.
-bool WaitAnswering(HANDLE stop, HANDLE wake, DWORD periodMs) noexcept {
+bool WaitAnswering(HANDLE stop, HANDLE wake, HANDLE showEvent, DWORD periodMs) noexcept {
     const uint64_t until = ::GetTickCount64() + periodMs;
-    const HANDLE events[2] = {stop, wake};
+    const HANDLE events[3] = {stop, wake, showEvent};
+    const DWORD count = showEvent ? 3 : 2;
     for (;;) {
         const uint64_t now = ::GetTickCount64();
         const DWORD left = now >= until ? 0 : static_cast<DWORD>(until - now);
         // Also for messages already in the queue that a call into COM saw but left.
         const DWORD woke =
-            ::MsgWaitForMultipleObjectsEx(2, events, left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+            ::MsgWaitForMultipleObjectsEx(count, events, left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         if (woke == WAIT_OBJECT_0)
             return false;
-        if (woke != WAIT_OBJECT_0 + 2)
+        if (woke != WAIT_OBJECT_0 + count)
             return true;  // woken, the period is over (or the wait failed: read again)
         MSG msg;
         while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -100,6 +103,8 @@ class Reader {
         std::lock_guard lock(mutex_);
         calling_ = key;
     }
+    // Jobs that have come back, also after their deadline.
+    uint32_t Ended() const noexcept { return ended_.load(); }
     // The thread ends after its job, or at once when it has none.
     void Quit() {
         {
@@ -128,6 +133,7 @@ class Reader {
             } catch (...) {
             }
             job = nullptr;  // what the job holds goes here, in this apartment
+            ended_.fetch_add(1);
             ::SetEvent(done_.get());
             std::lock_guard lock(mutex_);
             if (quit_)
@@ -135,6 +141,7 @@ class Reader {
         }
     }
 
+    std::atomic<uint32_t> ended_{0};
     std::mutex mutex_;
     std::function<void()> job_;
     std::wstring calling_;
@@ -156,6 +163,8 @@ struct PresentationPoller::Shared {
     std::atomic<int> moveTo{0};
     std::function<void(const PositionReport&)> onReport;
     std::function<void()> onThreadStart;
+    std::function<void()> onShowChange;
+    bool followEvents = true;
     UniqueHandle stop;      // set by Stop: the wait between reads ends at once
     UniqueHandle wake;      // set by MoveTo: the next read comes at once
     UniqueHandle finished;  // set as the thread body returns
@@ -205,6 +214,8 @@ void PresentationPoller::Start() {
     shared->trackedWindow.store(shared_->trackedWindow.load());
     shared->onReport = onReport;
     shared->onThreadStart = onThreadStart;
+    shared->onShowChange = onShowChange;
+    shared->followEvents = followEvents;
     shared->stop.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     shared->finished.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     shared->wake.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
@@ -249,10 +260,61 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
         AutomationMemory memory;
         std::shared_ptr<Reader> reader;
         std::set<std::wstring> saidUnanswered;
+        std::set<std::wstring> saidSilent;
         // The deck is read once per show and again when its slide count changes.
         std::optional<uint32_t> deckGeneration;
         int deckCount = 0;
+        // The program followed by its events. The connection is touched on the
+        // reader thread only; a reader left behind keeps its own reference.
+        auto inbox = std::make_shared<ShowEventInbox>();
+        struct Connection {
+            ShowEventConnection link;
+            std::wstring program;  // the program advised (or tried), empty when none
+        };
+        auto connection = std::make_shared<Connection>();
+        EventFollowing following;
+        // Runs a job on the reader within the deadline; false (the reader and
+        // the connection given up) when it did not come back in time.
+        // Readers given up, with the program each was calling and how many
+        // jobs it had ended then: once the call comes back, the program
+        // answers again.
+        struct GivenUp {
+            std::shared_ptr<Reader> reader;
+            std::wstring program;
+            uint32_t ended = 0;
+        };
+        std::vector<GivenUp> givenUp;
+        auto onReader = [&](std::function<void()> job, uint64_t began) {
+            if (!reader)
+                reader = Reader::Start();
+            if (reader && reader->Do(std::move(job), began + kReadDeadline.count()))
+                return true;
+            if (reader)
+                reader->Quit();
+            reader.reset();
+            connection = std::make_shared<Connection>();
+            following.Disconnected();
+            return false;
+        };
+        auto unadvise = [&] {
+            if (connection->program.empty())
+                return;
+            std::shared_ptr<Connection> c = connection;
+            if (onReader(
+                    [c] {
+                        c->link.Unadvise();
+                        c->program.clear();
+                    },
+                    ::GetTickCount64()))
+                following.Disconnected();
+        };
         while (!shared->stopRequested) {
+            std::erase_if(givenUp, [&](const GivenUp& g) {
+                if (g.reader->Ended() == g.ended)
+                    return false;
+                memory.AnsweredAgain(g.program);
+                return true;
+            });
             if (shared->enabled) {
                 try {
                     PositionReport report;
@@ -269,6 +331,8 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
                     struct Job {
                         AutomationMemory memory;
                         ShowReading reading;
+                        bool advised = false;  // advising was tried
+                        HRESULT adviseResult = S_OK;
                     };
                     auto job = std::make_shared<Job>();
                     job->memory = memory;
@@ -279,22 +343,40 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
                     };
                     const HWND tracked = shared->trackedWindow.load();
                     const uint64_t began = report.readBegan;
-                    const bool answered =
-                        reader && reader->Do(
-                                      [job, tracked, began, request] {
-                                          job->reading =
-                                              ReadShow(tracked, &job->memory, began, request);
-                                      },
-                                      began + kReadDeadline.count());
+                    const bool followEvents = shared->followEvents;
+                    std::shared_ptr<Connection> c = connection;
+                    const uint32_t eventsAtStart = inbox->SlideEvents();
+                    auto work = [job, tracked, began, request, c, inbox, followEvents] {
+                        job->reading = ReadShow(tracked, &job->memory, began, request);
+                        // The program's objects stay in this apartment.
+                        const ComPtr<IDispatch> application = std::move(job->reading.application);
+                        job->reading.application.reset();
+                        // The program read is the one followed by its events:
+                        // a change of program undoes the old connection first.
+                        const std::wstring& program = job->reading.program;
+                        if (!followEvents || !application || program == c->program)
+                            return;
+                        c->link.Unadvise();
+                        c->program = program;
+                        job->advised = true;
+                        job->adviseResult =
+                            c->link.Advise(application.get(), MakeShowEventSink(inbox).get());
+                    };
                     ShowReading reading;
-                    if (answered) {
+                    const std::shared_ptr<Reader> readerOfThisRead = reader;
+                    if (onReader(work, began)) {
                         memory = job->memory;
                         reading = std::move(job->reading);
+                        if (job->advised)
+                            following.Advised(SUCCEEDED(job->adviseResult));
+                        following.Read(reading.position, eventsAtStart, inbox->SlideEvents(),
+                                       ::GetTickCount64());
                     } else {
-                        const std::wstring program = reader ? reader->Calling() : std::wstring();
-                        if (reader)
-                            reader->Quit();
-                        reader.reset();
+                        const std::wstring program =
+                            readerOfThisRead ? readerOfThisRead->Calling() : std::wstring();
+                        if (readerOfThisRead && !program.empty())
+                            givenUp.push_back(
+                                {readerOfThisRead, program, readerOfThisRead->Ended()});
                         memory.Unanswered(program, ::GetTickCount64());
                         reading.failure = {AutomationStep::Unanswered, RPC_E_TIMEOUT};
                         if (saidUnanswered.insert(program).second) {
@@ -330,11 +412,28 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
                 } catch (...) {
                     // A failing receiver must not end the reads.
                 }
+            } else {
+                // No show followed: the program is not followed either.
+                unadvise();
             }
+            if (following.CheckSilence(inbox->SlideEvents(), ::GetTickCount64()) &&
+                saidSilent.insert(connection->program).second) {
+                Log::Write(L"automation: " + connection->program +
+                           L" sent no event for a turn that a read found; read every " +
+                           std::to_wstring(kReadPeriodMs) + L" ms");
+            }
+            const DWORD period = shared->enabled ? following.PeriodMs() : kReadPeriodMs;
             if (shared->stopRequested ||
-                !WaitAnswering(shared->stop.get(), shared->wake.get(), kReadPeriodMs))
+                !WaitAnswering(shared->stop.get(), shared->wake.get(), inbox->Wake(), period))
                 break;
+            if (inbox->TakeShowChange() && shared->onShowChange) {
+                try {
+                    shared->onShowChange();
+                } catch (...) {
+                }
+            }
         }
+        unadvise();
         if (reader)
             reader->Quit();
     }

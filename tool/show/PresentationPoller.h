@@ -1,8 +1,9 @@
 #pragma once
 // Background reads of the running presentation program's slide position and
-// slide count through its COM automation interface, about every 400 ms while
-// enabled. The thread keeps answering messages sent to its windows between
-// reads (COM gives a thread that calls out a hidden window of its own).
+// slide count through its COM automation interface while enabled: at once
+// when the followed program's events say the slide changed, and every 2 s
+// besides; every 400 ms where the program sends no events. The thread keeps answering messages sent
+// to its windows between reads (COM gives a thread that calls out a hidden window of its own).
 
 #include "common/WinHandles.h"
 #include "tool/show/PresentationAutomation.h"
@@ -92,6 +93,14 @@ class PresentationPoller {
     // first read; set before Start. Tests make a window there to stand for the
     // one COM gives the thread on Windows.
     std::function<void()> onThreadStart;
+    // On the poller thread when the followed program says that a show began
+    // or ended (its events); set before Start. The receiver looks for the
+    // show window at once.
+    std::function<void()> onShowChange;
+    // The followed program is advised with a sink of the poller's own, and
+    // reads come every 2 s while its events come (see EventFollowing); off,
+    // every 400 ms. Set before Start.
+    bool followEvents = true;
 
   private:
     struct Shared;
