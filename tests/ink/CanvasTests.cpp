@@ -7,9 +7,12 @@
 #include "common/Settings.h"
 #include "common/WinHandles.h"
 #include "tool/ink/Canvas.h"
+#include "tool/ink/PenStyle.h"
+#include "tool/ink/ShapeOutline.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -298,7 +301,8 @@ TEST_F(CanvasTest, EraserOutlineFollowsTheHoverAndHidesOnLeave) {
     EXPECT_TRUE(SameRect(canvas->LastRenderedArea(), {108, 70, 312, 210}));  // old and new
     EXPECT_EQ(Pixel(120, 80), kClear);
     EXPECT_GT(Pixel(300, 200) >> 24, 0x30u);
-    EXPECT_EQ(document.Strokes(PositionPage(1)), nullptr);  // hovering erases nothing, draws nothing
+    EXPECT_EQ(document.Strokes(PositionPage(1)),
+              nullptr);  // hovering erases nothing, draws nothing
     EXPECT_TRUE(MatchesFullRepaint());
 
     ::SendMessageW(canvas->Hwnd(), WM_MOUSELEAVE, 0, 0);
@@ -1203,6 +1207,85 @@ TEST_F(CanvasHistoryTest, StraightLineFollowsThePointerAndIsStoredAsTheSegment) 
     EXPECT_EQ(StrokeCount(), 2u);
 }
 
+// The figures run from the press (the arrow's tail) to the pointer while they are
+// dragged, and are kept as they were shown: points all along their outline, in the
+// pen's colour and width, one step of the history, cut by the eraser anywhere.
+TEST_F(CanvasHistoryTest, FiguresFollowThePointerAndAreKeptAlongTheirOutline) {
+    struct Case {
+        const char* name;
+        PenKind kind;
+        POINT onOutline[2];  // ink there once released at (340, 240)
+        POINT clear[2];      // none there
+        POINT cut;           // where the eraser cuts it in two
+    };
+    // Pressed at (60, 60): the rectangle and the ellipse's box run to (340, 240),
+    // the arrow's head is there. A point 16 units out along one of its barbs, and
+    // where that barb would be at the tail.
+    const float length = std::hypot(280.0f, 180.0f);
+    const float bx = -280 / length, by = -180 / length;
+    const float c = std::cos(kArrowBarbAngle), sn = std::sin(kArrowBarbAngle);
+    const float ox = 16 * (bx * c - by * sn), oy = 16 * (bx * sn + by * c);
+    const POINT barb{std::lround(340 + ox), std::lround(240 + oy)};
+    const POINT tailBarb{std::lround(60 - ox), std::lround(60 - oy)};
+    const Case cases[] = {
+        {"rectangle",
+         PenKindRectangle,
+         {{200, 60}, {340, 150}},
+         {{200, 150}, {100, 100}},
+         {340, 150}},
+        {"ellipse", PenKindEllipse, {{200, 60}, {60, 150}}, {{200, 150}, {66, 66}}, {200, 60}},
+        {"arrow", PenKindArrow, {{200, 150}, barb}, {tailBarb, {200, 60}}, {200, 150}},
+    };
+    settings.penRatio = 0.02f;  // W = 6: the arrow's head is 24 long
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        canvas->ClearAll();
+        canvas->SetMode(InkMode::Pen);
+        settings.penKind = k.kind;
+        const float width = canvas->PenWidth();
+        Down(60, 60);
+        Move(340, 240);
+        Move(250, 200);
+        const tpt::Stroke* live = canvas->ActiveStroke(kMousePointer);
+        ASSERT_NE(live, nullptr);
+        EXPECT_EQ(live->Points().size(),
+                  StoredFigure(k.kind, {60, 60}, {250, 200}, 0, width).Points().size())
+            << "shown as it will be kept";
+        EXPECT_EQ(Pixel(k.onOutline[1].x, k.onOutline[1].y), kClear)
+            << "the earlier figure is gone";
+        EXPECT_TRUE(MatchesFullRepaint()) << "while dragged";
+        Move(330, 230);
+        Up(340, 240);  // released beyond the last move: the figure ends at the release
+        ASSERT_EQ(StrokeCount(), 1u);
+        const tpt::Stroke& kept = StrokeAt(0);
+        const tpt::Stroke expected =
+            StoredFigure(k.kind, {60, 60}, {340, 240}, kDefaultPenColor, width);
+        ASSERT_EQ(kept.Points().size(), expected.Points().size());
+        for (size_t i = 0; i < kept.Points().size(); ++i) {
+            EXPECT_FLOAT_EQ(kept.Points()[i].x, expected.Points()[i].x) << i;
+            EXPECT_FLOAT_EQ(kept.Points()[i].y, expected.Points()[i].y) << i;
+        }
+        EXPECT_EQ(kept.Color(), kDefaultPenColor);
+        EXPECT_FLOAT_EQ(kept.Width(), width);
+        EXPECT_EQ(kept.Profile(), StrokeProfile::Uniform);
+        for (POINT p : k.onOutline)
+            EXPECT_EQ(Pixel(p.x, p.y), kDefaultPenColor) << p.x << "," << p.y;
+        for (POINT p : k.clear)
+            EXPECT_EQ(Pixel(p.x, p.y), kClear) << p.x << "," << p.y;
+        EXPECT_TRUE(MatchesFullRepaint());
+
+        canvas->SetMode(InkMode::Eraser);
+        Down(k.cut.x, k.cut.y);
+        Up(k.cut.x, k.cut.y);
+        EXPECT_EQ(StrokeCount(), 2u) << "cut where the eraser was";
+        EXPECT_EQ(Pixel(k.cut.x, k.cut.y), kClear);
+        ASSERT_TRUE(canvas->Undo());
+        ASSERT_TRUE(canvas->Undo());
+        EXPECT_EQ(StrokeCount(), 0u) << "the figure goes back in one step";
+        EXPECT_FALSE(canvas->CanUndo());
+    }
+}
+
 TEST_F(CanvasHistoryTest, LaserTrailFadesAfterASecondAndIsNeverStored) {
     canvas->SetMode(InkMode::Pen);
     settings.penKind = PenKindLaser;
@@ -1345,7 +1428,8 @@ TEST_F(TwoFingerTapTest, ATapAcrossAPageChangeChangesNothing) {
     Touch({{7, TOUCHEVENTF_UP, 420, 60}, {8, TOUCHEVENTF_UP, 500, 60}});
     EXPECT_EQ(document.Strokes(PositionPage(2))->size(), 2u);
     EXPECT_FALSE(canvas->CanRedo()) << "a step of the new slide was undone";
-    EXPECT_EQ(document.Strokes(PositionPage(1))->size(), 3u) << "the fingers' dots stay where they drew";
+    EXPECT_EQ(document.Strokes(PositionPage(1))->size(), 3u)
+        << "the fingers' dots stay where they drew";
 }
 
 // A straight line ended by anything but its own release (the tool or the page

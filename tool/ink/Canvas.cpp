@@ -1,6 +1,7 @@
 #include "tool/ink/Canvas.h"
 
 #include "tool/ink/PenStyle.h"
+#include "tool/ink/ShapeOutline.h"
 #include "tool/ink/TouchMapping.h"
 
 #include <algorithm>
@@ -152,6 +153,25 @@ void Canvas::InvalidateEraser() {
     InvalidatePixels(outline, kEraserReach);
 }
 
+void Canvas::InvalidateAlong(const Stroke& figure) {
+    for (const InkRect& box : CoveringBoxes(figure.Points(), figure.Width() / 2))
+        pendingBands.push_back(mapping.ToCanvas(box));
+}
+
+void Canvas::RenderChanges() {
+    if (pendingBands.empty()) {
+        Render();
+        return;
+    }
+    MergeBoxes(pendingBands);
+    std::vector<RECT> areas;
+    areas.reserve(pendingBands.size());
+    for (const InkRect& band : pendingBands)
+        areas.push_back(CoveringRect(band, kInkReach));
+    pendingBands.clear();
+    RenderAreas(areas);
+}
+
 void Canvas::RebuildLayer() {
     layerValid = false;
     if (!layer.Resize(Width(), Height()))
@@ -214,7 +234,7 @@ void Canvas::CommitFinished() {
 
 PenKind Canvas::Kind() const noexcept {
     const int32_t kind = settings.penKind;
-    return kind >= PenKindPen && kind <= PenKindLine ? static_cast<PenKind>(kind) : PenKindPen;
+    return IsPenKind(kind) ? static_cast<PenKind>(kind) : PenKindPen;
 }
 
 void Canvas::HistoryChanged() {
@@ -238,7 +258,7 @@ void Canvas::EndPointers() {
     pointers.EndGesture();
     activeStrokes.clear();
     lastPoints.clear();
-    lineStarts.clear();
+    figures.clear();
     hasLastErase = false;
 }
 
@@ -380,7 +400,7 @@ void Canvas::PointerDown(PointerKey key, float px, float py) {
             onPointerDown();
         const PenKind kind = Kind();
         lastPoints[key] = {px, py};
-        lineStarts.erase(key);
+        figures.erase(key);
         if (kind == PenKindLaser) {
             activeStrokes[key] = kNoStroke;
             InvalidatePixels(laser.Begin(key, {px, py}, settings.penColor, PenWidth(), Now()), 1);
@@ -390,8 +410,8 @@ void Canvas::PointerDown(PointerKey key, float px, float py) {
         Stroke stroke = StartStroke(kind, at, settings.penColor, mapping.ToSlide(PenWidth()));
         const InkRect dot = stroke.Bounds();
         activeStrokes[key] = ink.BeginStroke(page, std::move(stroke));
-        if (kind == PenKindLine)
-            lineStarts[key] = at;
+        if (IsDraggedFigure(kind))
+            figures[key] = Figure{kind, at, at};
         HistoryChanged();
         InvalidateInk(dot, 1);
     } else if (mode == InkMode::Eraser) {
@@ -428,12 +448,20 @@ void Canvas::PointerMove(PointerKey key, float px, float py) {
         }
         ink.StrokeChanged();
         const InkPoint at = mapping.ToSlide(px, py);
-        auto line = lineStarts.find(key);
-        if (line != lineStarts.end()) {
-            // The whole segment moves: where it was and where it is now.
-            InvalidateInk(stroke->Bounds(), kInkReach);
-            *stroke = LiveLine(line->second, at, stroke->Color(), stroke->Width());
-            InvalidateInk(stroke->Bounds(), kInkReach);
+        auto figure = figures.find(key);
+        if (figure != figures.end()) {
+            // The whole figure moves: where it was and where it is now.
+            Figure& f = figure->second;
+            f.end = at;
+            if (f.kind == PenKindLine) {
+                InvalidateInk(stroke->Bounds(), kInkReach);
+                *stroke = LiveLine(f.start, f.end, stroke->Color(), stroke->Width());
+                InvalidateInk(stroke->Bounds(), kInkReach);
+                return;
+            }
+            InvalidateAlong(*stroke);
+            *stroke = LiveFigure(f.kind, f.start, f.end, stroke->Color(), stroke->Width());
+            InvalidateAlong(*stroke);
             return;
         }
         const InkRect changed = stroke->AddPoint(at);
@@ -456,12 +484,14 @@ void Canvas::FinishStroke(PointerKey key) {
     Stroke* stroke = FindActiveStroke(key);
     if (!stroke)
         return;
-    auto line = lineStarts.find(key);
-    if (line != lineStarts.end() && stroke->Points().size() >= 2) {
-        // Kept with points all along, so that the eraser can cut it anywhere.
+    auto figure = figures.find(key);
+    if (figure != figures.end() && figure->second.kind == PenKindLine &&
+        stroke->Points().size() >= 2) {
+        // Kept with points all along, so that the eraser can cut it anywhere. (The
+        // other figures are shown as they are kept.)
+        const Figure& f = figure->second;
         InvalidateInk(stroke->Bounds(), kInkReach);
-        *stroke =
-            StoredLine(line->second, stroke->Points().back(), stroke->Color(), stroke->Width());
+        *stroke = StoredLine(f.start, f.end, stroke->Color(), stroke->Width());
         InvalidateInk(stroke->Bounds(), kInkReach);
     }
     stroke->Compact();
@@ -474,7 +504,7 @@ void Canvas::PointerUp(PointerKey key) {
         laser.End(key, Now());
         ScheduleLaserFrame();
     }
-    lineStarts.erase(key);
+    figures.erase(key);
     const bool wasDown = active != activeStrokes.end();
     if (wasDown)
         activeStrokes.erase(active);
@@ -497,7 +527,7 @@ void Canvas::EndMouseStroke() {
     if (!activeStrokes.count(kMousePointer))
         return;
     PointerUp(kMousePointer);
-    Render();
+    RenderChanges();
     if (::GetCapture() == Hwnd())
         ::ReleaseCapture();
 }
@@ -585,15 +615,15 @@ bool Canvas::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
                 return false;
             ::SetCapture(Hwnd());
             PointerDown(kMousePointer, MouseX(lParam), MouseY(lParam));
-            Render();
+            RenderChanges();
             return true;
         case WM_LBUTTONUP:
-            // A straight line ends where the button is released, even when the last
-            // mouse move before it came from somewhere short of that.
-            if (lineStarts.count(kMousePointer))
+            // A figure ends where the button is released, even when the last mouse
+            // move before it came from somewhere short of that.
+            if (figures.count(kMousePointer))
                 PointerMove(kMousePointer, MouseX(lParam), MouseY(lParam));
             PointerUp(kMousePointer);
-            Render();
+            RenderChanges();
             ::ReleaseCapture();
             return true;
         case WM_CAPTURECHANGED:
@@ -651,7 +681,7 @@ bool Canvas::OnMouseMove(WPARAM wParam, LPARAM lParam) {
         return false;
     }
     PointerMove(kMousePointer, px, py);
-    Render();
+    RenderChanges();
     return true;
 }
 
@@ -698,7 +728,7 @@ void Canvas::HandleTouchInputs(std::span<const TOUCHINPUT> inputs) {
     if (tapped && mode != InkMode::None)
         UndoByTap();
     // One render for the whole message, however many contacts it carried.
-    Render();
+    RenderChanges();
 }
 
 void Canvas::OnCreated() {

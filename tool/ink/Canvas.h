@@ -118,7 +118,7 @@ class Canvas : public LayeredWindow {
     void PointerDown(PointerKey key, float px, float py);
     void PointerMove(PointerKey key, float px, float py);
     void PointerUp(PointerKey key);
-    // The pointer's stroke as it is kept: a straight line with points along it.
+    // The pointer's stroke as it is kept: a line with points along it.
     void FinishStroke(PointerKey key);
     // Ends what every pointer is doing: strokes (kept as a release keeps them),
     // laser trails, the eraser drag, a two-finger gesture.
@@ -151,6 +151,11 @@ class Canvas : public LayeredWindow {
     void InvalidateInk(const InkRect& area, float marginPixels);
     void InvalidatePixels(const InkRect& area, float marginPixels);
     void InvalidateEraser();
+    // Marks the band along a figure's outline, to be rendered in boxes of its own
+    // by RenderChanges rather than as one rectangle over the figure's inside.
+    void InvalidateAlong(const Stroke& figure);
+    // Renders what is pending: the dirty rectangle and the bands along figures.
+    void RenderChanges();
     void PaintEraser(Gdiplus::Graphics& graphics) const;
 
     // The layer: rebuilt whole, redrawn over an area, extended by finished strokes.
@@ -168,8 +173,15 @@ class Canvas : public LayeredWindow {
     std::map<PointerKey, uint64_t> activeStrokes;
     // Where each pointer was last accepted, canvas pixels.
     std::map<PointerKey, InkPoint> lastPoints;
-    // Pointers drawing a straight line, to where they pressed (slide units).
-    std::map<PointerKey, InkPoint> lineStarts;
+    // A figure dragged from the press (a line, a rectangle, an ellipse, an arrow).
+    struct Figure {
+        PenKind kind = PenKindLine;
+        InkPoint start;  // slide units
+        InkPoint end;
+    };
+    std::map<PointerKey, Figure> figures;
+    // Bands along moved figures still to render, canvas pixels.
+    std::vector<InkRect> pendingBands;
     PointerTracker pointers;
     InkPoint eraserPos;
     InkPoint lastErasePos;

@@ -25,6 +25,10 @@ enum Glyph : int {
     GlyphLine = 9,
     GlyphUndo = 10,
     GlyphRedo = 11,
+    GlyphRectangle = 12,
+    GlyphEllipse = 13,
+    GlyphArrow = 14,
+    GlyphSmartPen = 15,
 };
 
 // rect is x, y, width, height; outline 0 draws no outline.
