@@ -40,7 +40,7 @@ bool Contains(const std::vector<InkPoint>& points, InkPoint p) {
                        [&](InkPoint q) { return Distance(p, q) < 1e-3f; });
 }
 
-TEST(ShapeOutline, RectangleRunsAlongItsFourSidesFromTheMiddleOfTheFirst) {
+TEST(ShapeOutline, RectangleRunsAlongItsFourSidesFromThePressedCornerRoundAndOn) {
     struct Case {
         const char* name;
         InkPoint corner, opposite;
@@ -68,15 +68,48 @@ TEST(ShapeOutline, RectangleRunsAlongItsFourSidesFromTheMiddleOfTheFirst) {
         for (InkPoint corner :
              {InkPoint{100, 200}, InkPoint{400, 200}, InkPoint{400, 350}, InkPoint{100, 350}})
             EXPECT_TRUE(Contains(points, corner)) << corner.x << "," << corner.y;
-        EXPECT_FLOAT_EQ(points.front().x, points.back().x);
-        EXPECT_FLOAT_EQ(points.front().y, points.back().y);
-        EXPECT_FLOAT_EQ(points.front().x, 250);  // half-way along the first side
+        // From the pressed corner round to it and two points on.
+        EXPECT_FLOAT_EQ(points.front().x, c.corner.x);
         EXPECT_FLOAT_EQ(points.front().y, c.corner.y);
+        const size_t n = points.size();
+        EXPECT_FLOAT_EQ(points[n - 3].x, c.corner.x);
+        EXPECT_FLOAT_EQ(points[n - 3].y, c.corner.y);
+        EXPECT_FLOAT_EQ(points[n - 1].x, points[2].x);
+        EXPECT_FLOAT_EQ(points[n - 1].y, points[2].y);
     }
+    // Dragged on, the sides at the pressed corner keep their points: only what lies
+    // at the dragged corner changes, and only there is repainted.
+    const std::vector<InkPoint> before = RectangleOutline({100, 200}, {400, 350}, kSpacing);
+    const std::vector<InkPoint> after = RectangleOutline({100, 200}, {403, 352}, kSpacing);
+    for (size_t i = 0; i < 95; ++i) {
+        EXPECT_FLOAT_EQ(before[i].x, after[i].x) << i;
+        EXPECT_FLOAT_EQ(before[i].y, after[i].y) << i;
+    }
+    for (size_t i = 1; i < 45; ++i) {
+        EXPECT_FLOAT_EQ(before[before.size() - i].x, after[after.size() - i].x) << i;
+        EXPECT_FLOAT_EQ(before[before.size() - i].y, after[after.size() - i].y) << i;
+    }
+    const std::vector<InkRect> changed = ChangedBoxes(before, after, 5);
+    ASSERT_FALSE(changed.empty());
+    for (const InkRect& box : changed) {
+        // Along the sides at the dragged corner, none over those at the pressed one.
+        EXPECT_TRUE(box.x + box.w >= 395 || box.y + box.h >= 345) << box.x << "," << box.y;
+        for (InkPoint kept : {InkPoint{150, 200}, InkPoint{100, 260}}) {
+            EXPECT_FALSE(kept.x >= box.x && kept.x <= box.x + box.w && kept.y >= box.y &&
+                         kept.y <= box.y + box.h)
+                << box.x << "," << box.y;
+        }
+    }
+    EXPECT_TRUE(ChangedBoxes(before, before, 5).empty());
 }
 
 TEST(ShapeOutline, APressWithoutADragIsADot) {
     EXPECT_EQ(RectangleOutline({50, 60}, {50.2f, 60.3f}, kSpacing).size(), 1u);
+    for (InkPoint flat : {InkPoint{90, 60}, InkPoint{50, 130}}) {
+        const std::vector<InkPoint> points = RectangleOutline({50, 60}, flat, kSpacing);
+        for (size_t i = 1; i < points.size(); ++i)
+            EXPECT_GT(Distance(points[i - 1], points[i]), 0.1f) << flat.x << " " << i;
+    }
     EXPECT_EQ(EllipseOutline(EllipseInBox({50, 60}, {50.2f, 60.3f}), kSpacing).size(), 1u);
     EXPECT_EQ(ArrowOutline({50, 60}, {50.2f, 60.3f}, 10, kSpacing).size(), 1u);
     // A flat drag is a flat rectangle: the one side there and back, no point twice in a row.

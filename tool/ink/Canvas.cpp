@@ -153,8 +153,8 @@ void Canvas::InvalidateEraser() {
     InvalidatePixels(outline, kEraserReach);
 }
 
-void Canvas::InvalidateAlong(const Stroke& figure) {
-    for (const InkRect& box : CoveringBoxes(figure.Points(), figure.Width() / 2))
+void Canvas::InvalidateChange(std::span<const InkPoint> before, const Stroke& figure) {
+    for (const InkRect& box : ChangedBoxes(before, figure.Points(), figure.Width() / 2))
         pendingBands.push_back(mapping.ToCanvas(box));
 }
 
@@ -459,9 +459,9 @@ void Canvas::PointerMove(PointerKey key, float px, float py) {
                 InvalidateInk(stroke->Bounds(), kInkReach);
                 return;
             }
-            InvalidateAlong(*stroke);
+            const std::vector<InkPoint> before = stroke->Points();
             *stroke = LiveFigure(f.kind, f.start, f.end, stroke->Color(), stroke->Width());
-            InvalidateAlong(*stroke);
+            InvalidateChange(before, *stroke);
             return;
         }
         const InkRect changed = stroke->AddPoint(at);

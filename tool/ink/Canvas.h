@@ -151,9 +151,10 @@ class Canvas : public LayeredWindow {
     void InvalidateInk(const InkRect& area, float marginPixels);
     void InvalidatePixels(const InkRect& area, float marginPixels);
     void InvalidateEraser();
-    // Marks the band along a figure's outline, to be rendered in boxes of its own
-    // by RenderChanges rather than as one rectangle over the figure's inside.
-    void InvalidateAlong(const Stroke& figure);
+    // Marks the band along what changed of a figure's outline (its points were
+    // before), to be rendered in boxes of its own by RenderChanges rather than as
+    // one rectangle over the figure's inside.
+    void InvalidateChange(std::span<const InkPoint> before, const Stroke& figure);
     // Renders what is pending: the dirty rectangle and the bands along figures.
     void RenderChanges();
     void PaintEraser(Gdiplus::Graphics& graphics) const;

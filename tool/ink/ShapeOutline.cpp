@@ -12,6 +12,8 @@ namespace {
 constexpr float kNoExtent = 0.5f;
 // A box more costs about as much to repaint as this many square units more.
 constexpr float kBoxSlack = 64 * 64;
+// Points a rectangle's outline goes on past its start.
+constexpr size_t kRectangleOverlap = 2;
 
 float Distance(InkPoint a, InkPoint b) noexcept {
     return std::hypot(b.x - a.x, b.y - a.y);
@@ -73,8 +75,35 @@ std::vector<InkPoint> RectangleOutline(InkPoint corner, InkPoint opposite, float
     if (std::fabs(opposite.x - corner.x) < kNoExtent &&
         std::fabs(opposite.y - corner.y) < kNoExtent)
         return {corner};
-    const InkPoint corners[4] = {corner, {opposite.x, corner.y}, opposite, {corner.x, opposite.y}};
-    return PolylinePoints(corners, true, spacing);
+    spacing = std::max(spacing, 0.01f);
+    const InkPoint along{opposite.x, corner.y}, across{corner.x, opposite.y};
+    // The sides at the pressed corner have their points a whole number of steps from
+    // it (the short step at the far end), so that they stay where they are while the
+    // opposite corner is dragged: only the two sides there change.
+    auto fromCorner = [&](InkPoint end) {
+        std::vector<InkPoint> side;
+        const float length = Distance(corner, end);
+        const size_t steps = length > 0 ? static_cast<size_t>(std::ceil(length / spacing)) : 0;
+        for (size_t i = 0; i < steps; ++i)
+            side.push_back(Between(corner, end, static_cast<float>(i) * spacing / length));
+        return side;
+    };
+    std::vector<InkPoint> out = fromCorner(along);
+    AddSide(out, along, opposite, spacing);
+    AddSide(out, opposite, across, spacing);
+    const std::vector<InkPoint> back = fromCorner(across);
+    if (back.empty()) {
+        out.push_back(corner);  // a flat rectangle: across is the corner
+    } else {
+        out.push_back(across);
+        out.insert(out.end(), back.rbegin(), back.rend());  // ends at the corner
+    }
+    // On past the corner along the first side a little: the corner is turned as the
+    // others are, and the stroke's two cut ends lie on a straight stretch.
+    const size_t first = out.size();
+    for (size_t i = 1; i <= kRectangleOverlap && i < first; ++i)
+        out.push_back(out[i]);
+    return out;
 }
 
 EllipseShape EllipseInBox(InkPoint corner, InkPoint opposite) noexcept {
@@ -146,6 +175,32 @@ std::vector<InkRect> CoveringBoxes(std::span<const InkPoint> points, float margi
         band = Area(Grown(points[i], margin)) + Distance(points[i - 1], points[i]) * 2 * margin;
     }
     boxes.push_back(box);
+    return boxes;
+}
+
+std::vector<InkRect> ChangedBoxes(std::span<const InkPoint> before, std::span<const InkPoint> after,
+                                  float margin) {
+    auto same = [](InkPoint a, InkPoint b) { return a.x == b.x && a.y == b.y; };
+    const size_t shorter = std::min(before.size(), after.size());
+    size_t head = 0;
+    while (head < shorter && same(before[head], after[head]))
+        ++head;
+    size_t tail = 0;
+    while (tail < shorter - head &&
+           same(before[before.size() - 1 - tail], after[after.size() - 1 - tail]))
+        ++tail;
+    if (head == before.size() && head == after.size())
+        return {};
+    // A sample's outline turns with its neighbours: two more on either side.
+    constexpr size_t kReach = 2;
+    auto changed = [&](std::span<const InkPoint> points) {
+        const size_t first = head > kReach ? head - kReach : 0;
+        const size_t end = std::min(points.size(), points.size() - tail + kReach);
+        return points.subspan(first, end > first ? end - first : 0);
+    };
+    std::vector<InkRect> boxes = CoveringBoxes(changed(before), margin);
+    const std::vector<InkRect> more = CoveringBoxes(changed(after), margin);
+    boxes.insert(boxes.end(), more.begin(), more.end());
     return boxes;
 }
 

@@ -27,7 +27,9 @@ struct EllipseShape {
 std::vector<InkPoint> PolylinePoints(std::span<const InkPoint> vertices, bool closed,
                                      float spacing);
 
-// The upright rectangle with corners corner and opposite, closed. A press without a
+// The upright rectangle with corners corner and opposite: from corner round to it
+// and on a little past it. The points of the two sides at corner lie a whole number
+// of steps from it, so that they stay put while opposite moves. A press without a
 // drag (both corners within half a unit) is the one point.
 std::vector<InkPoint> RectangleOutline(InkPoint corner, InkPoint opposite, float spacing);
 
@@ -51,6 +53,11 @@ std::vector<InkPoint> ArrowOutline(InkPoint tail, InkPoint tip, float headLength
 // more, since every box costs a repaint of its own): a figure that moves is
 // repainted along its outline, not over the whole of its inside.
 std::vector<InkRect> CoveringBoxes(std::span<const InkPoint> points, float margin);
+// The boxes (see CoveringBoxes) of what differs between two versions of a figure:
+// the points both have alike at their start and at their end are left out, but
+// for the two at each edge of the change, whose outline the change moves.
+std::vector<InkRect> ChangedBoxes(std::span<const InkPoint> before, std::span<const InkPoint> after,
+                                  float margin);
 // Merges boxes that overlap while the merged box is no larger than the two were
 // together; the rest stay as they are.
 void MergeBoxes(std::vector<InkRect>& boxes);
