@@ -9,6 +9,7 @@
 #include "tool/ink/Canvas.h"
 #include "tool/ink/PenStyle.h"
 #include "tool/ink/ShapeOutline.h"
+#include "tool/ink/ShapeRecogniser.h"
 
 #include <gtest/gtest.h>
 
@@ -1284,6 +1285,146 @@ TEST_F(CanvasHistoryTest, FiguresFollowThePointerAndAreKeptAlongTheirOutline) {
         EXPECT_EQ(StrokeCount(), 0u) << "the figure goes back in one step";
         EXPECT_FALSE(canvas->CanUndo());
     }
+}
+
+// The smart pen: a stroke held still at its end for half a second becomes the
+// figure it is close to, at once, while the pointer is still down; undo gives the
+// stroke as drawn back. The timer goes through its message, on the test's clock.
+class SmartPenTest : public CanvasHistoryTest {
+  protected:
+    void SetUp() override {
+        CanvasHistoryTest::SetUp();
+        settings.penKind = PenKindSmart;
+        canvas->SetMode(InkMode::Pen);
+    }
+    void Timer() { ::SendMessageW(canvas->Hwnd(), WM_TIMER, Canvas::kSmartPenTimerId, 0); }
+    // A wobbly circle round (200, 150) of radius 100: five bulges 8 px out and in,
+    // from the right round once and a little on.
+    std::vector<POINT> Circle() const {
+        std::vector<POINT> points;
+        for (int i = 0; i <= 76; ++i) {
+            const double a = i * 2 * 3.14159265358979 / 72;
+            const double r = 100 + 8 * std::sin(5 * a);
+            points.push_back(POINT{static_cast<LONG>(std::lround(200 + r * std::cos(a))),
+                                   static_cast<LONG>(std::lround(150 + r * std::sin(a)))});
+        }
+        return points;
+    }
+    void Draw(const std::vector<POINT>& points) {
+        Down(points[0].x, points[0].y);
+        for (size_t i = 1; i < points.size(); ++i) {
+            now += 10;
+            Move(points[i].x, points[i].y);
+        }
+    }
+};
+
+TEST_F(SmartPenTest, AStrokeHeldStillBecomesItsFigureAndUndoGivesTheStrokeBack) {
+    const std::vector<POINT> circle = Circle();
+    Draw(circle);
+    ASSERT_EQ(StrokeCount(), 1u);
+    const std::vector<InkPoint> drawn = StrokeAt(0).Points();
+    now += Canvas::kSmartPenHoldMs - 1;
+    Timer();
+    EXPECT_EQ(StrokeAt(0).Points().size(), drawn.size()) << "not held long enough yet";
+    EXPECT_EQ(StrokeAt(0).Profile(), StrokeProfile::Brush);
+    Move(circle.back().x + 2, circle.back().y + 1);  // a tremor is still
+    const std::vector<InkPoint> held = StrokeAt(0).Points();
+    EXPECT_EQ(held.size(), drawn.size() + 1);
+    now += 1;
+    Timer();
+
+    // An ellipse round the circle: its points on an ellipse (the one they give
+    // again), the bulges gone.
+    ASSERT_EQ(StrokeCount(), 1u);
+    const tpt::Stroke& figure = StrokeAt(0);
+    EXPECT_EQ(figure.Profile(), StrokeProfile::Uniform);
+    EXPECT_EQ(figure.Color(), kDefaultPenColor);
+    EXPECT_FLOAT_EQ(figure.Width(), canvas->PenWidth());
+    const std::optional<RecognisedShape> shape = RecogniseShape(figure.Points());
+    ASSERT_TRUE(shape);
+    ASSERT_EQ(shape->kind, ShapeKind::Ellipse);
+    const EllipseShape& e = shape->ellipse;
+    EXPECT_NEAR(e.rx, 100, 5);
+    EXPECT_NEAR(e.ry, 100, 5);
+    EXPECT_NEAR(e.centre.x, 200, 3);
+    EXPECT_NEAR(e.centre.y, 150, 3);
+    for (const InkPoint& p : figure.Points()) {
+        const float dx = p.x - e.centre.x, dy = p.y - e.centre.y;
+        const float u = (dx * std::cos(e.angle) + dy * std::sin(e.angle)) / e.rx;
+        const float v = (-dx * std::sin(e.angle) + dy * std::cos(e.angle)) / e.ry;
+        EXPECT_NEAR(u * u + v * v, 1, 1e-2f);  // the drawing was 16 % off and on
+    }
+    const double bulge = 2 * 3.14159265358979 / 20;  // where the drawing was 8 px out
+    EXPECT_EQ(Pixel(static_cast<int>(std::lround(200 + 108 * std::cos(bulge))),
+                    static_cast<int>(std::lround(150 + 108 * std::sin(bulge)))),
+              kClear);
+    EXPECT_EQ(Pixel(static_cast<int>(std::lround(figure.Points()[0].x)),
+                    static_cast<int>(std::lround(figure.Points()[0].y))),
+              kDefaultPenColor);
+    EXPECT_TRUE(MatchesFullRepaint());
+    // The figure is done: the pointer adds nothing to it, and lifting keeps it.
+    Move(50, 50);
+    Up(50, 50);
+    ASSERT_EQ(StrokeCount(), 1u);
+    EXPECT_EQ(StrokeAt(0).Profile(), StrokeProfile::Uniform);
+
+    ASSERT_TRUE(canvas->Undo());
+    ASSERT_EQ(StrokeCount(), 1u);
+    ASSERT_EQ(StrokeAt(0).Points().size(), held.size());
+    for (size_t i = 0; i < held.size(); ++i) {
+        EXPECT_FLOAT_EQ(StrokeAt(0).Points()[i].x, held[i].x);
+        EXPECT_FLOAT_EQ(StrokeAt(0).Points()[i].y, held[i].y);
+    }
+    EXPECT_TRUE(MatchesFullRepaint());
+    ASSERT_TRUE(canvas->Undo());
+    EXPECT_EQ(StrokeCount(), 0u);
+    EXPECT_FALSE(canvas->CanUndo());
+}
+
+TEST_F(SmartPenTest, WhatIsCloseToNoFigureOrNotHeldStaysAsDrawn) {
+    // A scribble held still: it stays, and drawing on from there goes on with it.
+    const std::vector<POINT> scribble{{40, 60},   {140, 200}, {90, 40},  {260, 220}, {180, 30},
+                                      {330, 180}, {60, 250},  {300, 60}, {120, 130}, {360, 250}};
+    Draw(scribble);
+    const size_t drawn = StrokeAt(0).Points().size();
+    now += 2 * Canvas::kSmartPenHoldMs;
+    Timer();
+    EXPECT_EQ(StrokeAt(0).Points().size(), drawn);
+    EXPECT_EQ(StrokeAt(0).Profile(), StrokeProfile::Brush);
+    Move(200, 280);
+    EXPECT_EQ(StrokeAt(0).Points().size(), drawn + 1) << "still drawing";
+    Up(200, 280);
+    EXPECT_EQ(StrokeCount(), 1u);
+    EXPECT_TRUE(canvas->Undo());
+    EXPECT_FALSE(canvas->CanUndo()) << "one step: the stroke";
+
+    // A circle let go at once stays a drawn circle, the timer coming after it.
+    const std::vector<POINT> circle = Circle();
+    Draw(circle);
+    Up(circle.back().x, circle.back().y);
+    now += 2 * Canvas::kSmartPenHoldMs;
+    Timer();
+    ASSERT_EQ(StrokeCount(), 1u);
+    EXPECT_EQ(StrokeAt(0).Profile(), StrokeProfile::Brush);
+
+    // Held and let go before the timer came: straightened all the same.
+    canvas->ClearAll();
+    Draw(circle);
+    now += Canvas::kSmartPenHoldMs;
+    Up(circle.back().x, circle.back().y);
+    ASSERT_EQ(StrokeCount(), 1u);
+    EXPECT_EQ(StrokeAt(0).Profile(), StrokeProfile::Uniform);
+    EXPECT_TRUE(MatchesFullRepaint());
+
+    // The pen does not straighten, however long it is held.
+    canvas->ClearAll();
+    settings.penKind = PenKindPen;
+    Draw(circle);
+    now += 2 * Canvas::kSmartPenHoldMs;
+    Timer();
+    Up(circle.back().x, circle.back().y);
+    EXPECT_EQ(StrokeAt(0).Profile(), StrokeProfile::Brush);
 }
 
 TEST_F(CanvasHistoryTest, LaserTrailFadesAfterASecondAndIsNeverStored) {

@@ -2,10 +2,12 @@
 
 #include "tool/ink/PenStyle.h"
 #include "tool/ink/ShapeOutline.h"
+#include "tool/ink/ShapeRecogniser.h"
 #include "tool/ink/TouchMapping.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace tpt {
@@ -21,6 +23,8 @@ constexpr uint32_t kClearColor = 0x01000000;
 // How far a filled outline's pixels may reach beyond its geometry: vertex rounding,
 // the half-pixel offset and anti-aliasing.
 constexpr float kInkReach = 3.0f;
+// A smart-pen pointer that stays this close (pixels) to where it came to rest is held still.
+constexpr float kHoldRadius = 4.0f;
 // The same for the eraser outline, whose border is a 2 px pen.
 constexpr float kEraserReach = 4.0f;
 
@@ -259,6 +263,8 @@ void Canvas::EndPointers() {
     activeStrokes.clear();
     lastPoints.clear();
     figures.clear();
+    holds.clear();
+    ScheduleHoldCheck();
     hasLastErase = false;
 }
 
@@ -301,6 +307,62 @@ void Canvas::ScheduleLaserFrame() {
         return;
     }
     laserTimer = ::SetTimer(Hwnd(), kLaserTimerId, static_cast<UINT>(*next), nullptr) != 0;
+}
+
+void Canvas::ScheduleHoldCheck() {
+    std::optional<uint64_t> due;
+    for (const auto& [key, hold] : holds) {
+        if (!hold.tried)
+            due = std::min(due.value_or(UINT64_MAX), hold.since + kSmartPenHoldMs);
+    }
+    if (!Hwnd())
+        return;
+    if (!due) {
+        if (holdTimer)
+            ::KillTimer(Hwnd(), kSmartPenTimerId);
+        holdTimer = false;
+        return;
+    }
+    const uint64_t now = Now();
+    const uint64_t wait = *due > now ? *due - now : 1;
+    holdTimer = ::SetTimer(Hwnd(), kSmartPenTimerId, static_cast<UINT>(wait), nullptr) != 0;
+}
+
+void Canvas::CheckHolds() {
+    const uint64_t now = Now();
+    std::vector<PointerKey> due;
+    for (const auto& [key, hold] : holds) {
+        if (!hold.tried && now - hold.since >= kSmartPenHoldMs)
+            due.push_back(key);
+    }
+    for (PointerKey key : due)
+        Straighten(key);
+    ScheduleHoldCheck();
+}
+
+void Canvas::Straighten(PointerKey key) {
+    auto hold = holds.find(key);
+    if (hold == holds.end())
+        return;
+    hold->second.tried = true;
+    auto active = activeStrokes.find(key);
+    Stroke* stroke = FindActiveStroke(key);
+    if (!stroke)
+        return;
+    const std::optional<RecognisedShape> shape = RecogniseShape(stroke->Points());
+    if (!shape)
+        return;  // close to no figure: it stays as drawn, and may be drawn on
+    Stroke figure =
+        FigureStroke(ShapePoints(*shape, kLineSpacing), stroke->Color(), stroke->Width());
+    InvalidateInk(stroke->Bounds(), kInkReach);
+    InvalidateInk(figure.Bounds(), kInkReach);
+    if (!ink.ReplaceStroke(page, active->second, std::move(figure)))
+        return;
+    // The figure is finished: the pointer draws no more until it is lifted.
+    active->second = kNoStroke;
+    holds.erase(hold);
+    CommitFinished();
+    HistoryChanged();
 }
 
 void Canvas::OnLaserFrame() {
@@ -412,6 +474,11 @@ void Canvas::PointerDown(PointerKey key, float px, float py) {
         activeStrokes[key] = ink.BeginStroke(page, std::move(stroke));
         if (IsDraggedFigure(kind))
             figures[key] = Figure{kind, at, at};
+        holds.erase(key);
+        if (kind == PenKindSmart) {
+            holds[key] = Hold{{px, py}, Now(), false};
+            ScheduleHoldCheck();
+        }
         HistoryChanged();
         InvalidateInk(dot, 1);
     } else if (mode == InkMode::Eraser) {
@@ -445,6 +512,12 @@ void Canvas::PointerMove(PointerKey key, float px, float py) {
             if (const std::optional<InkRect> changed = laser.Extend(key, {px, py}))
                 InvalidatePixels(*changed, kInkReach);
             return;
+        }
+        auto hold = holds.find(key);
+        if (hold != holds.end() &&
+            std::hypot(px - hold->second.at.x, py - hold->second.at.y) > kHoldRadius) {
+            hold->second = Hold{{px, py}, Now(), false};
+            ScheduleHoldCheck();
         }
         ink.StrokeChanged();
         const InkPoint at = mapping.ToSlide(px, py);
@@ -498,6 +571,12 @@ void Canvas::FinishStroke(PointerKey key) {
 }
 
 void Canvas::PointerUp(PointerKey key) {
+    // Held long enough, even if the timer has not come yet.
+    auto hold = holds.find(key);
+    if (hold != holds.end() && !hold->second.tried && Now() - hold->second.since >= kSmartPenHoldMs)
+        Straighten(key);
+    if (holds.erase(key))
+        ScheduleHoldCheck();
     FinishStroke(key);
     auto active = activeStrokes.find(key);
     if (laser.Drawing(key)) {
@@ -645,6 +724,11 @@ bool Canvas::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
         case WM_TOUCH:
             return OnTouch(wParam, lParam);
         case WM_TIMER:
+            if (wParam == kSmartPenTimerId) {
+                CheckHolds();
+                RenderChanges();
+                return true;
+            }
             if (wParam != kLaserTimerId)
                 return false;
             OnLaserFrame();

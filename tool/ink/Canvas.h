@@ -44,6 +44,10 @@ class Canvas : public LayeredWindow {
   public:
     // The timer of the laser trails' fading frames.
     static constexpr UINT_PTR kLaserTimerId = 1;
+    // The timer that looks for smart-pen strokes held still at their end.
+    static constexpr UINT_PTR kSmartPenTimerId = 2;
+    // How long a smart-pen stroke is held still before it is straightened.
+    static constexpr uint64_t kSmartPenHoldMs = 500;
 
     Canvas(Settings& settings, InkDocument& ink);
     ~Canvas() override;
@@ -131,6 +135,11 @@ class Canvas : public LayeredWindow {
     PenKind Kind() const noexcept;
     void ScheduleLaserFrame();
     void OnLaserFrame();
+    // The smart pen: strokes held still long enough become the figure they are
+    // close to; the timer is set for the next one due.
+    void ScheduleHoldCheck();
+    void CheckHolds();
+    void Straighten(PointerKey key);
     // The mouse pointer's button-up will not come (capture lost, button found released).
     void EndMouseStroke();
     // Ends the touch contacts that no touch frame has carried for a while.
@@ -183,6 +192,15 @@ class Canvas : public LayeredWindow {
     std::map<PointerKey, Figure> figures;
     // Bands along moved figures still to render, canvas pixels.
     std::vector<InkRect> pendingBands;
+    // Smart-pen pointers: where they came to rest (canvas pixels) and since when;
+    // tried once the stroke there was found close to no figure.
+    struct Hold {
+        InkPoint at;
+        uint64_t since = 0;
+        bool tried = false;
+    };
+    std::map<PointerKey, Hold> holds;
+    bool holdTimer = false;
     PointerTracker pointers;
     InkPoint eraserPos;
     InkPoint lastErasePos;
