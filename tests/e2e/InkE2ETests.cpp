@@ -10,9 +10,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <thread>
 
 #include "ToolHarness.h"
 #include "support/FakeShow.h"
+#include "support/Input.h"
 #include "support/Screenshot.h"
 #include "support/TestPaths.h"
 #include "support/TestWindows.h"
@@ -527,6 +530,72 @@ TEST_F(InkE2E, FiguresLieOnTheirOutlinesAndNotInside) {
         EXPECT_TRUE(WaitUntil([&] { return ShareInked(c.outline, kRed) == 0.0; }, 15s))
             << "undo left some of the figure";
     }
+}
+
+// The smart pen: a wobbly circle held still at its end becomes an ellipse while
+// the button is still down (its bulges gone, its ink on a ring), 撤销 gives the
+// circle as drawn back; a scribble held as long stays as it was drawn.
+TEST_F(InkE2E, TheSmartPenTurnsAHeldCircleIntoAnEllipseAndAScribbleStays) {
+    ASSERT_NO_FATAL_FAILURE(ChoosePenKind(PenKindSmart));
+    const POINT centre{450, 570};
+    // r = 130 + 10 sin 5a: out to 140 at 18 + 72k degrees, in to 120 at 54 + 72k.
+    std::vector<POINT> circle;
+    for (int i = 0; i <= 150; ++i) {
+        const double a = i * 2 * 3.14159265358979 / 144;
+        const double r = 130 + 10 * std::sin(5 * a);
+        circle.push_back(POINT{static_cast<LONG>(std::lround(centre.x + r * std::cos(a))),
+                               static_cast<LONG>(std::lround(centre.y + r * std::sin(a)))});
+    }
+    const std::vector<POINT> bulges = AroundEllipse(centre, 140, 140, 72, 18);
+    const std::vector<POINT> dents = AroundEllipse(centre, 120, 120, 72, 54);
+    const std::vector<POINT> ring = AroundEllipse(centre, 131, 131, 10, 5);
+
+    ASSERT_TRUE(tool->WaitForIdle());
+    MoveMouseTo(circle.front());
+    ASSERT_TRUE(tool->WaitForIdle());
+    ASSERT_TRUE(tool->WaitForPointerEventsRead());
+    PressAndMoveThrough(circle);
+    const bool straightened = WaitUntil(
+        [&] {
+            return ShareInked(bulges, kRed) == 0 && ShareInked(dents, kRed) == 0 &&
+                   ShareInked(ring, kRed) > 0.9;
+        },
+        15s);
+    SavePng(CaptureScreen(), ScreenshotPath(L"ink-smart-pen-ellipse"));
+    ReleaseAt(circle.back());
+    ASSERT_TRUE(tool->WaitForIdle());
+    EXPECT_TRUE(straightened) << "bulges " << ShareInked(bulges, kRed) << ", dents "
+                              << ShareInked(dents, kRed) << ", ring " << ShareInked(ring, kRed);
+    EXPECT_GT(ShareInked(ring, kRed), 0.9) << "the ellipse went with the release";
+
+    ASSERT_NO_FATAL_FAILURE(PressInkAction(InkAction::Undo));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return ShareInked(bulges, kRed) == 1.0 && ShareInked(dents, kRed) == 1.0; }, 15s))
+        << "the circle as drawn did not come back: bulges " << ShareInked(bulges, kRed);
+    ASSERT_NO_FATAL_FAILURE(PressInkAction(InkAction::Undo));
+    ASSERT_TRUE(WaitUntil([&] { return ShareInked(bulges, kRed) == 0.0; }, 15s));
+
+    // A scribble, held still at its end well beyond the half second.
+    const POINT turns[] = {{200, 450}, {380, 700}, {300, 420}, {560, 720},
+                           {470, 430}, {700, 690}, {260, 600}, {650, 480}};
+    std::vector<POINT> scribble;
+    for (size_t k = 0; k + 1 < std::size(turns); ++k)
+        Append(scribble, Segment(turns[k], turns[k + 1], 0, 0.96));
+    scribble.push_back(turns[std::size(turns) - 1]);
+    ASSERT_TRUE(tool->WaitForIdle());
+    MoveMouseTo(scribble.front());
+    ASSERT_TRUE(tool->WaitForIdle());
+    ASSERT_TRUE(tool->WaitForPointerEventsRead());
+    PressAndMoveThrough(scribble);
+    std::this_thread::sleep_for(1500ms);  // a hand holding still, not a wait for state
+    ReleaseAt(scribble.back());
+    ASSERT_TRUE(tool->WaitForIdle());
+    std::vector<POINT> drawn;
+    for (size_t k = 0; k + 1 < std::size(turns); ++k)
+        Append(drawn, Segment(turns[k], turns[k + 1], 0.1, 0.9));
+    EXPECT_TRUE(WaitUntil([&] { return ShareInked(drawn, kRed) > 0.9; }, 15s))
+        << "the scribble did not stay as drawn: " << ShareInked(drawn, kRed);
+    SavePng(CaptureScreen(), ScreenshotPath(L"ink-smart-pen-scribble"));
 }
 
 TEST(TrayE2E, MenuExitEndsTheProgramAndRemovesTheIcon) {
