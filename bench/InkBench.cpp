@@ -15,6 +15,7 @@
 #include "support/TestWindows.h"
 #include "tool/ink/Canvas.h"
 #include "tool/ink/LaserInk.h"
+#include "tool/ink/PenStyle.h"
 #include "tool/ink/Stroke.h"
 #include "tool/show/SlideShowDetection.h"
 
@@ -307,6 +308,16 @@ void BenchFigureDrag(TimedCanvas& canvas, Settings& settings) {
             Up(canvas, {1100 + 3 * kSamples / kRepeats, 700 + 2 * kSamples / kRepeats});
         }
         timing.Report(std::string(k.name) + " dragged", k.key);
+        std::vector<double> made;
+        for (int i = 1; i <= kSamples; ++i) {
+            made.push_back(TimeMs([&] {
+                const Stroke figure = StoredFigure(k.kind, {500, 300},
+                                                   {1100.0f + 3 * (i % 50), 700.0f + 2 * (i % 50)},
+                                                   0xFFFF3B30, canvas.PenWidth());
+                (void)figure;
+            }));
+        }
+        Report((std::string(k.name) + " dragged: the figure made alone").c_str(), made);
     }
     canvas.ClearAll();
     settings.penKind = PenKindPen;
