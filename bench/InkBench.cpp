@@ -16,6 +16,7 @@
 #include "tool/ink/Canvas.h"
 #include "tool/ink/LaserInk.h"
 #include "tool/ink/PointerInput.h"
+#include "tool/ink/PenStyle.h"
 #include "tool/ink/Stroke.h"
 #include "tool/show/SlideShowDetection.h"
 
@@ -269,6 +270,58 @@ void BenchPenPoint(TimedCanvas& canvas, Settings& settings) {
     BenchStrokePoints(canvas, settings, PenKindHighlighter, {100, 5000}, "highlighter");
     BenchStrokePoints(canvas, settings, PenKindLaser, {100, 5000}, "laser");
     BenchStrokePoints(canvas, settings, PenKindLine, {100, 1000}, "line");
+}
+
+// One move of a figure being dragged: the figure made again from the press to the
+// pointer and rendered along its old and its new outline, 200 other strokes on the
+// page. Pressed at (500, 300), dragged to (1100, 700) unseen, then timed moving on
+// 3 px right and 2 px down a move: a figure of about 600 x 400 px.
+void BenchFigureDrag(TimedCanvas& canvas, Settings& settings) {
+    std::printf(
+        "Figure drag (one mouse move of a figure of about 600x400 px: made again, rendered "
+        "along its outline, push), 200 other strokes on the page:\n");
+    struct Kind {
+        PenKind kind;
+        const char* name;
+        const char* key;
+    };
+    const Kind kinds[] = {{PenKindRectangle, "rectangle", "rectangle-drag"},
+                          {PenKindEllipse, "ellipse", "ellipse-drag"},
+                          {PenKindArrow, "arrow", "arrow-drag"}};
+    constexpr int kRepeats = 4;
+    for (const Kind& k : kinds) {
+        Timing timing;
+        for (int r = 0; r < kRepeats; ++r) {
+            canvas.ClearAll();
+            canvas.SetMode(InkMode::Pen);
+            canvas.Show(false);
+            settings.penKind = PenKindPen;
+            DrawScribbles(canvas, 200, 31u + static_cast<unsigned>(r));
+            settings.penKind = k.kind;
+            Down(canvas, {500, 300});
+            for (int i = 1; i <= 20; ++i)
+                Move(canvas, {500 + 30 * i, 300 + 20 * i});
+            canvas.Show(true);
+            for (int i = 1; i <= kSamples / kRepeats; ++i) {
+                const POINT at{1100 + 3 * i, 700 + 2 * i};
+                timing.Measure(canvas, [&] { Move(canvas, at); });
+            }
+            Up(canvas, {1100 + 3 * kSamples / kRepeats, 700 + 2 * kSamples / kRepeats});
+        }
+        timing.Report(std::string(k.name) + " dragged", k.key);
+        std::vector<double> made;
+        for (int i = 1; i <= kSamples; ++i) {
+            made.push_back(TimeMs([&] {
+                const Stroke figure = StoredFigure(k.kind, {500, 300},
+                                                   {1100.0f + 3 * (i % 50), 700.0f + 2 * (i % 50)},
+                                                   0xFFFF3B30, canvas.PenWidth());
+                (void)figure;
+            }));
+        }
+        Report((std::string(k.name) + " dragged: the figure made alone").c_str(), made);
+    }
+    canvas.ClearAll();
+    settings.penKind = PenKindPen;
 }
 
 // The pen point of a stroke of 1000 points on a 3840 x 2160 canvas against the same on
@@ -767,6 +820,8 @@ void PrintRatios() {
                 Ratio("pressure-pen-1000-own", "speed-pen-1000-own"));
     std::printf("ratio ten-fingers-frame-own-vs-one %.2f\n",
                 Ratio("fingers-10-own", "fingers-1-own"));
+    std::printf("ratio shape-drag-own-vs-pen-point %.2f\n",
+                Ratio("rectangle-drag-own", "pen-100-own"));
     std::fflush(stdout);
 }
 
@@ -790,6 +845,7 @@ int RunBenchmarks() {
     BenchMemory(canvas);
     BenchEmptyPush(canvas);
     BenchPenPoint(canvas, settings);
+    BenchFigureDrag(canvas, settings);
     BenchPenPointOnLargeCanvas(canvas, settings);
     BenchLaserFade(canvas, settings);
     BenchPointerDown(canvas);

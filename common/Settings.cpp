@@ -123,7 +123,7 @@ void LoadSettings(Settings& settings) {
     // Anything but a known kind, a missing key included, is the pen.
     const int kind =
         static_cast<int>(::GetPrivateProfileIntW(L"pen", L"penKind", PenKindPen, file.c_str()));
-    settings.penKind = kind >= PenKindPen && kind <= PenKindLine ? kind : PenKindPen;
+    settings.penKind = IsPenKind(kind) ? kind : PenKindPen;
 
     // Only 0 keeps no ink across shows; an absent or other value keeps it.
     settings.keepInk = ReadOnUnlessZero(file, L"pen", L"keepInk");

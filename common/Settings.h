@@ -15,13 +15,21 @@ constexpr float kDefaultPenRatio = 0.008f;
 
 enum KeyMode : int32_t { KeyModeSendInput = 0, KeyModePostMessage = 1 };
 // What the pen tool draws: the pen's ink, highlighter ink, a fading laser trail,
-// or a straight line.
+// a straight line, a rectangle, an ellipse, an arrow, or the pen's ink straightened
+// into the figure it is close to when held still at its end.
 enum PenKind : int32_t {
     PenKindPen = 0,
     PenKindHighlighter = 1,
     PenKindLaser = 2,
-    PenKindLine = 3
+    PenKindLine = 3,
+    PenKindRectangle = 4,
+    PenKindEllipse = 5,
+    PenKindArrow = 6,
+    PenKindSmart = 7,
 };
+constexpr bool IsPenKind(int32_t kind) noexcept {
+    return kind >= PenKindPen && kind <= PenKindSmart;
+}
 
 // The board's ground and pattern ("color" and "pattern" of "board").
 enum BoardColor : int32_t { BoardColorWhite = 0, BoardColorBlack = 1, BoardColorGreen = 2 };

@@ -290,7 +290,7 @@ TEST_F(SettingsStoreTest, SaveInkKeepInkAndPalmEraserAreOnUnlessZero) {
     }
 }
 
-TEST_F(SettingsStoreTest, PenKindIsZeroToThreeAndAnythingElseThePen) {
+TEST_F(SettingsStoreTest, PenKindIsZeroToSevenAndAnythingElseThePen) {
     struct Row {
         const char* file;
         int32_t kind;
@@ -300,7 +300,11 @@ TEST_F(SettingsStoreTest, PenKindIsZeroToThreeAndAnythingElseThePen) {
         {"[pen]\r\npenKind=1\r\n", 1},
         {"[pen]\r\npenKind=2\r\n", 2},
         {"[pen]\r\npenKind=3\r\n", 3},
-        {"[pen]\r\npenKind=4\r\n", 0},
+        {"[pen]\r\npenKind=4\r\n", 4},
+        {"[pen]\r\npenKind=5\r\n", 5},
+        {"[pen]\r\npenKind=6\r\n", 6},
+        {"[pen]\r\npenKind=7\r\n", 7},
+        {"[pen]\r\npenKind=8\r\n", 0},
         {"[pen]\r\npenKind=-1\r\n", 0},
         {"[pen]\r\npenKind=laser\r\n", 0},
         {"[ui]\r\npenKind=2\r\n", 0},
@@ -313,12 +317,12 @@ TEST_F(SettingsStoreTest, PenKindIsZeroToThreeAndAnythingElseThePen) {
         EXPECT_EQ(settings.penKind, r.kind) << r.file;
     }
     Settings settings;
-    settings.penKind = PenKindLine;
+    settings.penKind = PenKindSmart;
     SaveSettings(settings, SettingsKeys::PenKind);
-    EXPECT_EQ(ReadIni(IniPath(), L"pen", L"penKind"), std::wstring(L"3"));
+    EXPECT_EQ(ReadIni(IniPath(), L"pen", L"penKind"), std::wstring(L"7"));
     Settings reloaded;
     LoadSettings(reloaded);
-    EXPECT_EQ(reloaded.penKind, PenKindLine);
+    EXPECT_EQ(reloaded.penKind, PenKindSmart);
 }
 
 // Another process wrote the file after this one loaded it: a save writes the keys it

@@ -10,9 +10,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <thread>
 
 #include "ToolHarness.h"
 #include "support/FakeShow.h"
+#include "support/Input.h"
 #include "support/Screenshot.h"
 #include "support/TestPaths.h"
 #include "support/TestWindows.h"
@@ -467,6 +470,188 @@ TEST_F(InkE2E, AStraightLineLiesOnTheSegment) {
     std::vector<POINT> detour(drag.begin() + 8, drag.begin() + 40);
     EXPECT_LT(CoveredFraction(detour, kRed), 0.05) << "ink off the segment";
     SavePng(CaptureScreen(), ScreenshotPath(L"ink-straight-line"));
+}
+
+// Share of the points whose screen pixel is close to the colour.
+double ShareInked(const std::vector<POINT>& points, uint32_t color) {
+    const ScreenImage screen = CaptureScreen();
+    int hits = 0;
+    for (POINT p : points)
+        hits += ColorDistance(screen.At(p.x, p.y), color) <= 24 ? 1 : 0;
+    return points.empty() ? 0.0 : static_cast<double>(hits) / static_cast<double>(points.size());
+}
+
+// Points around an ellipse (centre, radii), every step degrees, from first.
+std::vector<POINT> AroundEllipse(POINT centre, double rx, double ry, double step = 10,
+                                 double first = 5) {
+    std::vector<POINT> points;
+    for (double a = first; a < 360 + first; a += step) {
+        const double t = a * 3.14159265358979 / 180;
+        points.push_back(POINT{static_cast<LONG>(std::lround(centre.x + rx * std::cos(t))),
+                               static_cast<LONG>(std::lround(centre.y + ry * std::sin(t)))});
+    }
+    return points;
+}
+
+std::vector<POINT> Segment(POINT a, POINT b, double from = 0.06, double to = 0.94) {
+    std::vector<POINT> points;
+    for (double t = from; t <= to + 1e-9; t += 0.04) {
+        points.push_back(POINT{static_cast<LONG>(std::lround(a.x + (b.x - a.x) * t)),
+                               static_cast<LONG>(std::lround(a.y + (b.y - a.y) * t))});
+    }
+    return points;
+}
+
+void Append(std::vector<POINT>& to, const std::vector<POINT>& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
+
+// A point along from a by distance d in the direction turned angle radians from
+// the direction a to b.
+POINT Along(POINT a, POINT b, double d, double angle) {
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    const double ux = (b.x - a.x) / length, uy = (b.y - a.y) / length;
+    const double c = std::cos(angle), s = std::sin(angle);
+    return POINT{static_cast<LONG>(std::lround(a.x + d * (ux * c - uy * s))),
+                 static_cast<LONG>(std::lround(a.y + d * (ux * s + uy * c)))};
+}
+
+// A rectangle, an ellipse and an arrow dragged from (250, 450) to (650, 700) by a
+// detour: each lies on its outline (the arrow's head at the release) and nothing
+// of it inside; 撤销 takes each back whole.
+TEST_F(InkE2E, FiguresLieOnTheirOutlinesAndNotInside) {
+    const POINT press{250, 450}, release{650, 700};
+    std::vector<POINT> drag;
+    for (int i = 0; i <= 15; ++i)
+        drag.push_back(POINT{250 + 30 * i, 450 + 4 * i});  // out beyond the release
+    for (int i = 1; i <= 15; ++i)
+        drag.push_back(POINT{700 - 3 * i, 510 + 12 * i});
+    drag.push_back(release);
+    const POINT centre{450, 575};
+
+    struct Case {
+        PenKind kind;
+        const wchar_t* screenshot;
+        std::vector<POINT> outline;
+        std::vector<POINT> inside;
+    };
+    std::vector<Case> cases;
+    {
+        Case rectangle{PenKindRectangle, L"ink-rectangle", {}, {}};
+        const POINT corners[4] = {press, {release.x, press.y}, release, {press.x, release.y}};
+        for (int k = 0; k < 4; ++k)
+            Append(rectangle.outline, Segment(corners[k], corners[(k + 1) % 4]));
+        for (int x = 300; x <= 600; x += 50) {
+            for (int y = 500; y <= 650; y += 50)
+                rectangle.inside.push_back(POINT{x, y});
+        }
+        cases.push_back(rectangle);
+    }
+    {
+        Case ellipse{PenKindEllipse, L"ink-ellipse", AroundEllipse(centre, 200, 125), {}};
+        Append(ellipse.inside, AroundEllipse(centre, 150, 85, 30));
+        Append(ellipse.inside, AroundEllipse(centre, 60, 40, 45));
+        // The box's corners lie outside the ellipse.
+        Append(ellipse.inside, {{262, 462}, {638, 462}, {638, 688}, {262, 688}});
+        cases.push_back(ellipse);
+    }
+    {
+        // The head: barbs 4 pen widths long (8.64 px at 1080 px) at the release.
+        const double head = 4 * 0.008 * 1080;
+        Case arrow{PenKindArrow, L"ink-arrow", Segment(press, release, 0.04, 0.9), {}};
+        for (double d = 0.35 * head; d <= 0.8 * head; d += 0.15 * head) {
+            arrow.outline.push_back(Along(release, press, d, 0.5));
+            arrow.outline.push_back(Along(release, press, d, -0.5));
+            // No head at the tail, and nothing across the box.
+            arrow.inside.push_back(Along(press, release, d, 0.5));
+            arrow.inside.push_back(Along(press, release, d, -0.5));
+        }
+        arrow.inside.push_back(POINT{release.x, press.y});
+        arrow.inside.push_back(POINT{press.x, release.y});
+        cases.push_back(arrow);
+    }
+
+    bool penInUse = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        ASSERT_NO_FATAL_FAILURE(ChoosePenKind(c.kind, nullptr, penInUse));
+        penInUse = true;
+        ASSERT_TRUE(tool->Drag(drag));
+        const bool shown = WaitUntil([&] { return ShareInked(c.outline, kRed) > 0.9; }, 15s);
+        SavePng(CaptureScreen(), ScreenshotPath(c.screenshot));
+        EXPECT_TRUE(shown) << "outline inked: " << ShareInked(c.outline, kRed);
+        EXPECT_EQ(ShareInked(c.inside, kRed), 0.0) << "ink inside the figure";
+        EXPECT_LT(CoveredFraction(drag, kRed), 0.3) << "ink along the way the pointer went";
+        ASSERT_NO_FATAL_FAILURE(PressInkAction(InkAction::Undo));
+        EXPECT_TRUE(WaitUntil([&] { return ShareInked(c.outline, kRed) == 0.0; }, 15s))
+            << "undo left some of the figure";
+    }
+}
+
+// The smart pen: a wobbly circle held still at its end becomes an ellipse while
+// the button is still down (its bulges gone, its ink on a ring), 撤销 gives the
+// circle as drawn back; a scribble held as long stays as it was drawn.
+TEST_F(InkE2E, TheSmartPenTurnsAHeldCircleIntoAnEllipseAndAScribbleStays) {
+    ASSERT_NO_FATAL_FAILURE(ChoosePenKind(PenKindSmart));
+    const POINT centre{450, 570};
+    // r = 130 + 10 sin 5a: out to 140 at 18 + 72k degrees, in to 120 at 54 + 72k.
+    std::vector<POINT> circle;
+    for (int i = 0; i <= 150; ++i) {
+        const double a = i * 2 * 3.14159265358979 / 144;
+        const double r = 130 + 10 * std::sin(5 * a);
+        circle.push_back(POINT{static_cast<LONG>(std::lround(centre.x + r * std::cos(a))),
+                               static_cast<LONG>(std::lround(centre.y + r * std::sin(a)))});
+    }
+    const std::vector<POINT> bulges = AroundEllipse(centre, 140, 140, 72, 18);
+    const std::vector<POINT> dents = AroundEllipse(centre, 120, 120, 72, 54);
+    const std::vector<POINT> ring = AroundEllipse(centre, 131, 131, 10, 5);
+
+    ASSERT_TRUE(tool->WaitForIdle());
+    MoveMouseTo(circle.front());
+    ASSERT_TRUE(tool->WaitForIdle());
+    ASSERT_TRUE(tool->WaitForPointerEventsRead());
+    PressAndMoveThrough(circle);
+    const bool straightened = WaitUntil(
+        [&] {
+            return ShareInked(bulges, kRed) == 0 && ShareInked(dents, kRed) == 0 &&
+                   ShareInked(ring, kRed) > 0.9;
+        },
+        15s);
+    SavePng(CaptureScreen(), ScreenshotPath(L"ink-smart-pen-ellipse"));
+    ReleaseAt(circle.back());
+    ASSERT_TRUE(tool->WaitForIdle());
+    EXPECT_TRUE(straightened) << "bulges " << ShareInked(bulges, kRed) << ", dents "
+                              << ShareInked(dents, kRed) << ", ring " << ShareInked(ring, kRed);
+    EXPECT_GT(ShareInked(ring, kRed), 0.9) << "the ellipse went with the release";
+
+    ASSERT_NO_FATAL_FAILURE(PressInkAction(InkAction::Undo));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return ShareInked(bulges, kRed) == 1.0 && ShareInked(dents, kRed) == 1.0; }, 15s))
+        << "the circle as drawn did not come back: bulges " << ShareInked(bulges, kRed);
+    ASSERT_NO_FATAL_FAILURE(PressInkAction(InkAction::Undo));
+    ASSERT_TRUE(WaitUntil([&] { return ShareInked(bulges, kRed) == 0.0; }, 15s));
+
+    // A scribble, held still at its end well beyond the half second.
+    const POINT turns[] = {{200, 450}, {380, 700}, {300, 420}, {560, 720},
+                           {470, 430}, {700, 690}, {260, 600}, {650, 480}};
+    std::vector<POINT> scribble;
+    for (size_t k = 0; k + 1 < std::size(turns); ++k)
+        Append(scribble, Segment(turns[k], turns[k + 1], 0, 0.96));
+    scribble.push_back(turns[std::size(turns) - 1]);
+    ASSERT_TRUE(tool->WaitForIdle());
+    MoveMouseTo(scribble.front());
+    ASSERT_TRUE(tool->WaitForIdle());
+    ASSERT_TRUE(tool->WaitForPointerEventsRead());
+    PressAndMoveThrough(scribble);
+    std::this_thread::sleep_for(1500ms);  // a hand holding still, not a wait for state
+    ReleaseAt(scribble.back());
+    ASSERT_TRUE(tool->WaitForIdle());
+    std::vector<POINT> drawn;
+    for (size_t k = 0; k + 1 < std::size(turns); ++k)
+        Append(drawn, Segment(turns[k], turns[k + 1], 0.1, 0.9));
+    EXPECT_TRUE(WaitUntil([&] { return ShareInked(drawn, kRed) > 0.9; }, 15s))
+        << "the scribble did not stay as drawn: " << ShareInked(drawn, kRed);
+    SavePng(CaptureScreen(), ScreenshotPath(L"ink-smart-pen-scribble"));
 }
 
 TEST(TrayE2E, MenuExitEndsTheProgramAndRemovesTheIcon) {

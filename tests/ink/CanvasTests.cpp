@@ -7,11 +7,15 @@
 #include "common/Settings.h"
 #include "common/WinHandles.h"
 #include "tool/ink/Canvas.h"
+#include "tool/ink/PenStyle.h"
+#include "tool/ink/ShapeOutline.h"
+#include "tool/ink/ShapeRecogniser.h"
 
 #include <tpcshrd.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -1204,6 +1208,225 @@ TEST_F(CanvasHistoryTest, StraightLineFollowsThePointerAndIsStoredAsTheSegment) 
     Down(200, 150);
     Up(200, 150);
     EXPECT_EQ(StrokeCount(), 2u);
+}
+
+// The figures run from the press (the arrow's tail) to the pointer while they are
+// dragged, and are kept as they were shown: points all along their outline, in the
+// pen's colour and width, one step of the history, cut by the eraser anywhere.
+TEST_F(CanvasHistoryTest, FiguresFollowThePointerAndAreKeptAlongTheirOutline) {
+    struct Case {
+        const char* name;
+        PenKind kind;
+        POINT onOutline[2];  // ink there once released at (340, 240)
+        POINT clear[2];      // none there
+        POINT cut;           // where the eraser cuts it in two
+    };
+    // Pressed at (60, 60): the rectangle and the ellipse's box run to (340, 240),
+    // the arrow's head is there. A point 16 units out along one of its barbs, and
+    // where that barb would be at the tail.
+    const float length = std::hypot(280.0f, 180.0f);
+    const float bx = -280 / length, by = -180 / length;
+    const float c = std::cos(kArrowBarbAngle), sn = std::sin(kArrowBarbAngle);
+    const float ox = 16 * (bx * c - by * sn), oy = 16 * (bx * sn + by * c);
+    const POINT barb{std::lround(340 + ox), std::lround(240 + oy)};
+    const POINT tailBarb{std::lround(60 - ox), std::lround(60 - oy)};
+    const Case cases[] = {
+        {"rectangle",
+         PenKindRectangle,
+         {{200, 60}, {340, 150}},
+         {{200, 150}, {100, 100}},
+         {340, 150}},
+        {"ellipse", PenKindEllipse, {{200, 60}, {60, 150}}, {{200, 150}, {66, 66}}, {200, 60}},
+        {"arrow", PenKindArrow, {{200, 150}, barb}, {tailBarb, {200, 60}}, {200, 150}},
+    };
+    settings.penRatio = 0.02f;  // W = 6: the arrow's head is 24 long
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        canvas->ClearAll();
+        canvas->SetMode(InkMode::Pen);
+        settings.penKind = k.kind;
+        const float width = canvas->PenWidth();
+        Down(60, 60);
+        Move(340, 240);
+        Move(250, 200);
+        const tpt::Stroke* live = canvas->ActiveStroke(kMousePointer);
+        ASSERT_NE(live, nullptr);
+        EXPECT_EQ(live->Points().size(),
+                  StoredFigure(k.kind, {60, 60}, {250, 200}, 0, width).Points().size())
+            << "shown as it will be kept";
+        EXPECT_EQ(Pixel(k.onOutline[1].x, k.onOutline[1].y), kClear)
+            << "the earlier figure is gone";
+        EXPECT_TRUE(MatchesFullRepaint()) << "while dragged";
+        Move(330, 230);
+        Up(340, 240);  // released beyond the last move: the figure ends at the release
+        ASSERT_EQ(StrokeCount(), 1u);
+        const tpt::Stroke& kept = StrokeAt(0);
+        const tpt::Stroke expected =
+            StoredFigure(k.kind, {60, 60}, {340, 240}, kDefaultPenColor, width);
+        ASSERT_EQ(kept.Points().size(), expected.Points().size());
+        for (size_t i = 0; i < kept.Points().size(); ++i) {
+            EXPECT_FLOAT_EQ(kept.Points()[i].x, expected.Points()[i].x) << i;
+            EXPECT_FLOAT_EQ(kept.Points()[i].y, expected.Points()[i].y) << i;
+        }
+        EXPECT_EQ(kept.Color(), kDefaultPenColor);
+        EXPECT_FLOAT_EQ(kept.Width(), width);
+        EXPECT_EQ(kept.Profile(), StrokeProfile::Uniform);
+        for (POINT p : k.onOutline)
+            EXPECT_EQ(Pixel(p.x, p.y), kDefaultPenColor) << p.x << "," << p.y;
+        for (POINT p : k.clear)
+            EXPECT_EQ(Pixel(p.x, p.y), kClear) << p.x << "," << p.y;
+        EXPECT_TRUE(MatchesFullRepaint());
+
+        canvas->SetMode(InkMode::Eraser);
+        Down(k.cut.x, k.cut.y);
+        Up(k.cut.x, k.cut.y);
+        EXPECT_EQ(StrokeCount(), 2u) << "cut where the eraser was";
+        EXPECT_EQ(Pixel(k.cut.x, k.cut.y), kClear);
+        ASSERT_TRUE(canvas->Undo());
+        ASSERT_TRUE(canvas->Undo());
+        EXPECT_EQ(StrokeCount(), 0u) << "the figure goes back in one step";
+        EXPECT_FALSE(canvas->CanUndo());
+    }
+}
+
+// The smart pen: a stroke held still at its end for half a second becomes the
+// figure it is close to, at once, while the pointer is still down; undo gives the
+// stroke as drawn back. The timer goes through its message, on the test's clock.
+class SmartPenTest : public CanvasHistoryTest {
+  protected:
+    void SetUp() override {
+        CanvasHistoryTest::SetUp();
+        settings.penKind = PenKindSmart;
+        canvas->SetMode(InkMode::Pen);
+    }
+    void Timer() { ::SendMessageW(canvas->Hwnd(), WM_TIMER, Canvas::kSmartPenTimerId, 0); }
+    // A wobbly circle round (200, 150) of radius 100: five bulges 8 px out and in,
+    // from the right round once and a little on.
+    std::vector<POINT> Circle() const {
+        std::vector<POINT> points;
+        for (int i = 0; i <= 76; ++i) {
+            const double a = i * 2 * 3.14159265358979 / 72;
+            const double r = 100 + 8 * std::sin(5 * a);
+            points.push_back(POINT{static_cast<LONG>(std::lround(200 + r * std::cos(a))),
+                                   static_cast<LONG>(std::lround(150 + r * std::sin(a)))});
+        }
+        return points;
+    }
+    void Draw(const std::vector<POINT>& points) {
+        Down(points[0].x, points[0].y);
+        for (size_t i = 1; i < points.size(); ++i) {
+            now += 10;
+            Move(points[i].x, points[i].y);
+        }
+    }
+};
+
+TEST_F(SmartPenTest, AStrokeHeldStillBecomesItsFigureAndUndoGivesTheStrokeBack) {
+    const std::vector<POINT> circle = Circle();
+    Draw(circle);
+    ASSERT_EQ(StrokeCount(), 1u);
+    const std::vector<InkPoint> drawn = StrokeAt(0).Points();
+    now += Canvas::kSmartPenHoldMs - 1;
+    Timer();
+    EXPECT_EQ(StrokeAt(0).Points().size(), drawn.size()) << "not held long enough yet";
+    EXPECT_EQ(StrokeAt(0).Profile(), StrokeProfile::Brush);
+    Move(circle.back().x + 2, circle.back().y + 1);  // a tremor is still
+    const std::vector<InkPoint> held = StrokeAt(0).Points();
+    EXPECT_EQ(held.size(), drawn.size() + 1);
+    now += 1;
+    Timer();
+
+    // An ellipse round the circle: its points on an ellipse (the one they give
+    // again), the bulges gone.
+    ASSERT_EQ(StrokeCount(), 1u);
+    const tpt::Stroke& figure = StrokeAt(0);
+    EXPECT_EQ(figure.Profile(), StrokeProfile::Uniform);
+    EXPECT_EQ(figure.Color(), kDefaultPenColor);
+    EXPECT_FLOAT_EQ(figure.Width(), canvas->PenWidth());
+    const std::optional<RecognisedShape> shape = RecogniseShape(figure.Points());
+    ASSERT_TRUE(shape);
+    ASSERT_EQ(shape->kind, ShapeKind::Ellipse);
+    const EllipseShape& e = shape->ellipse;
+    EXPECT_NEAR(e.rx, 100, 5);
+    EXPECT_NEAR(e.ry, 100, 5);
+    EXPECT_NEAR(e.centre.x, 200, 3);
+    EXPECT_NEAR(e.centre.y, 150, 3);
+    for (const InkPoint& p : figure.Points()) {
+        const float dx = p.x - e.centre.x, dy = p.y - e.centre.y;
+        const float u = (dx * std::cos(e.angle) + dy * std::sin(e.angle)) / e.rx;
+        const float v = (-dx * std::sin(e.angle) + dy * std::cos(e.angle)) / e.ry;
+        EXPECT_NEAR(u * u + v * v, 1, 1e-2f);  // the drawing was 16 % off and on
+    }
+    const double bulge = 2 * 3.14159265358979 / 20;  // where the drawing was 8 px out
+    EXPECT_EQ(Pixel(static_cast<int>(std::lround(200 + 108 * std::cos(bulge))),
+                    static_cast<int>(std::lround(150 + 108 * std::sin(bulge)))),
+              kClear);
+    EXPECT_EQ(Pixel(static_cast<int>(std::lround(figure.Points()[0].x)),
+                    static_cast<int>(std::lround(figure.Points()[0].y))),
+              kDefaultPenColor);
+    EXPECT_TRUE(MatchesFullRepaint());
+    // The figure is done: the pointer adds nothing to it, and lifting keeps it.
+    Move(50, 50);
+    Up(50, 50);
+    ASSERT_EQ(StrokeCount(), 1u);
+    EXPECT_EQ(StrokeAt(0).Profile(), StrokeProfile::Uniform);
+
+    ASSERT_TRUE(canvas->Undo());
+    ASSERT_EQ(StrokeCount(), 1u);
+    ASSERT_EQ(StrokeAt(0).Points().size(), held.size());
+    for (size_t i = 0; i < held.size(); ++i) {
+        EXPECT_FLOAT_EQ(StrokeAt(0).Points()[i].x, held[i].x);
+        EXPECT_FLOAT_EQ(StrokeAt(0).Points()[i].y, held[i].y);
+    }
+    EXPECT_TRUE(MatchesFullRepaint());
+    ASSERT_TRUE(canvas->Undo());
+    EXPECT_EQ(StrokeCount(), 0u);
+    EXPECT_FALSE(canvas->CanUndo());
+}
+
+TEST_F(SmartPenTest, WhatIsCloseToNoFigureOrNotHeldStaysAsDrawn) {
+    // A scribble held still: it stays, and drawing on from there goes on with it.
+    const std::vector<POINT> scribble{{40, 60},   {140, 200}, {90, 40},  {260, 220}, {180, 30},
+                                      {330, 180}, {60, 250},  {300, 60}, {120, 130}, {360, 250}};
+    Draw(scribble);
+    const size_t drawn = StrokeAt(0).Points().size();
+    now += 2 * Canvas::kSmartPenHoldMs;
+    Timer();
+    EXPECT_EQ(StrokeAt(0).Points().size(), drawn);
+    EXPECT_EQ(StrokeAt(0).Profile(), StrokeProfile::Brush);
+    Move(200, 280);
+    EXPECT_EQ(StrokeAt(0).Points().size(), drawn + 1) << "still drawing";
+    Up(200, 280);
+    EXPECT_EQ(StrokeCount(), 1u);
+    EXPECT_TRUE(canvas->Undo());
+    EXPECT_FALSE(canvas->CanUndo()) << "one step: the stroke";
+
+    // A circle let go at once stays a drawn circle, the timer coming after it.
+    const std::vector<POINT> circle = Circle();
+    Draw(circle);
+    Up(circle.back().x, circle.back().y);
+    now += 2 * Canvas::kSmartPenHoldMs;
+    Timer();
+    ASSERT_EQ(StrokeCount(), 1u);
+    EXPECT_EQ(StrokeAt(0).Profile(), StrokeProfile::Brush);
+
+    // Held and let go before the timer came: straightened all the same.
+    canvas->ClearAll();
+    Draw(circle);
+    now += Canvas::kSmartPenHoldMs;
+    Up(circle.back().x, circle.back().y);
+    ASSERT_EQ(StrokeCount(), 1u);
+    EXPECT_EQ(StrokeAt(0).Profile(), StrokeProfile::Uniform);
+    EXPECT_TRUE(MatchesFullRepaint());
+
+    // The pen does not straighten, however long it is held.
+    canvas->ClearAll();
+    settings.penKind = PenKindPen;
+    Draw(circle);
+    now += 2 * Canvas::kSmartPenHoldMs;
+    Timer();
+    Up(circle.back().x, circle.back().y);
+    EXPECT_EQ(StrokeAt(0).Profile(), StrokeProfile::Brush);
 }
 
 TEST_F(CanvasHistoryTest, LaserTrailFadesAfterASecondAndIsNeverStored) {

@@ -118,6 +118,37 @@ TEST(InkDocument, APageMovedOntoInkedSlideAddsItsStrokesAsOneStep) {
     EXPECT_EQ(ink.InkedPages(), (std::vector<PageKey>{kSlide260}));
 }
 
+// The smart pen's figure takes the drawn stroke's place as one step: undo gives
+// the drawn stroke back where it was, redo the figure again.
+TEST(InkDocument, AReplacedStrokeComesBackWithOneUndo) {
+    InkDocument ink;
+    ink.BeginStroke(kThird, Row(10));
+    const uint64_t drawn = ink.BeginStroke(kThird, Row(50, 9));
+    ink.BeginStroke(kThird, Row(90));
+    EXPECT_EQ(ink.ReplaceStroke(kThird, 12345, Row(70)), 0u) << "no such stroke";
+    EXPECT_EQ(ink.ReplaceStroke(PositionPage(4), drawn, Row(70)), 0u) << "not on that page";
+    const uint64_t before = ink.Revision();
+    const uint64_t figure = ink.ReplaceStroke(kThird, drawn, Row(70, 3));
+    ASSERT_NE(figure, 0u);
+    EXPECT_NE(figure, drawn);
+    EXPECT_GT(ink.Revision(), before);
+    ASSERT_EQ(Count(ink, kThird), 3u);
+    EXPECT_EQ(ink.Strokes(kThird)->at(1).serial, figure);
+    EXPECT_EQ(ink.Strokes(kThird)->at(1).stroke.Points().size(), 3u);
+    EXPECT_EQ(ink.DrawnStroke(kThird, drawn), nullptr);
+
+    ASSERT_TRUE(ink.Undo(kThird));
+    ASSERT_EQ(Count(ink, kThird), 3u);
+    EXPECT_EQ(ink.Strokes(kThird)->at(1).serial, drawn);
+    EXPECT_EQ(ink.Strokes(kThird)->at(1).stroke.Points().size(), 9u);
+    ASSERT_TRUE(ink.Redo(kThird));
+    EXPECT_EQ(ink.Strokes(kThird)->at(1).serial, figure);
+    ASSERT_TRUE(ink.Undo(kThird));
+    ASSERT_TRUE(ink.Undo(kThird));  // then the stroke on top of it
+    ASSERT_TRUE(ink.Undo(kThird));  // then the drawn stroke itself
+    EXPECT_EQ(Count(ink, kThird), 1u);
+}
+
 TEST(InkDocument, ClearAllForgetsPagesAndHistory) {
     InkDocument ink;
     ink.BeginStroke(kThird, Row(10));

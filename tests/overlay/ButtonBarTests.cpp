@@ -373,12 +373,12 @@ TEST(PenPanel, ReportsTheKindClicked) {
     panel.Show(true);
     std::vector<size_t> kinds;
     panel.onKindChosen = [&](size_t k) { kinds.push_back(k); };
-    for (size_t k : {2u, 1u}) {
+    for (size_t k : {2u, 1u, 6u, 7u}) {
         const POINT c = Centre(FindPenKindButton(ComputePenPanelLayout(59), k)->rect);
         ::SendMessageW(panel.Hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, Point(c.x, c.y));
         ::SendMessageW(panel.Hwnd(), WM_LBUTTONUP, 0, Point(c.x, c.y));
     }
-    EXPECT_EQ(kinds, (std::vector<size_t>{2, 1}));
+    EXPECT_EQ(kinds, (std::vector<size_t>{2, 1, 6, 7}));
     DrainMessages();
 }
 

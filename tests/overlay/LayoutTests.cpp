@@ -191,9 +191,9 @@ TEST(PageBar, BoardLabelUntilTheNextSlidePage) {
 TEST(PenPanelLayout, UnitFiftyNineCentresEachRow) {
     BarLayout layout = ComputePenPanelLayout(59);
     EXPECT_EQ(layout.width, 242);
-    EXPECT_EQ(layout.height, 196);  // kinds, widths and two rows of colours
+    EXPECT_EQ(layout.height, 242);  // two rows of kinds, widths and two rows of colours
     EXPECT_EQ(layout.cornerRadius, 17);
-    ASSERT_EQ(layout.buttons.size(), 17u);
+    ASSERT_EQ(layout.buttons.size(), 21u);
     const int rowX[] = {31, 77, 123, 169};
     for (int i = 0; i < 4; ++i) {
         const Button& b = layout.buttons[i];
@@ -201,28 +201,31 @@ TEST(PenPanelLayout, UnitFiftyNineCentresEachRow) {
         EXPECT_EQ(b.glyph, GlyphDot);
         EXPECT_EQ(b.glyphArg, i);
         EXPECT_EQ(b.swatch, 0u);
-        EXPECT_EQ(b.rect, (RECT{rowX[i], 54, rowX[i] + 42, 96})) << i;
+        EXPECT_EQ(b.rect, (RECT{rowX[i], 100, rowX[i] + 42, 142})) << i;
     }
     const int colourX[] = {8, 54, 100, 146, 192, 31, 77, 123, 169};
     for (int j = 0; j < 9; ++j) {
         const Button& b = layout.buttons[4 + j];
-        const int top = j < 5 ? 100 : 146;
+        const int top = j < 5 ? 146 : 192;
         EXPECT_EQ(FindPenColorButton(layout, j), &b);
         EXPECT_EQ(b.glyph, GlyphNone);
         EXPECT_EQ(b.swatch, PenPalette[j].color);
         EXPECT_EQ(b.rect, (RECT{colourX[j], top, colourX[j] + 42, top + 42})) << j;
         EXPECT_FALSE(b.selected);
     }
-    // The kinds' row on top, laid out like the widths.
-    const Glyph kindGlyphs[] = {GlyphPen, GlyphHighlighter, GlyphLaser, GlyphLine};
-    for (int k = 0; k < 4; ++k) {
+    // The kinds' rows on top, laid out like the widths: the pens, then the figures
+    // and the smart pen.
+    const Glyph kindGlyphs[] = {GlyphPen,       GlyphHighlighter, GlyphLaser, GlyphLine,
+                                GlyphRectangle, GlyphEllipse,     GlyphArrow, GlyphSmartPen};
+    for (int k = 0; k < 8; ++k) {
         const Button& b = layout.buttons[13 + k];
+        const int top = k < 4 ? 8 : 54;
         EXPECT_EQ(FindPenKindButton(layout, k), &b);
         EXPECT_EQ(b.glyph, kindGlyphs[k]);
         EXPECT_EQ(b.swatch, 0u);
-        EXPECT_EQ(b.rect, (RECT{rowX[k], 8, rowX[k] + 42, 50})) << k;
+        EXPECT_EQ(b.rect, (RECT{rowX[k % 4], top, rowX[k % 4] + 42, top + 42})) << k;
     }
-    EXPECT_EQ(FindPenKindButton(layout, 4), nullptr);
+    EXPECT_EQ(FindPenKindButton(layout, 8), nullptr);
 }
 
 TEST(PenTables, MatchTheSettingsDefaults) {
@@ -260,11 +263,11 @@ TEST(PenPanel, SyncSelectionLightsNearestWidthAndExactColour) {
             EXPECT_EQ(panel.buttons[4 + j].selected, j == c.colour) << std::hex << c.color;
     }
     // The kind: anything unknown lights the pen.
-    for (int32_t kind : {0, 1, 2, 3, 4, -1}) {
+    for (int32_t kind : {0, 1, 2, 3, 4, 5, 6, 7, 8, -1}) {
         settings.penKind = kind;
         panel.SyncSelection(settings);
-        const int lit = kind >= 0 && kind <= 3 ? kind : 0;
-        for (int k = 0; k < 4; ++k)
+        const int lit = kind >= 0 && kind <= 7 ? kind : 0;
+        for (int k = 0; k < 8; ++k)
             EXPECT_EQ(panel.buttons[13 + k].selected, k == lit) << kind << " " << k;
     }
     // Layout synchronises with the panel's own settings record.

@@ -69,12 +69,12 @@ class Surface {
 };
 
 TEST(DrawGlyph, EveryCatalogueEntryDrawsAndUnknownValuesDrawNothing) {
-    for (int value = GlyphPointer; value <= GlyphRedo; ++value) {
+    for (int value = GlyphPointer; value <= GlyphSmartPen; ++value) {
         Surface s(64, 64);
         DrawGlyph(s.g(), static_cast<Glyph>(value), RectF(0, 0, 64, 64), 0xFFF2F2F2, 1);
         EXPECT_GT(s.InkedPixels(), 40) << "glyph " << value;
     }
-    for (int value : {-1, 12, 100, -5}) {
+    for (int value : {-1, 16, 100, -5}) {
         Surface s(64, 64);
         DrawGlyph(s.g(), static_cast<Glyph>(value), RectF(0, 0, 64, 64), 0xFFF2F2F2, 3);
         EXPECT_EQ(s.InkedPixels(), 0) << "glyph " << value;
@@ -133,6 +133,32 @@ TEST(DrawGlyph, PenIsTiltedDownLeft) {
     DrawGlyph(s.g(), GlyphPen, RectF(0, 0, 64, 64), 0xFFFFFFFF, 0);
     EXPECT_GT(test::Alpha(s.At(32 - 12, 32 + 12)), 200);  // on the axis towards the tip
     EXPECT_EQ(test::Alpha(s.At(32 + 14, 32 + 14)), 0);    // the other diagonal stays empty
+}
+
+// The figures of the pen panel, told apart by where their outlines run: a point on
+// each that must be inked, and one that must stay empty.
+TEST(DrawGlyph, FigureGlyphsShowTheirFigure) {
+    struct Case {
+        Glyph glyph;
+        POINT inked[2];
+        POINT empty[2];
+    };
+    const Case cases[] = {
+        // The rectangle's corner is on its outline, the ellipse's box corner is not.
+        {GlyphRectangle, {{12, 18}, {52, 46}}, {{32, 32}, {6, 6}}},
+        {GlyphEllipse, {{10, 32}, {32, 18}}, {{13, 20}, {32, 32}}},
+        // The head at the top right; the tail bare.
+        {GlyphArrow, {{40, 15}, {49, 25}}, {{15, 38}, {26, 49}}},
+        {GlyphSmartPen, {{45, 18}, {45, 48}}, {{45, 34}, {8, 20}}},
+    };
+    for (const Case& c : cases) {
+        Surface s(64, 64);
+        DrawGlyph(s.g(), c.glyph, RectF(0, 0, 64, 64), 0xFFFFFFFF, 0);
+        for (POINT p : c.inked)
+            EXPECT_GT(test::Alpha(s.At(p.x, p.y)), 100) << c.glyph << " at " << p.x << "," << p.y;
+        for (POINT p : c.empty)
+            EXPECT_EQ(test::Alpha(s.At(p.x, p.y)), 0) << c.glyph << " at " << p.x << "," << p.y;
+    }
 }
 
 TEST(FillRoundRectF, LargeRadiusGivesPill) {

@@ -49,12 +49,22 @@ void ClickAt(POINT at) {
 void DragThrough(const std::vector<POINT>& points) {
     if (points.empty())
         return;
+    PressAndMoveThrough(points);
+    ReleaseAt(points.back());
+}
+
+void PressAndMoveThrough(const std::vector<POINT>& points) {
+    if (points.empty())
+        return;
     Send({MouseInput(points.front(), 0), MouseInput(points.front(), MOUSEEVENTF_LEFTDOWN)});
     for (size_t i = 1; i < points.size(); ++i) {
         std::this_thread::sleep_for(15ms);  // pacing of a hand, not a wait for state
         Send({MouseInput(points[i], 0)});
     }
-    Send({MouseInput(points.back(), MOUSEEVENTF_LEFTUP)});
+}
+
+void ReleaseAt(POINT at) {
+    Send({MouseInput(at, MOUSEEVENTF_LEFTUP)});
 }
 
 void PressKeys(std::initializer_list<WORD> keys) {

@@ -28,6 +28,10 @@ void ClickAt(POINT at);
 // Left-button drag: a move to the first point, the press there, a move to each
 // further point (paced like a hand, 15 ms apart), the release at the last.
 void DragThrough(const std::vector<POINT>& points);
+// The same without the release: the button stays down at the last point until
+// ReleaseAt (a stroke held still at its end).
+void PressAndMoveThrough(const std::vector<POINT>& points);
+void ReleaseAt(POINT at);
 inline void MoveMouseTo(int x, int y) {
     MoveMouseTo(POINT{x, y});
 }

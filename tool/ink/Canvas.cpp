@@ -3,12 +3,15 @@
 #include "common/WinHandles.h"
 #include "tool/ink/PenStyle.h"
 #include "tool/ink/PointerApi.h"
+#include "tool/ink/ShapeOutline.h"
+#include "tool/ink/ShapeRecogniser.h"
 #include "tool/ink/TouchMapping.h"
 
 #include <tpcshrd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace tpt {
@@ -24,6 +27,8 @@ constexpr uint32_t kClearColor = 0x01000000;
 // How far a filled outline's pixels may reach beyond its geometry: vertex rounding,
 // the half-pixel offset and anti-aliasing.
 constexpr float kInkReach = 3.0f;
+// A smart-pen pointer that stays this close (pixels) to where it came to rest is held still.
+constexpr float kHoldRadius = 4.0f;
 // The same for the eraser outline, whose border is a 2 px pen.
 constexpr float kEraserReach = 4.0f;
 
@@ -175,6 +180,21 @@ void Canvas::TakeDirtyArea(std::vector<RECT>& areas) noexcept {
     areas.push_back(area);
 }
 
+void Canvas::InvalidateChange(std::span<const InkPoint> before, const Stroke& figure) {
+    for (const InkRect& box : ChangedBoxes(before, figure.Points(), figure.Width() / 2))
+        pendingBands.push_back(mapping.ToCanvas(box));
+}
+
+void Canvas::RenderChanges(std::vector<RECT> areas) {
+    if (!pendingBands.empty()) {
+        MergeBoxes(pendingBands);
+        for (const InkRect& band : pendingBands)
+            areas.push_back(CoveringRect(band, kInkReach));
+        pendingBands.clear();
+    }
+    RenderAreas(areas);
+}
+
 void Canvas::RebuildLayer() {
     layerValid = false;
     if (!layer.Resize(Width(), Height()))
@@ -237,7 +257,7 @@ void Canvas::CommitFinished() {
 
 PenKind Canvas::Kind() const noexcept {
     const int32_t kind = settings.penKind;
-    return kind >= PenKindPen && kind <= PenKindLine ? static_cast<PenKind>(kind) : PenKindPen;
+    return IsPenKind(kind) ? static_cast<PenKind>(kind) : PenKindPen;
 }
 
 void Canvas::HistoryChanged() {
@@ -265,7 +285,9 @@ void Canvas::EndPointers() {
     palm.Reset();
     activeStrokes.clear();
     lastPoints.clear();
-    lineStarts.clear();
+    figures.clear();
+    holds.clear();
+    ScheduleHoldCheck();
     hasLastErase = false;
     if (anyDown && onPointersLifted)
         onPointersLifted();
@@ -310,6 +332,62 @@ void Canvas::ScheduleLaserFrame() {
         return;
     }
     laserTimer = ::SetTimer(Hwnd(), kLaserTimerId, static_cast<UINT>(*next), nullptr) != 0;
+}
+
+void Canvas::ScheduleHoldCheck() {
+    std::optional<uint64_t> due;
+    for (const auto& [key, hold] : holds) {
+        if (!hold.tried)
+            due = std::min(due.value_or(UINT64_MAX), hold.since + kSmartPenHoldMs);
+    }
+    if (!Hwnd())
+        return;
+    if (!due) {
+        if (holdTimer)
+            ::KillTimer(Hwnd(), kSmartPenTimerId);
+        holdTimer = false;
+        return;
+    }
+    const uint64_t now = Now();
+    const uint64_t wait = *due > now ? *due - now : 1;
+    holdTimer = ::SetTimer(Hwnd(), kSmartPenTimerId, static_cast<UINT>(wait), nullptr) != 0;
+}
+
+void Canvas::CheckHolds() {
+    const uint64_t now = Now();
+    std::vector<PointerKey> due;
+    for (const auto& [key, hold] : holds) {
+        if (!hold.tried && now - hold.since >= kSmartPenHoldMs)
+            due.push_back(key);
+    }
+    for (PointerKey key : due)
+        Straighten(key);
+    ScheduleHoldCheck();
+}
+
+void Canvas::Straighten(PointerKey key) {
+    auto hold = holds.find(key);
+    if (hold == holds.end())
+        return;
+    hold->second.tried = true;
+    auto active = activeStrokes.find(key);
+    Stroke* stroke = FindActiveStroke(key);
+    if (!stroke)
+        return;
+    const std::optional<RecognisedShape> shape = RecogniseShape(stroke->Points());
+    if (!shape)
+        return;  // close to no figure: it stays as drawn, and may be drawn on
+    Stroke figure =
+        FigureStroke(ShapePoints(*shape, kLineSpacing), stroke->Color(), stroke->Width());
+    InvalidateInk(stroke->Bounds(), kInkReach);
+    InvalidateInk(figure.Bounds(), kInkReach);
+    if (!ink.ReplaceStroke(page, active->second, std::move(figure)))
+        return;
+    // The figure is finished: the pointer draws no more until it is lifted.
+    active->second = kNoStroke;
+    holds.erase(hold);
+    CommitFinished();
+    HistoryChanged();
 }
 
 void Canvas::OnLaserFrame() {
@@ -414,7 +492,7 @@ void Canvas::PointerDown(PointerKey key, float px, float py, float pressure, boo
         onPointerDown();
     const PenKind kind = Kind();
     lastPoints[key] = {px, py};
-    lineStarts.erase(key);
+    figures.erase(key);
     if (kind == PenKindLaser) {
         activeStrokes[key] = kNoStroke;
         InvalidatePixels(laser.Begin(key, {px, py}, settings.penColor, PenWidth(), Now()), 1);
@@ -424,8 +502,13 @@ void Canvas::PointerDown(PointerKey key, float px, float py, float pressure, boo
     Stroke stroke = StartStroke(kind, at, settings.penColor, mapping.ToSlide(PenWidth()), pressure);
     const InkRect dot = stroke.Bounds();
     activeStrokes[key] = ink.BeginStroke(page, std::move(stroke));
-    if (kind == PenKindLine)
-        lineStarts[key] = at;
+    if (IsDraggedFigure(kind))
+        figures[key] = Figure{kind, at, at};
+    holds.erase(key);
+    if (kind == PenKindSmart) {
+        holds[key] = Hold{{px, py}, Now(), false};
+        ScheduleHoldCheck();
+    }
     HistoryChanged();
     InvalidateInk(dot, 1);
 }
@@ -436,7 +519,8 @@ void Canvas::EraseDown(PointerKey key, float px, float py) {
     activeStrokes[key] = kNoStroke;
     erasingPointers.insert(key);
     lastPoints.erase(key);
-    lineStarts.erase(key);
+    figures.erase(key);
+    holds.erase(key);
     if (eraserVisible)
         InvalidateEraser();  // where the outline was shown until now
     eraserPos = {px, py};
@@ -469,14 +553,28 @@ void Canvas::PointerMove(PointerKey key, float px, float py, float pressure) {
             InvalidatePixels(*changed, kInkReach);
         return;
     }
+    auto hold = holds.find(key);
+    if (hold != holds.end() &&
+        std::hypot(px - hold->second.at.x, py - hold->second.at.y) > kHoldRadius) {
+        hold->second = Hold{{px, py}, Now(), false};
+        ScheduleHoldCheck();
+    }
     ink.StrokeChanged();
     const InkPoint at = mapping.ToSlide(px, py);
-    auto line = lineStarts.find(key);
-    if (line != lineStarts.end()) {
-        // The whole segment moves: where it was and where it is now.
-        InvalidateInk(stroke->Bounds(), kInkReach);
-        *stroke = LiveLine(line->second, at, stroke->Color(), stroke->Width());
-        InvalidateInk(stroke->Bounds(), kInkReach);
+    auto figure = figures.find(key);
+    if (figure != figures.end()) {
+        // The whole figure moves: where it was and where it is now.
+        Figure& f = figure->second;
+        f.end = at;
+        if (f.kind == PenKindLine) {
+            InvalidateInk(stroke->Bounds(), kInkReach);
+            *stroke = LiveLine(f.start, f.end, stroke->Color(), stroke->Width());
+            InvalidateInk(stroke->Bounds(), kInkReach);
+            return;
+        }
+        const std::vector<InkPoint> before = stroke->Points();
+        *stroke = LiveFigure(f.kind, f.start, f.end, stroke->Color(), stroke->Width());
+        InvalidateChange(before, *stroke);
         return;
     }
     const InkRect changed = stroke->AddPoint(at, pressure);
@@ -500,25 +598,33 @@ void Canvas::FinishStroke(PointerKey key) {
     Stroke* stroke = FindActiveStroke(key);
     if (!stroke)
         return;
-    auto line = lineStarts.find(key);
-    if (line != lineStarts.end() && stroke->Points().size() >= 2) {
-        // Kept with points all along, so that the eraser can cut it anywhere.
+    auto figure = figures.find(key);
+    if (figure != figures.end() && figure->second.kind == PenKindLine &&
+        stroke->Points().size() >= 2) {
+        // Kept with points all along, so that the eraser can cut it anywhere. (The
+        // other figures are shown as they are kept.)
+        const Figure& f = figure->second;
         InvalidateInk(stroke->Bounds(), kInkReach);
-        *stroke =
-            StoredLine(line->second, stroke->Points().back(), stroke->Color(), stroke->Width());
+        *stroke = StoredLine(f.start, f.end, stroke->Color(), stroke->Width());
         InvalidateInk(stroke->Bounds(), kInkReach);
     }
     stroke->Compact();
 }
 
 void Canvas::PointerUp(PointerKey key) {
+    // Held long enough, even if the timer has not come yet.
+    auto hold = holds.find(key);
+    if (hold != holds.end() && !hold->second.tried && Now() - hold->second.since >= kSmartPenHoldMs)
+        Straighten(key);
+    if (holds.erase(key))
+        ScheduleHoldCheck();
     FinishStroke(key);
     auto active = activeStrokes.find(key);
     if (laser.Drawing(key)) {
         laser.End(key, Now());
         ScheduleLaserFrame();
     }
-    lineStarts.erase(key);
+    figures.erase(key);
     const bool wasErasing = erasingPointers.erase(key) != 0;
     if (key.kind == kTouchPointerKind)
         palm.Up(static_cast<uint32_t>(key.id));
@@ -551,7 +657,7 @@ void Canvas::EndMouseStroke() {
     if (!activeStrokes.count(kMousePointer))
         return;
     PointerUp(kMousePointer);
-    Render();
+    RenderChanges();
     if (::GetCapture() == Hwnd())
         ::ReleaseCapture();
 }
@@ -639,15 +745,15 @@ bool Canvas::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
                 return false;
             ::SetCapture(Hwnd());
             PointerDown(kMousePointer, MouseX(lParam), MouseY(lParam));
-            Render();
+            RenderChanges();
             return true;
         case WM_LBUTTONUP:
-            // A straight line ends where the button is released, even when the last
-            // mouse move before it came from somewhere short of that.
-            if (lineStarts.count(kMousePointer))
+            // A figure ends where the button is released, even when the last mouse
+            // move before it came from somewhere short of that.
+            if (figures.count(kMousePointer))
                 PointerMove(kMousePointer, MouseX(lParam), MouseY(lParam));
             PointerUp(kMousePointer);
-            Render();
+            RenderChanges();
             ::ReleaseCapture();
             return true;
         case WM_CAPTURECHANGED:
@@ -680,13 +786,18 @@ bool Canvas::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
             const UINT32 id = GET_POINTERID_WPARAM(wParam);
             PointerUp(PenPointer(id));
             PointerUp(TouchPointer(id));
-            Render();
+            RenderChanges();
             return false;
         }
         case WM_TABLET_QUERYSYSTEMGESTURESTATUS:
             result = static_cast<LRESULT>(SystemGestureStatus(mode != InkMode::None));
             return true;
         case WM_TIMER:
+            if (wParam == kSmartPenTimerId) {
+                CheckHolds();
+                RenderChanges();
+                return true;
+            }
             if (wParam != kLaserTimerId)
                 return false;
             OnLaserFrame();
@@ -725,7 +836,7 @@ bool Canvas::OnMouseMove(WPARAM wParam, LPARAM lParam) {
         return false;
     }
     PointerMove(kMousePointer, px, py);
-    Render();
+    RenderChanges();
     return true;
 }
 
@@ -810,7 +921,7 @@ void Canvas::HandlePenSamples(std::span<const PointerSample> samples) {
                 break;
         }
     }
-    Render();
+    RenderChanges();
 }
 
 void Canvas::TakeBack(PointerKey key) {
@@ -822,7 +933,8 @@ void Canvas::TakeBack(PointerKey key) {
     const uint64_t serial = active->second;
     active->second = kNoStroke;
     lastPoints.erase(key);
-    lineStarts.erase(key);
+    figures.erase(key);
+    holds.erase(key);
     // Still being drawn, so not yet in the layer: the layer's strokes stay as they are.
     if (ink.Withdraw(page, serial))
         HistoryChanged();
@@ -951,7 +1063,7 @@ void Canvas::HandleTouchSamples(std::span<const PointerSample> samples) {
     if (tapped && mode != InkMode::None)
         UndoByTap();
     // One render for the whole message, however many contacts it carried.
-    RenderAreas(areas);
+    RenderChanges(std::move(areas));
 }
 
 bool Canvas::OnPointer(WPARAM wParam) {

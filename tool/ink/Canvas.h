@@ -47,6 +47,10 @@ class Canvas : public LayeredWindow {
   public:
     // The timer of the laser trails' fading frames.
     static constexpr UINT_PTR kLaserTimerId = 1;
+    // The timer that looks for smart-pen strokes held still at their end.
+    static constexpr UINT_PTR kSmartPenTimerId = 2;
+    // How long a smart-pen stroke is held still before it is straightened.
+    static constexpr uint64_t kSmartPenHoldMs = 500;
 
     Canvas(Settings& settings, InkDocument& ink);
     ~Canvas() override;
@@ -142,7 +146,7 @@ class Canvas : public LayeredWindow {
     void TakeBack(PointerKey key);
     void UpdatePalmThreshold();
     void PointerUp(PointerKey key);
-    // The pointer's stroke as it is kept: a straight line with points along it.
+    // The pointer's stroke as it is kept: a line with points along it.
     void FinishStroke(PointerKey key);
     // Ends what every pointer is doing: strokes (kept as a release keeps them),
     // laser trails, the eraser drag, a two-finger gesture.
@@ -155,6 +159,11 @@ class Canvas : public LayeredWindow {
     PenKind Kind() const noexcept;
     void ScheduleLaserFrame();
     void OnLaserFrame();
+    // The smart pen: strokes held still long enough become the figure they are
+    // close to; the timer is set for the next one due.
+    void ScheduleHoldCheck();
+    void CheckHolds();
+    void Straighten(PointerKey key);
     // The mouse pointer's button-up will not come (capture lost, button found released).
     void EndMouseStroke();
     // Ends the touch contacts that no touch frame has carried for a while.
@@ -191,6 +200,13 @@ class Canvas : public LayeredWindow {
     // Moves the pending dirty area into areas, united with the one it overlaps: the
     // contacts of one touch frame repaint apart, however far apart they are.
     void TakeDirtyArea(std::vector<RECT>& areas) noexcept;
+    // Marks the band along what changed of a figure's outline (its points were
+    // before), to be rendered in boxes of its own by RenderChanges rather than as
+    // one rectangle over the figure's inside.
+    void InvalidateChange(std::span<const InkPoint> before, const Stroke& figure);
+    // Renders what is pending: the dirty rectangle, the bands along figures and
+    // areas.
+    void RenderChanges(std::vector<RECT> areas = {});
     void PaintEraser(Gdiplus::Graphics& graphics) const;
 
     // The layer: rebuilt whole, redrawn over an area, extended by finished strokes.
@@ -208,8 +224,24 @@ class Canvas : public LayeredWindow {
     std::map<PointerKey, uint64_t> activeStrokes;
     // Where each pointer was last accepted, canvas pixels.
     std::map<PointerKey, InkPoint> lastPoints;
-    // Pointers drawing a straight line, to where they pressed (slide units).
-    std::map<PointerKey, InkPoint> lineStarts;
+    // A figure dragged from the press (a line, a rectangle, an ellipse, an arrow).
+    struct Figure {
+        PenKind kind = PenKindLine;
+        InkPoint start;  // slide units
+        InkPoint end;
+    };
+    std::map<PointerKey, Figure> figures;
+    // Bands along moved figures still to render, canvas pixels.
+    std::vector<InkRect> pendingBands;
+    // Smart-pen pointers: where they came to rest (canvas pixels) and since when;
+    // tried once the stroke there was found close to no figure.
+    struct Hold {
+        InkPoint at;
+        uint64_t since = 0;
+        bool tried = false;
+    };
+    std::map<PointerKey, Hold> holds;
+    bool holdTimer = false;
     PointerTracker pointers;
     // Pointers that erase; in Eraser mode every one.
     std::set<PointerKey> erasingPointers;

@@ -85,6 +85,27 @@ bool InkDocument::Withdraw(PageKey page, uint64_t serial) {
     return true;
 }
 
+uint64_t InkDocument::ReplaceStroke(PageKey page, uint64_t serial, Stroke stroke) {
+    StrokeList* list = List(page);
+    if (!list || serial == 0)
+        return 0;
+    auto it = std::find_if(list->begin(), list->end(),
+                           [serial](const PageStroke& e) { return e.serial == serial; });
+    if (it == list->end())
+        return 0;
+    if (eraseStep.Open() && erasePage == page)
+        FinishErase();
+    const size_t index = static_cast<size_t>(it - list->begin());
+    const uint64_t replacement = nextSerial++;
+    InkStep step;
+    step.removed.push_back({index, serial, std::move(it->stroke)});
+    step.added.push_back({index, replacement, std::nullopt});
+    *it = PageStroke{replacement, std::move(stroke)};
+    history.Record(NumberOf(page), std::move(step));
+    ++revision;
+    return replacement;
+}
+
 std::optional<InkRect> InkDocument::EraseAt(PageKey page, float cx, float cy, float ax, float ay) {
     StrokeList* list = List(page);
     if (!list || list->empty())

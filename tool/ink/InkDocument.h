@@ -45,6 +45,10 @@ class InkDocument {
     bool Withdraw(PageKey page, uint64_t serial);
     // A stroke DrawnStroke gave was changed (a point added, a line moved).
     void StrokeChanged() noexcept { ++revision; }
+    // The stroke of that serial gives way to another in its place (the smart pen's
+    // figure for the stroke drawn): one step, whose undo gives the stroke back. The
+    // new stroke's serial; 0, changing nothing, when the page has no such stroke.
+    uint64_t ReplaceStroke(PageKey page, uint64_t serial, Stroke stroke);
 
     // Cuts the page's strokes under the eraser rectangle (centre cx, cy, half
     // extents ax, ay) as part of the drag in progress; the strokes it cut are

@@ -6,6 +6,7 @@
 #include "tool/ink/Stroke.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace tpt {
 
@@ -18,13 +19,29 @@ constexpr float kHighlighterWidthFactor = 3.0f;
 // which cuts at points, can cut it anywhere.
 constexpr float kLineSpacing = 3.0f;
 
-// The stroke a press starts for a stored kind (pen, highlighter, line). pressure
-// (0..1, 0: the device has none) shapes only the pen's ink: such a stroke's width
-// follows the pressure, which thins its ends without tapers.
+// The kinds whose figure runs from the press to where the pointer is: the line,
+// the rectangle, the ellipse and the arrow (its tail at the press).
+constexpr bool IsDraggedFigure(PenKind kind) noexcept {
+    return kind == PenKindLine || kind == PenKindRectangle || kind == PenKindEllipse ||
+           kind == PenKindArrow;
+}
+
+// The stroke a press starts for a stored kind (pen, highlighter, line, figures,
+// the smart pen, which draws as the pen does). pressure (0..1, 0: the device has
+// none) shapes only the pen's ink: such a stroke's width follows the pressure,
+// which thins its ends without tapers.
 Stroke StartStroke(PenKind kind, InkPoint at, uint32_t color, float penWidth, float pressure = 0);
 // The straight line from a to b as shown while it is drawn: its two ends.
 Stroke LiveLine(InkPoint a, InkPoint b, uint32_t color, float penWidth);
 // The same line as it is stored, with points every kLineSpacing pixels.
 Stroke StoredLine(InkPoint a, InkPoint b, uint32_t color, float penWidth);
+// A dragged figure from a to b as it is stored: points along its outline every
+// kLineSpacing, one width all along. A line is StoredLine.
+Stroke StoredFigure(PenKind kind, InkPoint a, InkPoint b, uint32_t color, float penWidth);
+// The same as it is shown while it is dragged: a line by its two ends, the other
+// figures as they will be stored.
+Stroke LiveFigure(PenKind kind, InkPoint a, InkPoint b, uint32_t color, float penWidth);
+// A stroke of the points with the look of the dragged figures.
+Stroke FigureStroke(std::vector<InkPoint> points, uint32_t color, float penWidth);
 
 }  // namespace tpt

@@ -181,6 +181,30 @@ void DrawGlyph(Gdiplus::Graphics& graphics, Glyph glyph, const RectF& rect, uint
             graphics.DrawLine(&frame, GridPoint(rect, u, 18, 32), GridPoint(rect, u, 30, 32));
             break;
         }
+        case GlyphRectangle:
+            graphics.DrawRectangle(&pen, RectF(rect.X + 12 * u, rect.Y + 18 * u, 40 * u, 28 * u));
+            break;
+        case GlyphEllipse:
+            graphics.DrawEllipse(&pen, RectF(rect.X + 10 * u, rect.Y + 18 * u, 44 * u, 28 * u));
+            break;
+        case GlyphArrow: {
+            // Tail at the bottom left, the head at the top right: where the drag ends.
+            static const float kHead[3][2] = {{30, 15}, {49, 15}, {49, 34}};
+            graphics.DrawLine(&pen, GridPoint(rect, u, 15, 49), GridPoint(rect, u, 49, 15));
+            auto head = GridPoints(rect, u, kHead);
+            StrokeOpenFigure(graphics, pen, head.data(), static_cast<int>(head.size()));
+            break;
+        }
+        case GlyphSmartPen: {
+            // A wavering stroke on the left straightened into a triangle on the right.
+            static const float kWave[5][2] = {{8, 44}, {14, 36}, {19, 44}, {24, 36}, {29, 44}};
+            static const float kTriangle[3][2] = {{34, 48}, {45, 18}, {56, 48}};
+            auto wave = GridPoints(rect, u, kWave);
+            graphics.DrawCurve(&pen, wave.data(), static_cast<int>(wave.size()));
+            auto triangle = GridPoints(rect, u, kTriangle);
+            graphics.DrawPolygon(&pen, triangle.data(), static_cast<int>(triangle.size()));
+            break;
+        }
         default:
             break;  // GlyphNone and unknown values draw nothing
     }

@@ -26,6 +26,10 @@ enum Glyph : int {
     GlyphUndo = 10,
     GlyphRedo = 11,
     GlyphBoard = 20,
+    GlyphRectangle = 12,
+    GlyphEllipse = 13,
+    GlyphArrow = 14,
+    GlyphSmartPen = 15,
 };
 
 // rect is x, y, width, height; outline 0 draws no outline.

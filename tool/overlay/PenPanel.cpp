@@ -8,6 +8,9 @@ namespace tpt {
 namespace {
 
 constexpr int kColoursPerRow = 5;
+// The kinds in rows of four: the pens, then the figures and the smart pen.
+constexpr int kKindsPerRow = 4;
+constexpr int kKindRows = (static_cast<int>(PenKinds.size()) + kKindsPerRow - 1) / kKindsPerRow;
 constexpr int kPenWidthFirstId = 1;
 constexpr int kPenColorFirstId = kPenWidthFirstId + static_cast<int>(PenWidths.size());
 constexpr int kPenKindFirstId = kPenColorFirstId + static_cast<int>(PenPalette.size());
@@ -29,10 +32,10 @@ BarLayout ComputePenPanelLayout(int u) {
     const int W = 5 * s + 4 * g + 2 * p;
     auto rowStart = [&](int n) { return (W - ((n - 1) * g + n * s)) / 2; };
     BarLayout layout;
-    // The kinds row on top, laid out like the widths row under it. The kinds' buttons
-    // come last in the list, so that widths and colours keep their places there.
+    // The kinds' rows on top, laid out like the widths row under them. The kinds'
+    // buttons come last in the list, so that widths and colours keep their places there.
     const int kindsTop = p;
-    const int widthsTop = p + s + g;
+    const int widthsTop = p + kKindRows * (s + g);
 
     const int widths = static_cast<int>(PenWidths.size());
     int x0 = rowStart(widths);
@@ -65,11 +68,13 @@ BarLayout ComputePenPanelLayout(int u) {
     }
 
     const int kinds = static_cast<int>(PenKinds.size());
-    x0 = rowStart(kinds);
     for (int k = 0; k < kinds; ++k) {
+        const int row = k / kKindsPerRow;
+        const int top = kindsTop + row * (s + g);
         Button b;
-        int left = x0 + k * (s + g);
-        b.rect = RECT{left, kindsTop, left + s, kindsTop + s};
+        int left = rowStart(std::min(kKindsPerRow, kinds - row * kKindsPerRow)) +
+                   (k % kKindsPerRow) * (s + g);
+        b.rect = RECT{left, top, left + s, top + s};
         b.id = kPenKindFirstId + k;
         b.glyph = PenKinds[k].glyph;
         layout.buttons.push_back(b);

@@ -24,11 +24,15 @@ struct PenColor {
     uint32_t color;  // AARRGGBB
 };
 
-inline constexpr std::array<PenKindChoice, 4> PenKinds{{
+inline constexpr std::array<PenKindChoice, 8> PenKinds{{
     {L"笔", GlyphPen},
     {L"荧光笔", GlyphHighlighter},
     {L"激光笔", GlyphLaser},
     {L"直线", GlyphLine},
+    {L"矩形", GlyphRectangle},
+    {L"椭圆", GlyphEllipse},
+    {L"箭头", GlyphArrow},
+    {L"智能笔", GlyphSmartPen},
 }};
 
 inline constexpr std::array<PenWidth, 4> PenWidths{{
