@@ -122,6 +122,8 @@ class Canvas : public LayeredWindow {
     void Paint(Gdiplus::Graphics& graphics, const RECT& clip) override;
     bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     void OnCreated() override;
+    // A current layer is copied over the whole clip first.
+    bool PaintFillsClip() const noexcept override;
 
   private:
     static constexpr uint64_t kNoStroke = 0;
