@@ -591,7 +591,8 @@ void Canvas::Paint(Gdiplus::Graphics& graphics, const RECT& clip) {
         layer.CopyTo(dibBits, clip);
         first = committed;
     } else {
-        // The base left the clear to the layer's copy (PaintFillsClip).
+        // The base left the clear to the layer's copy (PaintFillsClip), which
+        // cannot be had.
         graphics.Clear(ArgbColor(kClearColor));
     }
     if (StrokeList* list = CurrentStrokes())
@@ -607,7 +608,7 @@ void Canvas::Paint(Gdiplus::Graphics& graphics, const RECT& clip) {
 }
 
 bool Canvas::PaintFillsClip() const noexcept {
-    return layerValid && layer.Width() == Width() && layer.Height() == Height();
+    return true;
 }
 
 void Canvas::PaintEraser(Gdiplus::Graphics& graphics) const {

@@ -122,7 +122,8 @@ class Canvas : public LayeredWindow {
     void Paint(Gdiplus::Graphics& graphics, const RECT& clip) override;
     bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     void OnCreated() override;
-    // A current layer is copied over the whole clip first.
+    // The layer (rebuilt where it is not current) is copied over the whole clip first;
+    // without one, Paint clears the clip itself.
     bool PaintFillsClip() const noexcept override;
 
   private:
