@@ -703,6 +703,10 @@ void Canvas::Paint(Gdiplus::Graphics& graphics, const RECT& clip) {
         graphics.Flush(Gdiplus::FlushIntentionSync);
         layer.CopyTo(dibBits, clip);
         first = committed;
+    } else {
+        // The base left the clear to the layer's copy (PaintFillsClip), which
+        // cannot be had.
+        graphics.Clear(ArgbColor(kClearColor));
     }
     if (StrokeList* list = CurrentStrokes())
         DrawStrokes(graphics, *list, first, list->size(), clip, mapping);
@@ -714,6 +718,10 @@ void Canvas::Paint(Gdiplus::Graphics& graphics, const RECT& clip) {
     }
     if (eraserVisible)
         PaintEraser(graphics);
+}
+
+bool Canvas::PaintFillsClip() const noexcept {
+    return true;
 }
 
 void Canvas::PaintEraser(Gdiplus::Graphics& graphics) const {
@@ -1072,44 +1080,44 @@ bool Canvas::OnPointer(WPARAM wParam) {
         return false;
     const UINT32 id = GET_POINTERID_WPARAM(wParam);
     POINTER_INPUT_TYPE type = PT_POINTER;
-    if (!api.getPointerType(id, &type))
-        return false;
-    // Every sample since the last message, coalesced ones included: a fast pen
-    // stroke keeps its points. The history comes newest first and holds the
-    // message's own sample.
-    std::vector<PointerSample> samples;
-    if (type == PT_PEN && api.getPointerPenInfo) {
-        POINTER_PEN_INFO info{};
-        if (!api.getPointerPenInfo(id, &info))
-            return false;
-        UINT32 count = info.pointerInfo.historyCount;
-        if (count > 1 && api.getPointerPenInfoHistory) {
-            std::vector<POINTER_PEN_INFO> history(count);
-            if (api.getPointerPenInfoHistory(id, &count, history.data())) {
-                history.resize(std::min<size_t>(count, history.size()));
-                samples = DecodePenHistory(history);
-            }
-        }
-        if (samples.empty())
-            samples.push_back(DecodePen(info));
-    } else if (type == PT_TOUCH && api.getPointerTouchInfo) {
-        POINTER_TOUCH_INFO info{};
-        if (!api.getPointerTouchInfo(id, &info))
-            return false;
-        UINT32 count = info.pointerInfo.historyCount;
-        if (count > 1 && api.getPointerTouchInfoHistory) {
-            std::vector<POINTER_TOUCH_INFO> history(count);
-            if (api.getPointerTouchInfoHistory(id, &count, history.data())) {
-                history.resize(std::min<size_t>(count, history.size()));
-                samples = DecodeTouchHistory(history);
-            }
-        }
-        if (samples.empty())
-            samples.push_back(DecodeTouch(info));
-    } else {
+    if (!api.getPointerType(id, &type) || (type != PT_PEN && type != PT_TOUCH))
         return false;  // a mouse or touchpad: its mouse messages follow
-    }
     try {
+        // Every sample since the last message, coalesced ones included: a fast pen
+        // stroke keeps its points. The history comes newest first and holds the
+        // message's own sample.
+        std::vector<PointerSample> samples;
+        if (type == PT_PEN && api.getPointerPenInfo) {
+            POINTER_PEN_INFO info{};
+            if (!api.getPointerPenInfo(id, &info))
+                return false;
+            UINT32 count = info.pointerInfo.historyCount;
+            if (count > 1 && api.getPointerPenInfoHistory) {
+                std::vector<POINTER_PEN_INFO> history(count);
+                if (api.getPointerPenInfoHistory(id, &count, history.data())) {
+                    history.resize(std::min<size_t>(count, history.size()));
+                    samples = DecodePenHistory(history);
+                }
+            }
+            if (samples.empty())
+                samples.push_back(DecodePen(info));
+        } else if (type == PT_TOUCH && api.getPointerTouchInfo) {
+            POINTER_TOUCH_INFO info{};
+            if (!api.getPointerTouchInfo(id, &info))
+                return false;
+            UINT32 count = info.pointerInfo.historyCount;
+            if (count > 1 && api.getPointerTouchInfoHistory) {
+                std::vector<POINTER_TOUCH_INFO> history(count);
+                if (api.getPointerTouchInfoHistory(id, &count, history.data())) {
+                    history.resize(std::min<size_t>(count, history.size()));
+                    samples = DecodeTouchHistory(history);
+                }
+            }
+            if (samples.empty())
+                samples.push_back(DecodeTouch(info));
+        } else {
+            return false;
+        }
         HandlePointerSamples(samples);
     } catch (...) {
         // What was applied stays; the message is taken all the same, so that the

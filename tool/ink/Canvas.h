@@ -129,6 +129,9 @@ class Canvas : public LayeredWindow {
     void Paint(Gdiplus::Graphics& graphics, const RECT& clip) override;
     bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     void OnCreated() override;
+    // The layer (rebuilt where it is not current) is copied over the whole clip first;
+    // without one, Paint clears the clip itself.
+    bool PaintFillsClip() const noexcept override;
 
   private:
     static constexpr uint64_t kNoStroke = 0;

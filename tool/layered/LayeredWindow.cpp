@@ -300,7 +300,8 @@ void LayeredWindow::PaintAndPush(const std::vector<RECT>& areas, const RECT& pus
             graphics.SetClip(
                 Gdiplus::Rect(area.left, area.top, area.right - area.left, area.bottom - area.top),
                 Gdiplus::CombineModeReplace);
-            graphics.Clear(ArgbColor(clearColor));
+            if (!PaintFillsClip())
+                graphics.Clear(ArgbColor(clearColor));
             Paint(graphics, area);
         }
     }

@@ -71,6 +71,9 @@ class LayeredWindow {
     // True when handled; result is then returned from the window procedure.
     virtual bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     virtual void OnCreated() {}
+    // True when Paint sets every pixel of the clip itself, so that the clear before
+    // it can go.
+    virtual bool PaintFillsClip() const noexcept { return false; }
     // A new size for the next MoveTo or Render, which apply it; the window
     // itself stays where it is until then.
     void Resize(int w, int h);
