@@ -47,6 +47,9 @@ struct ShowReading {
     bool deckRead = false;
     float aspect = 0;
     std::vector<int> slideIds;
+    // Read with the deck: the slides the show runs through (a custom show, a
+    // range, less hidden slides); 0 when not known.
+    int showCount = 0;
     // A move asked for was made through the automation.
     bool moved = false;
     AutomationFailure failure;

@@ -140,6 +140,7 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
         // The deck is read once per show and again when its slide count changes.
         std::optional<uint32_t> deckGeneration;
         int deckCount = 0;
+        int showCount = 0;
         while (!shared->stopRequested) {
             if (shared->enabled) {
                 try {
@@ -155,11 +156,15 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
                     if (reading.deckRead && reading.count > 0) {
                         deckGeneration = report.generation;
                         deckCount = reading.count;
+                        showCount = reading.showCount;
                     } else if (reading.count > 0 && reading.count != deckCount) {
                         deckGeneration.reset();  // read again with the next read
+                        showCount = 0;
                     }
                     report.position = reading.position;
-                    report.count = reading.count;
+                    // The show's own slides, as long as the deck is the one they were read of.
+                    report.count =
+                        reading.count == deckCount && showCount > 0 ? showCount : reading.count;
                     report.slideId = reading.slideId;
                     report.window = reading.window;
                     report.presentationName = std::move(reading.presentationName);
