@@ -329,10 +329,6 @@ void ReadDeck(IDispatch* presentation, IDispatch* slides, int count, ShowReading
         if (width && height && *width > 0 && *height > 0)
             reading.aspect = static_cast<float>(*width / *height);
     }
-    DispatchReader presentationReader(ComPtr<IDispatch>::Copy(presentation));
-    DispatchReader slidesReader(ComPtr<IDispatch>::Copy(slides));
-    reading.showCount =
-        ShowSlideCount(ReadShowRange(presentationReader, slides ? &slidesReader : nullptr, count));
     if (!slides)
         return;
     for (int index = 1; index <= count && index <= kMostSlideIds; ++index) {
@@ -372,6 +368,12 @@ ShowReading ReadFrom(IDispatch* window, HWND named, const ReadRequest& request) 
         reading.fullName = ReadText(presentation.get(), L"FullName");
         if (request.deck)
             ReadDeck(presentation.get(), slides.get(), count.value_or(0), reading);
+        if (request.showRange && count) {
+            DispatchReader presentationReader(presentation);
+            DispatchReader slidesReader(slides);
+            reading.showCount = ShowSlideCount(
+                ReadShowRange(presentationReader, slides ? &slidesReader : nullptr, *count));
+        }
     }
     if (count)
         reading.count = *count;

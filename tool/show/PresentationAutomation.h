@@ -47,8 +47,8 @@ struct ShowReading {
     bool deckRead = false;
     float aspect = 0;
     std::vector<int> slideIds;
-    // Read with the deck: the slides the show runs through (a custom show, a
-    // range, less hidden slides); 0 when not known.
+    // Read when asked for (showRange): the slides the show runs through (a
+    // custom show, a range, less hidden slides); 0 when not known.
     int showCount = 0;
     // A move asked for was made through the automation.
     bool moved = false;
@@ -58,6 +58,9 @@ struct ShowReading {
 // What a read does besides reading the position.
 struct ReadRequest {
     bool deck = false;  // read the aspect and the slides' IDs too
+    // read how many slides the show runs through (a read of its own: it asks
+    // every slide whether it is hidden)
+    bool showRange = false;
     int gotoSlide = 0;  // first move the show to this position (View.GotoSlide)
 };
 

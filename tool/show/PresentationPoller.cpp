@@ -140,6 +140,9 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
         // The deck is read once per show and again when its slide count changes.
         std::optional<uint32_t> deckGeneration;
         int deckCount = 0;
+        // How many slides the show runs through, read once after the deck.
+        bool rangeRead = false;  // for rangeGeneration
+        uint32_t rangeGeneration = 0;
         int showCount = 0;
         while (!shared->stopRequested) {
             if (shared->enabled) {
@@ -149,6 +152,9 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
                     report.readBegan = ::GetTickCount64();
                     ReadRequest request;
                     request.deck = report.generation != deckGeneration;
+                    // The read after the deck's: each read stays short.
+                    request.showRange =
+                        !request.deck && (!rangeRead || report.generation != rangeGeneration);
                     request.gotoSlide = shared->moveTo.exchange(0);
                     report.moveAsked = request.gotoSlide;
                     ShowReading reading =
@@ -156,10 +162,15 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
                     if (reading.deckRead && reading.count > 0) {
                         deckGeneration = report.generation;
                         deckCount = reading.count;
-                        showCount = reading.showCount;
+                        rangeRead = false;
+                        showCount = 0;
                     } else if (reading.count > 0 && reading.count != deckCount) {
                         deckGeneration.reset();  // read again with the next read
                         showCount = 0;
+                    } else if (request.showRange && reading.count > 0) {
+                        rangeRead = true;
+                        rangeGeneration = report.generation;
+                        showCount = reading.showCount;
                     }
                     report.position = reading.position;
                     // The show's own slides, as long as the deck is the one they were read of.
