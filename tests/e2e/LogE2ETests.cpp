@@ -141,9 +141,9 @@ TEST(ToolLogE2E, TheEndOfAShowIsSeenAtTheNextTickWithInkOnTwoSlides) {
     const std::wstring path = LogPath(appData.Path());
     ASSERT_EQ(ShowLines(path), std::vector<std::string>{"show taken up"});
 
-    // Away for twice the limit: the end is seen while the window is still
+    // Away for more than twice the limit: the end is seen while the window is still
     // away, and the window back continues the show.
-    show->HideWindowFor(std::chrono::milliseconds(2 * 2000));
+    show->HideWindowFor(5000ms);
     ASSERT_TRUE(WaitUntil([&] { return ShowLines(path).size() >= 4; }, 20s))
         << Joined(Events(path));
     ASSERT_TRUE(tool->WaitForOverlays(true, 20s));

@@ -253,6 +253,58 @@ TEST_F(TrackingE2E, APageTurnedInTheShowIsReadOnItsEvent) {
     EXPECT_TRUE(tool->CloseByControlWindow());
 }
 
+// A custom show, a range or hidden slides: the page bars count the show's
+// slides, not the deck's (第 1/5 页 on the first of five of a 20-slide deck).
+TEST_F(TrackingE2E, ThePageBarsCountTheSlidesOfTheShow) {
+    struct Case {
+        const char* what;
+        FakeShowOptions options;
+        int count;
+    };
+    std::vector<Case> cases;
+    {
+        FakeShowOptions o;
+        o.slides = 20;
+        o.customShow = L"Five";
+        o.slideIds = {260, 258, 265, 270, 275};
+        cases.push_back({"a custom show of five of twenty", o, 5});
+    }
+    {
+        FakeShowOptions o;
+        o.slides = 20;
+        o.rangeStart = 3;
+        o.rangeEnd = 10;
+        o.hiddenSlides = {5};
+        cases.push_back({"slides 3 to 10 of twenty, slide 5 hidden", o, 7});
+    }
+    {
+        FakeShowOptions o;
+        o.slides = 10;
+        o.hiddenSlides = {2, 4};
+        cases.push_back({"ten slides, two hidden", o, 8});
+    }
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.options.progId = L"PowerPoint.Application";
+        std::unique_ptr<FakeShow> show;
+        std::unique_ptr<ToolRun> tool;
+        OverlayBars bars;
+        const std::wstring error = StartShowAndTool(c.options, &show, &tool, &bars);
+        ASSERT_TRUE(error.empty()) << N(error);
+        const RECT monitor = WindowRectOf(show->Window());
+        ReferencePageBar reference(monitor.bottom - monitor.top, 96);
+        ASSERT_TRUE(reference.ok());
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                return LabelsRead({bars.left, bars.right}, reference, 1, c.count);
+            },
+            20s))
+            << "the page bars do not read 1 of " << c.count;
+        EXPECT_TRUE(tool->CloseByControlWindow());
+        EXPECT_TRUE(show->End());
+    }
+}
+
 TEST_F(TrackingE2E, ShutdownWaitsForAReadInProgress) {
     auto tool = ToolRun::Start({});
     ASSERT_TRUE(tool);

@@ -119,6 +119,17 @@ std::vector<std::wstring> Arguments(const FakeShowOptions& o, const std::wstring
         a.push_back(L"--no-events");
     if (o.silentEvents)
         a.push_back(L"--silent-events");
+    if (!o.customShow.empty())
+        a.insert(a.end(), {L"--custom-show", o.customShow});
+    if (o.rangeStart > 0)
+        a.insert(a.end(),
+                 {L"--range", std::to_wstring(o.rangeStart) + L"," + std::to_wstring(o.rangeEnd)});
+    if (!o.hiddenSlides.empty()) {
+        std::wstring positions;
+        for (int p : o.hiddenSlides)
+            positions += (positions.empty() ? L"" : L",") + std::to_wstring(p);
+        a.insert(a.end(), {L"--hidden-slides", positions});
+    }
     a.insert(a.end(), o.extraArguments.begin(), o.extraArguments.end());
     return a;
 }

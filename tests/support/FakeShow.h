@@ -138,6 +138,14 @@ struct FakeShowOptions {
     bool endScreen = false;
     bool noEvents = false;      // FindConnectionPoint fails (CONNECT_E_NOCONNECTION)
     bool silentEvents = false;  // Advise succeeds, no sink is ever called
+    // --custom-show: the show is this named slide show of slideIds (in that
+    // order) of a deck of `slides` slides; Slides.Count is the deck's.
+    std::wstring customShow;
+    // --range: the show runs the deck's slides rangeStart..rangeEnd (0: all).
+    int rangeStart = 0;
+    int rangeEnd = 0;
+    // --hidden-slides: deck positions of hidden slides, which a show of the deck or a range skips.
+    std::vector<int> hiddenSlides;
     std::vector<std::wstring> extraArguments;
 };
 

@@ -1,5 +1,6 @@
 #include "tool/show/PresentationAutomation.h"
 
+#include "tool/show/ShowRange.h"
 #include "tool/show/SlideShowDetection.h"
 
 #include <array>
@@ -316,6 +317,33 @@ void CollectShowWindows(IDispatch* application, size_t applicationIndex,
     }
 }
 
+// The show's settings are read through the getters above.
+class DispatchReader : public AutomationReader {
+  public:
+    explicit DispatchReader(ComPtr<IDispatch> object) : object_(std::move(object)) {}
+    std::optional<int> Int(const wchar_t* name) override {
+        HRESULT ignored = S_OK;
+        return IntProperty(object_.get(), name, ignored);
+    }
+    std::wstring Text(const wchar_t* name) override { return ReadText(object_.get(), name); }
+    std::unique_ptr<AutomationReader> Object(const wchar_t* name) override {
+        HRESULT ignored = S_OK;
+        return Wrap(ObjectProperty(object_.get(), name, ignored));
+    }
+    std::unique_ptr<AutomationReader> Item(int index) override {
+        HRESULT ignored = S_OK;
+        return Wrap(ShowWindowAt(object_.get(), index, ignored));
+    }
+
+  private:
+    static std::unique_ptr<AutomationReader> Wrap(ComPtr<IDispatch> object) {
+        if (!object)
+            return nullptr;
+        return std::make_unique<DispatchReader>(std::move(object));
+    }
+    ComPtr<IDispatch> object_;
+};
+
 // The aspect of the slides and their IDs in show order.
 void ReadDeck(IDispatch* presentation, IDispatch* slides, int count, ShowReading& reading) {
     reading.deckRead = true;
@@ -366,6 +394,12 @@ ShowReading ReadFrom(IDispatch* window, HWND named, const ReadRequest& request) 
         reading.fullName = ReadText(presentation.get(), L"FullName");
         if (request.deck)
             ReadDeck(presentation.get(), slides.get(), count.value_or(0), reading);
+        if (request.showRange && count) {
+            DispatchReader presentationReader(presentation);
+            DispatchReader slidesReader(slides);
+            reading.showCount = ShowSlideCount(
+                ReadShowRange(presentationReader, slides ? &slidesReader : nullptr, *count));
+        }
     }
     if (count)
         reading.count = *count;

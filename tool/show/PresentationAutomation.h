@@ -53,6 +53,9 @@ struct ShowReading {
     bool deckRead = false;
     float aspect = 0;
     std::vector<int> slideIds;
+    // Read when asked for (showRange): the slides the show runs through (a
+    // custom show, a range, less hidden slides); 0 when not known.
+    int showCount = 0;
     // A move asked for was made through the automation.
     bool moved = false;
     AutomationFailure failure;
@@ -65,6 +68,9 @@ struct ShowReading {
 // What a read does besides reading the position.
 struct ReadRequest {
     bool deck = false;  // read the aspect and the slides' IDs too
+    // read how many slides the show runs through (a read of its own: it asks
+    // every slide whether it is hidden)
+    bool showRange = false;
     int gotoSlide = 0;  // first move the show to this position (View.GotoSlide)
     // Told which program the read calls from now on (its key, see
     // AutomationMemory::Unanswered), so that a read that does not come back

@@ -308,6 +308,10 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
                     ::GetTickCount64()))
                 following.Disconnected();
         };
+        // How many slides the show runs through, read once after the deck.
+        bool rangeRead = false;  // for rangeGeneration
+        uint32_t rangeGeneration = 0;
+        int showCount = 0;
         while (!shared->stopRequested) {
             std::erase_if(givenUp, [&](const GivenUp& g) {
                 if (g.reader->Ended() == g.ended)
@@ -322,6 +326,9 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
                     report.readBegan = ::GetTickCount64();
                     ReadRequest request;
                     request.deck = report.generation != deckGeneration;
+                    // The read after the deck's: each read stays short.
+                    request.showRange =
+                        !request.deck && (!rangeRead || report.generation != rangeGeneration);
                     request.gotoSlide = shared->moveTo.exchange(0);
                     report.moveAsked = request.gotoSlide;
                     if (!reader)
@@ -392,11 +399,20 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
                     if (reading.deckRead && reading.count > 0) {
                         deckGeneration = report.generation;
                         deckCount = reading.count;
+                        rangeRead = false;
+                        showCount = 0;
                     } else if (reading.count > 0 && reading.count != deckCount) {
                         deckGeneration.reset();  // read again with the next read
+                        showCount = 0;
+                    } else if (request.showRange && reading.count > 0) {
+                        rangeRead = true;
+                        rangeGeneration = report.generation;
+                        showCount = reading.showCount;
                     }
                     report.position = reading.position;
-                    report.count = reading.count;
+                    // The show's own slides, as long as the deck is the one they were read of.
+                    report.count =
+                        reading.count == deckCount && showCount > 0 ? showCount : reading.count;
                     report.slideId = reading.slideId;
                     report.viewState = reading.viewState;
                     report.window = reading.window;
