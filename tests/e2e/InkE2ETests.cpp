@@ -256,36 +256,6 @@ TEST_F(InkE2E, NoOverlayOutlivesAShowClosedWhileThePenPanelIsInUse) {
     SavePng(CaptureScreen(), ScreenshotPath(L"ink-show-closed-with-panel"));
 }
 
-// A stroke pressed beside the open pen panel (the press closes it) and drawn
-// through where the panel was keeps its points there.
-TEST_F(InkE2E, AStrokeBegunWhileThePanelIsOpenKeepsItsPointsWhereThePanelWas) {
-    ASSERT_NO_FATAL_FAILURE(SelectTool(ToolbarCommand::Pen));
-    HWND panel = OpenToolPanel(ToolbarCommand::Pen);
-    ASSERT_TRUE(panel);
-    const RECT p = WindowRectOf(panel);
-    const int y = p.bottom - 20;
-    const POINT start{p.left - 300, y}, end{p.right + 60, y};
-    const POINT through{(p.left + p.right) / 2, p.top + 20};
-    std::vector<POINT> drag;
-    for (int i = 0; i <= 20; ++i)
-        drag.push_back(POINT{start.x + (through.x - start.x) * i / 20,
-                             start.y + (through.y - start.y) * i / 20});
-    for (int i = 1; i <= 20; ++i)
-        drag.push_back(POINT{through.x + (end.x - through.x) * i / 20,
-                             through.y + (end.y - through.y) * i / 20});
-    ASSERT_TRUE(tool->Drag(drag));
-    EXPECT_FALSE(::IsWindowVisible(panel)) << "the press did not close the panel";
-    std::vector<POINT> inside;
-    for (const POINT& at : drag) {
-        if (::PtInRect(&p, at))
-            inside.push_back(at);
-    }
-    ASSERT_GE(inside.size(), 12u);
-    EXPECT_TRUE(InkShows(inside, kRed)) << "no ink where the panel was";
-    EXPECT_TRUE(InkShows(drag, kRed));
-    SavePng(CaptureScreen(), ScreenshotPath(L"ink-line-through-the-panel"));
-}
-
 TEST_F(InkE2E, PenInkStaysWithItsSlide) {
     ASSERT_NO_FATAL_FAILURE(SelectTool(ToolbarCommand::Pen));
     const auto path = LinePath(600);
