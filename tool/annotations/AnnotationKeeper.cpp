@@ -138,9 +138,7 @@ std::optional<PageInk> AnnotationKeeper::RenderInk(PageKey page, int number) {
     {
         Gdiplus::Graphics graphics(&bitmap);
         // As the canvas paints its window.
-        graphics.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
-        graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-        graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+        SetUpCanvasDrawing(graphics);
         graphics.TranslateTransform(static_cast<float>(-result.area.left),
                                     static_cast<float>(-result.area.top));
         DrawStrokes(graphics, *list, 0, list->size(), result.area, placement.mapping);
