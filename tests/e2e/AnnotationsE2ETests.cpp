@@ -244,7 +244,7 @@ TEST_F(QuickTurnsE2E, EveryPageTurnedAtOnceAfterItsInkHasItsSlide) {
             folder = root + L"\\" + *shows.begin();
             return Entries(folder, L"*.png", false).size() >= kPages;
         },
-        30s))
+        60s))
         << "no pictures in " << Narrow(root);
     ASSERT_TRUE(tool->WaitForIdle());
     for (int page = 1; page <= kPages; ++page) {

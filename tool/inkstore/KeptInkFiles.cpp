@@ -20,7 +20,6 @@ constexpr wchar_t kProgramFolder[] = L"TamberPptTool";
 constexpr wchar_t kInkFolder[] = L"ink";
 constexpr wchar_t kLeftoverExtension[] = L".tmp";
 // CreateDirectoryW's limit (MAX_PATH less room for an 8.3 name); files allow a little more.
-constexpr size_t kLongPathFrom = MAX_PATH - 12;
 
 // The whole value, however long. An unset or empty variable gives false.
 bool ReadEnvironment(const wchar_t* name, std::wstring& value) {
@@ -268,26 +267,6 @@ std::wstring KeptInkFileName(const std::wstring& fullName, const std::wstring& t
                               ? HashText(L"\x01" + title + L"\x01" + std::to_wstring(slideCount))
                               : HashText(LowerCase(fullName));
     return TitlePart(title) + L' ' + Hex16(hash) + kKeptInkExtension;
-}
-
-std::wstring LongPathForm(const std::wstring& path) {
-    if (path.size() < kLongPathFrom || path.starts_with(L"\\\\?\\"))
-        return path;
-    const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0)
-        return path;
-    std::wstring full(needed, L'\0');
-    const DWORD n = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
-    if (n == 0 || n >= needed)
-        return path;
-    full.resize(n);
-    if (full.starts_with(L"\\\\.\\") || full.starts_with(L"\\\\?\\"))
-        return full;
-    if (full.starts_with(L"\\\\"))
-        return L"\\\\?\\UNC\\" + full.substr(2);
-    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\')
-        return L"\\\\?\\" + full;
-    return path;
 }
 
 std::wstring DescribeFileError(DWORD error) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/LongPath.h"
 #include "tool/inkstore/KeptInk.h"
 
 namespace tpt {
@@ -36,12 +37,6 @@ DWORD KeptInkFolder(std::wstring& path);
 // title and the slide count; and ".tptink".
 std::wstring KeptInkFileName(const std::wstring& fullName, const std::wstring& title,
                              int slideCount);
-
-// The form of path that Windows opens whatever its length: an absolute path
-// of MAX_PATH - 12 characters or more gets the "\\?\" ("\\?\UNC\") prefix,
-// made whole first (separators, "." and ".." resolved); shorter ones and those
-// that already have it are returned unchanged.
-std::wstring LongPathForm(const std::wstring& path);
 
 // A Windows error code as the log says it: "error 206 (the path is too long)".
 std::wstring DescribeFileError(DWORD error);
