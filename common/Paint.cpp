@@ -101,6 +101,12 @@ std::wstring FormatColorHex(uint32_t color) {
     return FormatW(L"#%02X%02X%02X", (color >> 16) & 0xFFu, (color >> 8) & 0xFFu, color & 0xFFu);
 }
 
+void SetUpCanvasDrawing(Gdiplus::Graphics& graphics) {
+    graphics.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
+    graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+}
+
 bool FindPngEncoder(CLSID& clsid) {
     UINT count = 0, size = 0;
     if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0)

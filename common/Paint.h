@@ -35,6 +35,38 @@ inline Gdiplus::Color ArgbColor(uint32_t argb) {
     return Gdiplus::Color(static_cast<Gdiplus::ARGB>(argb));
 }
 
+// How the overlays and the ink canvas draw onto their per-pixel-alpha
+// surfaces: source over, anti-aliased, pixel centres at half a pixel. Whatever
+// has to look as the canvas shows it (the ink layer, the laser's trails, the
+// annotated pictures) draws with the same setup.
+void SetUpCanvasDrawing(Gdiplus::Graphics& graphics);
+
+// Source over of one premultiplied ARGB pixel onto another.
+constexpr uint32_t PremultipliedOver(uint32_t top, uint32_t under) noexcept {
+    const uint32_t alpha = top >> 24;
+    if (alpha == 255)
+        return top;
+    if (top == 0)
+        return under;
+    const uint32_t keep = 255 - alpha;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t t = (top >> shift) & 0xFF;
+        const uint32_t u = (under >> shift) & 0xFF;
+        const uint32_t v = t + (u * keep + 127) / 255;
+        out |= (v < 255 ? v : 255) << shift;
+    }
+    return out;
+}
+
+// A premultiplied pixel at opacity/256 of its own (256: as it is).
+constexpr uint32_t ScalePremultiplied(uint32_t pixel, uint32_t opacity) noexcept {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        out |= ((((pixel >> shift) & 0xFF) * opacity) >> 8) << shift;
+    return out;
+}
+
 // GdiplusStartup/GdiplusShutdown for one scope.
 class GdiplusSession {
   public:

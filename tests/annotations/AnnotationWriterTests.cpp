@@ -494,6 +494,44 @@ TEST(AnnotationWriter, FailedPagesAreWrittenOnALaterTry) {
     }
 }
 
+// A Pictures folder deep enough that a picture's path passes MAX_PATH (a
+// redirected profile, OneDrive) with a long presentation title: the pictures
+// are written all the same. Wine opens such paths even without the "\\?\"
+// form, so this shows the long form working end to end; which paths get it
+// is a table of its own (KeptInkPaths.LongPathFormTable).
+TEST(AnnotationWriter, ADeepPicturesFolderHoldsThePictures) {
+    test::TempFolder root(L"tpt-deep");
+    std::vector<std::wstring> levels;
+    std::wstring deep = root.Path();
+    while (deep.size() < MAX_PATH - 60) {
+        deep += L"\\" + std::wstring(30, L'd');
+        ASSERT_TRUE(::CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr));
+        levels.push_back(deep);
+    }
+    const std::wstring name = L"2026-12-21 09.30 " + std::wstring(90, L'T');
+    const std::wstring picture =
+        L"\\\\?\\" + deep + L"\\Tamber PPT tool\\" + name + L"\\" + PageFileName(1);
+    ASSERT_GT(picture.size(), static_cast<size_t>(MAX_PATH) + 4);
+    {
+        test::PicturesFolderOverride override(deep);
+        AnnotationWriter writer;
+        writer.Start();
+        writer.Write(name, {BlockInk(1, 320, 200)});
+        ASSERT_TRUE(WaitIdle(writer));
+        EXPECT_TRUE(writer.TakeFailure().pages.empty());
+        writer.Stop();
+        std::optional<Pixels> written = ReadPicture(picture);
+        ASSERT_TRUE(written) << "no picture at a path of " << picture.size() << " characters";
+        EXPECT_EQ(At(*written, 120, 100), kInk);
+    }
+    // What the test made, removed the long way: the usual removal stops at MAX_PATH.
+    ::DeleteFileW(picture.c_str());
+    ::RemoveDirectoryW((L"\\\\?\\" + deep + L"\\Tamber PPT tool\\" + name).c_str());
+    ::RemoveDirectoryW((L"\\\\?\\" + deep + L"\\Tamber PPT tool").c_str());
+    for (auto it = levels.rbegin(); it != levels.rend(); ++it)
+        EXPECT_TRUE(::RemoveDirectoryW((L"\\\\?\\" + *it).c_str()));
+}
+
 TEST(AnnotationWriter, StopFinishesWhatIsQueued) {
     TestProfile profile(true);
     AnnotationWriter writer;

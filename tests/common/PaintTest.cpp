@@ -181,5 +181,27 @@ TEST(ColorValues, ScaleLightnessAndHex) {
     EXPECT_EQ(FormatColorHex(0x12FFFFFFu), L"#FFFFFF");
 }
 
+// One source-over of premultiplied pixels for the canvas's laser and the
+// annotated pictures: a table of the cases.
+TEST(PremultipliedOver, Cases) {
+    const struct {
+        uint32_t top, under, expected;
+    } cases[] = {
+        {0xFF336699, 0xFF000000, 0xFF336699},  // opaque: the top alone
+        {0x00000000, 0xFF123456, 0xFF123456},  // nothing on top
+        {0x80800000, 0xFF0000FF, 0xFF80007F},  // half red over blue
+        {0x80800000, 0x00000000, 0x80800000},  // over nothing: itself
+        {0x40404040, 0x80808080, 0xA0A0A0A0},  // both translucent
+        {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+        {0x80FF8080, 0xFFFFFFFF, 0xFFFFFFFF},  // clamped at 255
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PremultipliedOver(c.top, c.under), c.expected)
+            << std::hex << c.top << " over " << c.under;
+    EXPECT_EQ(ScalePremultiplied(0x80402010, 256), 0x80402010u) << "full opacity";
+    EXPECT_EQ(ScalePremultiplied(0x80402010, 128), 0x40201008u);
+    EXPECT_EQ(ScalePremultiplied(0xFFFFFFFF, 0), 0u);
+}
+
 }  // namespace
 }  // namespace tpt

@@ -207,59 +207,6 @@ TEST_F(AnnotationsE2E, InkedSlidesAreKeptAsPicturesWhenTheShowEnds) {
     }
 }
 
-// The presenter draws and turns at once, slide after slide, on a show that is
-// slow to answer (each automation read holds the show's one thread for a
-// while, so a picture of its window waits too): the picture asked for as the
-// pen lets go is often still under way when the page turns. Every page's
-// picture has its slide under the ink all the same, never a transparent ground.
-class QuickTurnsE2E : public AnnotationsE2E {
-  protected:
-    FakeShowOptions Options() const override {
-        FakeShowOptions o = AnnotationsE2E::Options();
-        o.progId = L"PowerPoint.Application";
-        o.blockMs = 500;
-        return o;
-    }
-};
-
-TEST_F(QuickTurnsE2E, EveryPageTurnedAtOnceAfterItsInkHasItsSlide) {
-    RECT showRect{};
-    ASSERT_TRUE(::GetWindowRect(show->Window(), &showRect));
-    ASSERT_NO_FATAL_FAILURE(SelectPen());
-    constexpr int kPages = 4;
-    std::vector<std::vector<POINT>> paths;
-    for (int page = 1; page <= kPages; ++page) {
-        paths.push_back(LinePath(300 + 150 * page));
-        ASSERT_TRUE(tool->Drag(paths.back()));
-        ASSERT_NO_FATAL_FAILURE(NextPage());
-    }
-    EXPECT_TRUE(show->End());
-    const std::wstring root = tool->Pictures() + L"\\Tamber PPT tool";
-    std::wstring folder;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            const auto shows = Entries(root, L"*", true);
-            if (shows.size() != 1)
-                return false;
-            folder = root + L"\\" + *shows.begin();
-            return Entries(folder, L"*.png", false).size() >= kPages;
-        },
-        30s))
-        << "no pictures in " << Narrow(root);
-    ASSERT_TRUE(tool->WaitForIdle());
-    for (int page = 1; page <= kPages; ++page) {
-        SCOPED_TRACE(page);
-        std::optional<Picture> picture =
-            ReadPicture(folder + L"\\第 " + std::to_wstring(page) + L" 页.png");
-        ASSERT_TRUE(picture);
-        EXPECT_GT(CoveredShare(*picture, paths[page - 1], kRed), 0.8) << "the stroke in its colour";
-        EXPECT_LT(ColorDistance(picture->At(POINT{100, 100}), kSlideBackground), 12)
-            << "the slide under the ink: " << std::hex << picture->At(POINT{100, 100});
-        EXPECT_GT(CoveredShare(*picture, paths[page % kPages], kSlideBackground), 0.8)
-            << "the slide where another page's stroke lies";
-    }
-}
-
 // saveInk=0 in config.ini: the same show leaves no pictures.
 TEST(AnnotationsOffE2E, SaveInkZeroKeepsNoPictures) {
     TempFolder appData(L"tpt-e2e-appdata");

@@ -21,24 +21,6 @@ std::unique_ptr<Gdiplus::Bitmap> WrapPixels(const Pixels& pixels) {
     return bitmap;
 }
 
-// Source-over of one premultiplied pixel onto another.
-uint32_t Over(uint32_t top, uint32_t under) noexcept {
-    const uint32_t alpha = top >> 24;
-    if (alpha == 255)
-        return top;
-    if (alpha == 0 && (top & 0x00FFFFFF) == 0)
-        return under;
-    const uint32_t keep = 255 - alpha;
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const uint32_t t = (top >> shift) & 0xFF;
-        const uint32_t u = (under >> shift) & 0xFF;
-        const uint32_t v = std::min<uint32_t>(255, t + (u * keep + 127) / 255);
-        out |= v << shift;
-    }
-    return out;
-}
-
 void StretchSlide(const Pixels& slide, Pixels& target) {
     if (slide.width == target.width && slide.height == target.height) {
         target.argb = slide.argb;
@@ -106,7 +88,7 @@ Pixels ComposeAnnotatedSlide(const Pixels* slide, const PageInk& ink) {
                                ink.area.left;
         uint32_t* to = out.argb.data() + static_cast<size_t>(y) * out.width;
         for (LONG x = left; x < right; ++x)
-            to[x] = Over(from[x], to[x]);
+            to[x] = PremultipliedOver(from[x], to[x]);
     }
     return out;
 }

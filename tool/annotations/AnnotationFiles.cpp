@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "common/LongPath.h"
 #include "common/WinHandles.h"
 #include "tool/annotations/AnnotationNames.h"
 
@@ -19,7 +20,7 @@ DWORD PicturesFolder(std::wstring& path) {
     if (FAILED(hr))
         return HRESULT_FACILITY(hr) == FACILITY_WIN32 ? HRESULT_CODE(hr) : static_cast<DWORD>(hr);
     // The shell may hand out the path of a folder that was removed.
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(LongPathForm(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return ::GetLastError();
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -35,11 +36,11 @@ DWORD MakeSubfolder(const std::wstring& parent, const std::wstring& name, std::w
     path += name;
     if (existed)
         *existed = false;
-    if (::CreateDirectoryW(path.c_str(), nullptr))
+    if (::CreateDirectoryW(LongPathForm(path).c_str(), nullptr))
         return 0;
     const DWORD error = ::GetLastError();
     if (error == ERROR_ALREADY_EXISTS) {
-        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        const DWORD attributes = ::GetFileAttributesW(LongPathForm(path).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             if (existed)
                 *existed = true;

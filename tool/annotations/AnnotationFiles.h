@@ -1,6 +1,7 @@
 #pragma once
 // The annotated slides on disk: the user's Pictures folder and the folders
-// under it. Failures return the Windows error code (0 for success).
+// under it. Failures return the Windows error code (0 for success). Paths are
+// opened in their long form (LongPathForm), so a deep Pictures folder works.
 
 #include <windows.h>
 

@@ -154,9 +154,7 @@ std::optional<PageInk> AnnotationKeeper::RenderInk(PageKey page, int number) {
     {
         Gdiplus::Graphics graphics(&bitmap);
         // As the canvas paints its window.
-        graphics.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
-        graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-        graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+        SetUpCanvasDrawing(graphics);
         graphics.TranslateTransform(static_cast<float>(-result.area.left),
                                     static_cast<float>(-result.area.top));
         DrawStrokes(graphics, *list, 0, list->size(), result.area, placement.mapping);
@@ -218,7 +216,9 @@ void AnnotationKeeper::OnWriteFailed() {
     if (failureNoticed || !onFailureNotice)
         return;
     failureNoticed = true;
-    onFailureNotice(L"批注页面的图片没能保存到“图片”文件夹（错误码 " +
+    const std::wstring why =
+        failure.error == ERROR_FILENAME_EXCED_RANGE ? L"：“图片”文件夹里的路径太长" : L"";
+    onFailureNotice(L"批注页面的图片没能保存到“图片”文件夹" + why + L"（错误码 " +
                     std::to_wstring(failure.error) +
                     L"）。图片先留在内存里，稍后会自动再试；到退出程序时仍保存不了的就会丢失。");
 }

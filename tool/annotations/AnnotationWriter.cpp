@@ -10,6 +10,7 @@
 #include <utility>
 #include <variant>
 
+#include "common/LongPath.h"
 #include "common/Log.h"
 #include "common/WinHandles.h"
 #include "tool/annotations/AnnotationFiles.h"
@@ -272,7 +273,7 @@ void AnnotationWriter::State::RetryFailedPages() {
         std::wstring folder;
         DWORD error = ShowFolder(page.show, page.folderName, folder);
         if (!error)
-            error = WriteWholeFile(folder + L"\\" + page.fileName, page.png);
+            error = WriteWholeFile(LongPathForm(folder + L"\\" + page.fileName), page.png);
         if (!error) {
             Log::Write(L"annotated page written on a later try: " + page.folderName + L"\\" +
                        page.fileName);
@@ -302,13 +303,18 @@ void AnnotationWriter::State::Do(WriteJob& job) {
         if (png.empty())
             pageError = ERROR_NOT_ENOUGH_MEMORY;
         else if (!pageError)
-            pageError = WriteWholeFile(folder + L"\\" + name, png);
+            pageError = WriteWholeFile(LongPathForm(folder + L"\\" + name), png);
         if (!pageError) {
             DropFailedPage(show, job.folderName, name);  // an older picture is not wanted
             continue;
         }
-        if (!failed.error)
+        if (!failed.error) {
             failed.error = pageError;
+            Log::Write(
+                L"annotated page not written: " + (folder.empty() ? job.folderName : folder) +
+                L"\\" + name + L": error " + std::to_wstring(pageError) +
+                (pageError == ERROR_FILENAME_EXCED_RANGE ? L" (the path is too long)" : L""));
+        }
         failed.pages.push_back(ink.page);
         if (!png.empty())
             HoldFailedPage(FailedPage{show, job.folderName, ink.page, name, std::move(png)});

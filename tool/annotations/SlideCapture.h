@@ -9,9 +9,10 @@
 // compositor's help, as under Wine), the window's own device context is read
 // instead: that too holds only the window's pixels, never the overlays'.
 //
-// PrintWindow waits for the show's program with no deadline, so the window
-// is asked first whether it answers at all: a show that does not within
-// kAnswerMs gives no picture and is not waited for.
+// PrintWindow waits for the show's program with no deadline, so it is made on
+// a thread of its own: a show that does not give its picture within kAnswerMs
+// (or that Windows already takes as hung) gives none and is not waited for;
+// while that thread still waits, the show gives no more pictures.
 
 #include <windows.h>
 
@@ -35,8 +36,6 @@ class SlideCapture {
     // The window's picture at its own size, opaque; none when the window is
     // gone, does not answer or gave nothing (failure, when given, says which).
     static std::optional<Pixels> Take(HWND window, SlideCaptureFailure* failure = nullptr);
-    // Whether the window's program answers a message within timeoutMs.
-    static bool Answers(HWND window, UINT timeoutMs);
 };
 
 }  // namespace tpt

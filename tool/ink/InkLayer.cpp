@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "common/Paint.h"
+
 namespace tpt {
 
 InkLayer::InkLayer() = default;
@@ -65,9 +67,7 @@ std::unique_ptr<Gdiplus::Graphics> InkLayer::Draw(const RECT& area) {
     auto graphics = std::make_unique<Gdiplus::Graphics>(bitmap_.get());
     if (graphics->GetLastStatus() != Gdiplus::Ok)
         return nullptr;
-    graphics->SetCompositingMode(Gdiplus::CompositingModeSourceOver);
-    graphics->SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-    graphics->SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+    SetUpCanvasDrawing(*graphics);
     graphics->SetClip(Gdiplus::Rect(r.left, r.top, r.right - r.left, r.bottom - r.top),
                       Gdiplus::CombineModeReplace);
     return graphics;

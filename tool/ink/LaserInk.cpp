@@ -160,9 +160,7 @@ std::unique_ptr<LaserInk::Image> LaserInk::Draw(Trail& trail) {
     Gdiplus::Graphics graphics(&bitmap);
     // Drawn as the window surface is painted, so that a blend at full opacity shows
     // what painting the trail there would.
-    graphics.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
-    graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-    graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+    SetUpCanvasDrawing(graphics);
     graphics.TranslateTransform(static_cast<float>(-image->rect.left),
                                 static_cast<float>(-image->rect.top));
     Gdiplus::SolidBrush brush(ArgbColor(0));
@@ -204,16 +202,8 @@ void LaserInk::BlendFading(uint32_t* pixels, int width, int height, const RECT& 
                 const uint32_t s = src[x];
                 if (s == 0)
                     continue;
-                // Source over, premultiplied: the trail's pixel scaled by the opacity.
-                const uint32_t a = ((s >> 24) * k) >> 8;
-                const uint32_t keep = 255 - a;
-                uint32_t out = 0;
-                for (int shift = 0; shift < 32; shift += 8) {
-                    const uint32_t sc = (((s >> shift) & 0xFF) * k) >> 8;
-                    const uint32_t dc = (dst[x] >> shift) & 0xFF;
-                    out |= std::min<uint32_t>(255, sc + (dc * keep + 127) / 255) << shift;
-                }
-                dst[x] = out;
+                // Source over: the trail's pixel scaled by the opacity.
+                dst[x] = PremultipliedOver(ScalePremultiplied(s, k), dst[x]);
             }
         }
     }

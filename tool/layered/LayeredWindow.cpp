@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "common/Paint.h"
 #include "common/WindowThunk.h"
 
 namespace tpt {
@@ -293,9 +294,7 @@ void LayeredWindow::PaintAndPush(const std::vector<RECT>& areas, const RECT& pus
         Gdiplus::Bitmap bitmap(width_, height_, width_ * 4, PixelFormat32bppPARGB,
                                static_cast<BYTE*>(dibBits));
         Gdiplus::Graphics graphics(&bitmap);
-        graphics.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
-        graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-        graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+        SetUpCanvasDrawing(graphics);
         for (const RECT& area : areas) {
             graphics.SetClip(
                 Gdiplus::Rect(area.left, area.top, area.right - area.left, area.bottom - area.top),
