@@ -25,8 +25,13 @@ server_pid() {
     fi
   done
 }
-unix_pid_of() {  # the newest process whose command line names the image
-  pgrep -f "$1" -n
+unix_pid_of() {  # the newest process of this prefix whose command line names the image
+  pgrep -f "$1" -u "$(id -u)" | sort -rn | while read -r p; do
+    if tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then
+      echo "$p"
+      break
+    fi
+  done
 }
 
 scratch=$(mktemp -d)

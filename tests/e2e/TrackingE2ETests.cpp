@@ -195,8 +195,8 @@ TEST_F(TrackingE2E, PollerReadsOnlyWhileAShowIsTracked) {
     auto show = FakeShow::Start(o, &error);
     ASSERT_TRUE(show) << N(error);
     ASSERT_TRUE(tool->WaitForOverlays(true, 15s));
-    ASSERT_TRUE(WaitUntil([&] { return show->Reads("SlideShowWindows").size() >= 6; }, 10s));
-    auto polls = show->Reads("SlideShowWindows");
+    ASSERT_TRUE(WaitUntil([&] { return show->Reads("CurrentShowPosition").size() >= 6; }, 10s));
+    auto polls = show->Reads("CurrentShowPosition");
     std::printf("  intervals between reads (ms):");
     uint64_t total = 0;
     for (size_t i = 1; i < polls.size(); ++i) {

@@ -490,6 +490,7 @@ ShowReading ReadShow(HWND tracked, AutomationMemory* memory, uint64_t now,
         ShowReading reading = ReadFrom(windows[*match].get(), offered[*match].window, request);
         reading.application = applications.List()[application];
         reading.program = applications.Key(application);
+        reading.showWindow = windows[*match];
         return reading;
     }
     ShowReading none;
@@ -497,6 +498,40 @@ ShowReading ReadShow(HWND tracked, AutomationMemory* memory, uint64_t now,
                        ? AutomationFailure{AutomationStep::Application, applications.LastResult()}
                        : AutomationFailure{AutomationStep::ShowWindow, firstWhy};
     return none;
+}
+
+ShowReading ReadKeptShow(HWND tracked, KeptShow& kept, AutomationMemory* memory, uint64_t now,
+                         const ReadRequest& request) {
+    bool moved = false;
+    ReadRequest again = request;
+    if (kept.window && tracked && kept.handle == tracked &&
+        !(memory && memory->SkipsUnanswered(kept.program, now))) {
+        if (request.calling)
+            request.calling(kept.program);
+        ShowReading reading = ReadFrom(kept.window.get(), kept.handle, request);
+        if (reading.failure.step == AutomationStep::None) {
+            reading.application = kept.application;
+            reading.program = kept.program;
+            reading.showWindow = kept.window;
+            return reading;
+        }
+        // A show that ended or a program that went: found afresh. A move made
+        // is not made twice.
+        if (reading.moved) {
+            moved = true;
+            again.gotoSlide = 0;
+        }
+    }
+    kept = KeptShow{};
+    ShowReading reading = ReadShow(tracked, memory, now, again);
+    reading.moved = reading.moved || moved;
+    if (reading.showWindow && reading.failure.step == AutomationStep::None) {
+        kept.application = reading.application;
+        kept.window = reading.showWindow;
+        kept.handle = reading.window;
+        kept.program = reading.program;
+    }
+    return reading;
 }
 
 std::pair<int, int> ReadSlidePosition() {

@@ -63,6 +63,8 @@ struct ShowReading {
     // to follow it by its events; empty when none was read.
     ComPtr<IDispatch> application;
     std::wstring program;
+    // The slide-show window object that was read, to be read again (see KeptShow).
+    ComPtr<IDispatch> showWindow;
 };
 
 // What a read does besides reading the position.
@@ -154,6 +156,23 @@ class AutomationMemory {
 // Needs an initialised COM apartment on the calling thread.
 ShowReading ReadShow(HWND tracked, AutomationMemory* memory = nullptr,
                      uint64_t now = ::GetTickCount64(), const ReadRequest& request = {});
+
+// The show read last, kept between reads: finding it again asks every ProgID
+// and the running-object table and walks the program's show windows, some
+// twenty cross-process calls, which an idle show would pay at every read.
+// Its objects belong to the apartment that read them.
+struct KeptShow {
+    ComPtr<IDispatch> application;
+    ComPtr<IDispatch> window;
+    HWND handle = nullptr;  // the window the object named
+    std::wstring program;
+};
+
+// Reads the kept show while it is the tracked window and answers in full;
+// otherwise (or when it fails) finds it afresh as ReadShow does and keeps what
+// it found.
+ShowReading ReadKeptShow(HWND tracked, KeptShow& kept, AutomationMemory* memory, uint64_t now,
+                         const ReadRequest& request);
 
 // (position, count) of the first application that answers.
 std::pair<int, int> ReadSlidePosition();

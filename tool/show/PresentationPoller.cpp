@@ -270,7 +270,9 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
         struct Connection {
             ShowEventConnection link;
             std::wstring program;  // the program advised (or tried), empty when none
+            KeptShow kept;         // the show read last, read again directly
         };
+        bool showKept = false;  // the connection keeps a show
         auto connection = std::make_shared<Connection>();
         EventFollowing following;
         // Runs a job on the reader within the deadline; false (the reader and
@@ -293,17 +295,20 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
                 reader->Quit();
             reader.reset();
             connection = std::make_shared<Connection>();
+            showKept = false;
             following.Disconnected();
             return false;
         };
         auto unadvise = [&] {
-            if (connection->program.empty())
+            if (connection->program.empty() && !showKept)
                 return;
             std::shared_ptr<Connection> c = connection;
+            showKept = false;
             if (onReader(
                     [c] {
                         c->link.Unadvise();
                         c->program.clear();
+                        c->kept = KeptShow{};
                     },
                     ::GetTickCount64()))
                 following.Disconnected();
@@ -339,6 +344,7 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
                         AutomationMemory memory;
                         ShowReading reading;
                         bool advised = false;  // advising was tried
+                        bool kept = false;     // the connection keeps the show read
                         HRESULT adviseResult = S_OK;
                     };
                     auto job = std::make_shared<Job>();
@@ -354,10 +360,12 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
                     std::shared_ptr<Connection> c = connection;
                     const uint32_t eventsAtStart = inbox->SlideEvents();
                     auto work = [job, tracked, began, request, c, inbox, followEvents] {
-                        job->reading = ReadShow(tracked, &job->memory, began, request);
+                        job->reading = ReadKeptShow(tracked, c->kept, &job->memory, began, request);
+                        job->kept = c->kept.window.get() != nullptr;
                         // The program's objects stay in this apartment.
                         const ComPtr<IDispatch> application = std::move(job->reading.application);
                         job->reading.application.reset();
+                        job->reading.showWindow.reset();
                         // The program read is the one followed by its events:
                         // a change of program undoes the old connection first.
                         const std::wstring& program = job->reading.program;
@@ -373,6 +381,7 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
                     const std::shared_ptr<Reader> readerOfThisRead = reader;
                     if (onReader(work, began)) {
                         memory = job->memory;
+                        showKept = job->kept;
                         reading = std::move(job->reading);
                         if (job->advised)
                             following.Advised(SUCCEEDED(job->adviseResult));
