@@ -192,6 +192,7 @@ TEST_F(TrackingE2E, PollerReadsOnlyWhileAShowIsTracked) {
     o.progId = L"PowerPoint.Application";
     o.slides = 12;
     o.start = 3;
+    o.noEvents = true;  // the reads' own rhythm: a program followed by events is read every 2 s
     auto show = FakeShow::Start(o, &error);
     ASSERT_TRUE(show) << N(error);
     ASSERT_TRUE(tool->WaitForOverlays(true, 15s));
