@@ -144,22 +144,12 @@ TEST_F(AnnotationsE2E, InkedSlidesAreKeptAsPicturesWhenTheShowEnds) {
 
     // The presenter ends the show from the presentation program.
     EXPECT_TRUE(show->End());
-    const std::wstring root = tool->Pictures() + L"\\Tamber PPT tool";
-    std::wstring folder;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            const auto shows = Entries(root, L"*", true);
-            if (shows.size() != 1)
-                return false;
-            folder = root + L"\\" + *shows.begin();
-            return Entries(folder, L"*.png", false).size() >= 2;
-        },
-        20s))
-        << "no pictures in " << Narrow(root);
+    const std::wstring folder = WaitForShowPictures(tool->Pictures(), 2, 20s);
+    ASSERT_FALSE(folder.empty()) << "no pictures in " << Narrow(tool->Pictures());
     ASSERT_TRUE(tool->WaitForIdle());
 
     // "<yyyy-MM-dd HH.mm> <presentation name, or 放映>"
-    const std::wstring name = folder.substr(root.size() + 1);
+    const std::wstring name = folder.substr(folder.rfind(L'\\') + 1);
     EXPECT_TRUE(std::regex_match(name, std::wregex(LR"(\d{4}-\d\d-\d\d \d\d\.\d\d .+)")))
         << Narrow(name);
     EXPECT_EQ(Entries(folder, L"*", false),

@@ -222,18 +222,8 @@ TEST_F(BoardE2E, TheBoardsPagesAreAmongThePicturesAtTheShowsEnd) {
     ASSERT_NO_FATAL_FAILURE(ExpectBoard(3, 3));
 
     EXPECT_TRUE(show->End());
-    const std::wstring root = tool->Pictures() + L"\\Tamber PPT tool";
-    std::wstring folder;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            const auto shows = Entries(root, L"*", true);
-            if (shows.size() != 1)
-                return false;
-            folder = root + L"\\" + *shows.begin();
-            return Entries(folder, L"*.png", false).size() >= 3;
-        },
-        20s))
-        << "no pictures in " << Narrow(root);
+    const std::wstring folder = WaitForShowPictures(tool->Pictures(), 3, 20s);
+    ASSERT_FALSE(folder.empty()) << "no pictures in " << Narrow(tool->Pictures());
     ASSERT_TRUE(tool->WaitForIdle());
     EXPECT_EQ(Entries(folder, L"*", false),
               (std::set<std::wstring>{L"第 1 页.png", L"白板 1.png", L"白板 2.png"}))

@@ -354,4 +354,20 @@ std::set<std::wstring> Entries(const std::wstring& folder, const wchar_t* patter
     return names;
 }
 
+std::wstring WaitForShowPictures(const std::wstring& picturesFolder, size_t pictures,
+                                 std::chrono::milliseconds timeout) {
+    const std::wstring root = picturesFolder + L"\\Tamber PPT tool";
+    std::wstring folder;
+    const bool came = WaitUntil(
+        [&] {
+            const auto shows = Entries(root, L"*", true);
+            if (shows.size() != 1)
+                return false;
+            folder = root + L"\\" + *shows.begin();
+            return Entries(folder, L"*.png", false).size() >= pictures;
+        },
+        timeout);
+    return came ? folder : std::wstring();
+}
+
 }  // namespace tpt::test

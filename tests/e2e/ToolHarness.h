@@ -149,6 +149,10 @@ struct Picture {
 std::optional<Picture> ReadPicture(const std::wstring& path);
 // The names of a folder's files (or its folders) that match the pattern.
 std::set<std::wstring> Entries(const std::wstring& folder, const wchar_t* pattern, bool folders);
+// The one show's folder of pictures under the tool's Pictures folder once it holds
+// at least that many PNG files; empty when none came before the timeout.
+std::wstring WaitForShowPictures(const std::wstring& picturesFolder, size_t pictures,
+                                 std::chrono::milliseconds timeout);
 
 // Whether the tool's icon is in the notification area: modifying an icon
 // succeeds only while it is there.
