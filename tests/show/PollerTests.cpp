@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -624,6 +625,38 @@ TEST_F(PollerTest, AProgramThatStopsAnsweringIsLeftOutAndTheShownOneIsRead) {
     hanging->HoldReads(false);
     EXPECT_TRUE(shown->End());
     EXPECT_TRUE(hanging->End());
+}
+
+// The apartment the readers call from stays when they go: the followed
+// program still holds the tool's event sink and calls it (its show's end, its
+// releases) while readers come and go. Under Wine an apartment whose last
+// reference goes under such an incoming call waits for that call for good,
+// and every later marshalling in the process (the next reader advising its
+// sink) waits behind it.
+TEST_F(PollerTest, TheReadersApartmentOutlivesTheReaders) {
+    auto show = Start(Options(L"PowerPoint.Application"));
+    ASSERT_TRUE(show);
+    {
+        PresentationPoller poller;
+        poller.SetTrackedWindow(show->Window());
+        poller.SetEnabled(true);
+        poller.Start();
+        ASSERT_TRUE(show->WaitForSinks(1, 20s)) << "the followed program was not advised";
+        EXPECT_TRUE(poller.Stop());
+    }
+    // Asked from a thread that never entered an apartment: the process's
+    // multithreaded one is there as long as anything keeps it.
+    auto apartmentGone = [] {
+        HRESULT hr = S_OK;
+        std::thread([&hr] {
+            APTTYPE type{};
+            APTTYPEQUALIFIER qualifier{};
+            hr = ::CoGetApartmentType(&type, &qualifier);
+        }).join();
+        return hr == CO_E_NOTINITIALIZED;
+    };
+    EXPECT_FALSE(test::WaitUntil(apartmentGone, 3s)) << "the apartment went with its readers";
+    EXPECT_TRUE(show->End());
 }
 
 // Reports of a running poller with the position each came with.

@@ -1,6 +1,7 @@
 #include "tool/show/PresentationPoller.h"
 
 #include "common/Log.h"
+#include "common/ProcessMta.h"
 #include "tool/show/ShowEvents.h"
 
 #include <mutex>
@@ -70,6 +71,9 @@ bool WaitAnsweringFor(HANDLE handle, uint64_t until) noexcept {
 class Reader {
   public:
     static std::shared_ptr<Reader> Start() {
+        // Readers come and go (one given up, the next started) while the
+        // programs still hold and call the event sinks made in the apartment.
+        KeepProcessMta();
         auto reader = std::make_shared<Reader>();
         reader->go_.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
         reader->done_.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
