@@ -38,7 +38,9 @@ scratch=$(mktemp -d)
 cleanup() {
   [ -n "${fake:-}" ] && kill "$fake" 2>/dev/null || true
   [ -n "${tool:-}" ] && kill "$tool" 2>/dev/null || true
-  wait 2>/dev/null || true
+  # Only these two: the display and compositor started above end with tpt_wine_down.
+  [ -n "${fake:-}" ] && wait "$fake" 2>/dev/null || true
+  [ -n "${tool:-}" ] && wait "$tool" 2>/dev/null || true
   rm -rf "$scratch"
 }
 trap 'cleanup; declare -F tpt_wine_down >/dev/null && tpt_wine_down' EXIT

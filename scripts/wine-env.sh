@@ -70,7 +70,9 @@ REG
   # The build runs Wine too (the icon generator); let a server it left behind
   # finish before starting the persistent one.
   wineserver -w
-  wineserver -p
+  # Detached from our output too: a caller reading it through a pipe would
+  # otherwise wait for the server as well.
+  wineserver -p </dev/null >/dev/null 2>&1
   TPT_STARTED_PREFIXES+=("$WINEPREFIX")
   # Start Wine's own background services now, detached from our output: a
   # service started by the first test would inherit ctest's pipes and keep
