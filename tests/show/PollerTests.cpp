@@ -732,6 +732,30 @@ TEST_F(PollerTest, TheFollowedProgramsEventsBringTheReadAtOnce) {
     EXPECT_FALSE(show->Events().empty());
 }
 
+// A followed show is read through the objects kept of it: its view and
+// presentation are asked for once, not at every read.
+TEST_F(PollerTest, AKeptShowIsReadThroughTheObjectsKeptOfIt) {
+    auto show = Start(Options(L"PowerPoint.Application"));
+    ASSERT_TRUE(show);
+    PresentationPoller poller;
+    poller.followEvents = false;  // reads every 400 ms: several in a short while
+    poller.SetTrackedWindow(show->Window());
+    poller.SetEnabled(true);
+    poller.Start();
+    ASSERT_TRUE(
+        test::WaitUntil([&] { return show->Reads("CurrentShowPosition").size() >= 6; }, 20s));
+    poller.Stop();
+    const size_t reads = show->Reads("CurrentShowPosition").size();
+    std::printf("%zu position reads: View asked %zu times, Presentation %zu, Slides %zu\n", reads,
+                show->Reads("View").size(), show->Reads("Presentation").size(),
+                show->Reads("Slides").size());
+    // The read that found the show, and the first read of it kept.
+    EXPECT_LE(show->Reads("View").size(), 2u);
+    EXPECT_LE(show->Reads("Presentation").size(), 2u);
+    EXPECT_LE(show->Reads("Slides").size(), 2u);
+    ExpectNoRejectedCalls(*show);
+}
+
 // A program that offers no events, or never sends them: the reads of every
 // 400 ms follow the show (after the first turn a read finds without its event).
 TEST_F(PollerTest, WithoutEventsThe400MsReadsFollowTheShow) {

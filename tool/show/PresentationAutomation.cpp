@@ -1,5 +1,6 @@
 #include "tool/show/PresentationAutomation.h"
 
+#include "tool/show/KnownIdsDispatch.h"
 #include "tool/show/ShowRange.h"
 #include "tool/show/SlideShowDetection.h"
 
@@ -367,12 +368,30 @@ void ReadDeck(IDispatch* presentation, IDispatch* slides, int count, ShowReading
     }
 }
 
-ShowReading ReadFrom(IDispatch* window, HWND named, const ReadRequest& request) {
+// An object read through its parent's property, or the one kept for it: a
+// kept show's objects are read once and kept with their members' ids.
+ComPtr<IDispatch> PartOf(IDispatch* parent, const wchar_t* name, ComPtr<IDispatch>* kept,
+                         HRESULT& hr) {
+    if (kept && *kept) {
+        hr = S_OK;
+        return *kept;
+    }
+    ComPtr<IDispatch> part = ObjectProperty(parent, name, hr);
+    if (!kept || !part)
+        return part;
+    *kept = WithKnownIds(std::move(part));
+    return *kept;
+}
+
+// Reads the show window's position and deck; with kept, through the objects
+// kept of it (filled in here as they are first read).
+ShowReading ReadFrom(IDispatch* window, HWND named, const ReadRequest& request,
+                     KeptShow* kept = nullptr) {
     ShowReading reading;
     reading.window = named;
     HRESULT hr = S_OK;
     std::optional<int> position;
-    if (ComPtr<IDispatch> view = ObjectProperty(window, L"View", hr)) {
+    if (ComPtr<IDispatch> view = PartOf(window, L"View", kept ? &kept->view : nullptr, hr)) {
         if (request.gotoSlide > 0)
             reading.moved = SUCCEEDED(CallWithInt(view.get(), L"GotoSlide", request.gotoSlide));
         position = IntProperty(view.get(), L"CurrentShowPosition", hr);
@@ -386,8 +405,10 @@ ShowReading ReadFrom(IDispatch* window, HWND named, const ReadRequest& request) 
     else
         reading.failure = {AutomationStep::Position, hr};
     std::optional<int> count;
-    if (ComPtr<IDispatch> presentation = ObjectProperty(window, L"Presentation", hr)) {
-        ComPtr<IDispatch> slides = ObjectProperty(presentation.get(), L"Slides", hr);
+    if (ComPtr<IDispatch> presentation =
+            PartOf(window, L"Presentation", kept ? &kept->presentation : nullptr, hr)) {
+        ComPtr<IDispatch> slides =
+            PartOf(presentation.get(), L"Slides", kept ? &kept->slides : nullptr, hr);
         if (slides)
             count = IntProperty(slides.get(), L"Count", hr);
         reading.presentationName = ReadText(presentation.get(), L"Name");
@@ -508,7 +529,7 @@ ShowReading ReadKeptShow(HWND tracked, KeptShow& kept, AutomationMemory* memory,
         !(memory && memory->SkipsUnanswered(kept.program, now))) {
         if (request.calling)
             request.calling(kept.program);
-        ShowReading reading = ReadFrom(kept.window.get(), kept.handle, request);
+        ShowReading reading = ReadFrom(kept.window.get(), kept.handle, request, &kept);
         if (reading.failure.step == AutomationStep::None) {
             reading.application = kept.application;
             reading.program = kept.program;

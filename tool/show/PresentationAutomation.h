@@ -166,6 +166,12 @@ struct KeptShow {
     ComPtr<IDispatch> window;
     HWND handle = nullptr;  // the window the object named
     std::wstring program;
+    // The window's view and presentation and the presentation's slides: the
+    // same objects for the window's life, kept with their members' ids once
+    // read (see WithKnownIds).
+    ComPtr<IDispatch> view;
+    ComPtr<IDispatch> presentation;
+    ComPtr<IDispatch> slides;
 };
 
 // Reads the kept show while it is the tracked window and answers in full;
