@@ -283,6 +283,41 @@ TEST_F(PageBarTest, LabelHasNoButtonLookAndShowsItsText) {
     EXPECT_GT(lightPixels(), unknown) << "a longer label draws more";
 }
 
+// A read finds the page as it was every 2 s while nothing happens: the bars
+// draw again only when what they show changed.
+TEST_F(PageBarTest, TheSamePageAgainDrawsNothing) {
+    class CountingBar : public PageBar {
+      public:
+        int paints = 0;
+
+      protected:
+        void Paint(Gdiplus::Graphics& graphics, const RECT& clip) override {
+            ++paints;
+            PageBar::Paint(graphics, clip);
+        }
+    };
+    CountingBar bar;
+    Open(bar);
+    bar.SetPage(3, 12);
+    const int afterFirst = bar.paints;
+    EXPECT_GT(afterFirst, 0);
+    bar.SetPage(3, 12);
+    EXPECT_EQ(bar.paints, afterFirst) << "the same page was drawn again";
+    const struct {
+        int page, count;
+        bool board;
+    } changes[] = {{4, 12, false}, {4, 13, false}, {4, 13, true}, {4, 13, false}};
+    for (const auto& c : changes) {
+        const int before = bar.paints;
+        if (c.board)
+            bar.SetBoardPage(c.page, c.count);
+        else
+            bar.SetPage(c.page, c.count);
+        EXPECT_GT(bar.paints, before) << c.page << "/" << c.count << (c.board ? " board" : "");
+        EXPECT_EQ(bar.ShowsBoard(), c.board);
+    }
+}
+
 TEST(PenPanelPixels, SwatchesShowTheirColoursAndSelectionTheTheme) {
     ASSERT_TRUE(RegisterOverlayClass(::GetModuleHandleW(nullptr), kBarClass));
     SetThemeColor(kDefaultThemeColor);

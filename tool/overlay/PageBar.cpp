@@ -88,17 +88,20 @@ void PageBar::ApplyBlocked() noexcept {
 }
 
 void PageBar::SetPage(int newPage, int newCount) {
-    page = newPage;
-    count = newCount;
-    board = false;
-    ApplyBlocked();
-    Redraw();
+    ShowLabel(newPage, newCount, false);
 }
 
 void PageBar::SetBoardPage(int newPage, int newCount) {
+    ShowLabel(newPage, newCount, true);
+}
+
+void PageBar::ShowLabel(int newPage, int newCount, bool onBoard) {
+    // A read that finds the page as it was (one every 2 s) draws nothing.
+    if (newPage == page && newCount == count && onBoard == board)
+        return;
     page = newPage;
     count = newCount;
-    board = true;
+    board = onBoard;
     ApplyBlocked();
     Redraw();
 }

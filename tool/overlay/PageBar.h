@@ -49,6 +49,7 @@ class PageBar : public ButtonBar {
     void OnButtonClicked(int id) override;
 
   private:
+    void ShowLabel(int newPage, int newCount, bool onBoard);
     void ApplyBlocked() noexcept;
 
     int page = 0;
