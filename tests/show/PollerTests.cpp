@@ -733,26 +733,49 @@ TEST_F(PollerTest, TheFollowedProgramsEventsBringTheReadAtOnce) {
 }
 
 // A followed show is read through the objects kept of it: its view and
-// presentation are asked for once, not at every read.
+// presentation are asked for once, not at every read, and the slide's and the
+// presentation's names again only when the position changed or at every fifth
+// read.
 TEST_F(PollerTest, AKeptShowIsReadThroughTheObjectsKeptOfIt) {
-    auto show = Start(Options(L"PowerPoint.Application"));
+    auto options = Options(L"PowerPoint.Application");
+    options.slideIds = {256, 257, 258, 259, 260, 261, 262, 263, 264, 265, 266, 267};
+    auto show = Start(options);
     ASSERT_TRUE(show);
+    Reports reports;
     PresentationPoller poller;
     poller.followEvents = false;  // reads every 400 ms: several in a short while
+    poller.onReport = [&](const PositionReport& r) { reports.Add(r); };
     poller.SetTrackedWindow(show->Window());
     poller.SetEnabled(true);
     poller.Start();
-    ASSERT_TRUE(
-        test::WaitUntil([&] { return show->Reads("CurrentShowPosition").size() >= 6; }, 20s));
-    poller.Stop();
+    ASSERT_TRUE(test::WaitUntil([&] { return show->Reads("CurrentShowPosition").size() >= 12; },
+                                20s));
     const size_t reads = show->Reads("CurrentShowPosition").size();
-    std::printf("%zu position reads: View asked %zu times, Presentation %zu, Slides %zu\n", reads,
-                show->Reads("View").size(), show->Reads("Presentation").size(),
-                show->Reads("Slides").size());
+    // The shown slide (the deck's own IDs are read once with the deck).
+    const size_t slideIdReads = show->Reads("Slide").size();
+    std::printf("%zu position reads: View asked %zu times, Presentation %zu, Slides %zu, "
+                "Slide %zu, Name %zu, FullName %zu\n",
+                reads, show->Reads("View").size(), show->Reads("Presentation").size(),
+                show->Reads("Slides").size(), slideIdReads, show->Reads("Name").size(),
+                show->Reads("FullName").size());
     // The read that found the show, and the first read of it kept.
     EXPECT_LE(show->Reads("View").size(), 2u);
     EXPECT_LE(show->Reads("Presentation").size(), 2u);
     EXPECT_LE(show->Reads("Slides").size(), 2u);
+    EXPECT_LE(slideIdReads, reads / 2) << "the same slide's ID was read at every read";
+    EXPECT_GE(slideIdReads, reads / 6) << "the slide's ID was not read again for a while";
+    EXPECT_LE(show->Reads("FullName").size(), reads / 2);
+    // A turn: the next read names the new slide.
+    show->PostKey(VK_NEXT);
+    ASSERT_TRUE(test::WaitUntil([&] { return reports.Reported(4); }, 10s));
+    poller.Stop();
+    for (const auto& r : reports.All()) {
+        if (r.position == 4) {
+            EXPECT_EQ(r.slideId, 259);
+        } else if (r.position == 3) {
+            EXPECT_EQ(r.slideId, 258);
+        }
+    }
     ExpectNoRejectedCalls(*show);
 }
 

@@ -384,20 +384,19 @@ ComPtr<IDispatch> PartOf(IDispatch* parent, const wchar_t* name, ComPtr<IDispatc
 }
 
 // Reads the show window's position and deck; with kept, through the objects
-// kept of it (filled in here as they are first read).
+// kept of it (filled in here as they are first read), and the slide's and the
+// presentation's names only when they may have changed.
 ShowReading ReadFrom(IDispatch* window, HWND named, const ReadRequest& request,
                      KeptShow* kept = nullptr) {
     ShowReading reading;
     reading.window = named;
     HRESULT hr = S_OK;
     std::optional<int> position;
-    if (ComPtr<IDispatch> view = PartOf(window, L"View", kept ? &kept->view : nullptr, hr)) {
+    ComPtr<IDispatch> view = PartOf(window, L"View", kept ? &kept->view : nullptr, hr);
+    if (view) {
         if (request.gotoSlide > 0)
             reading.moved = SUCCEEDED(CallWithInt(view.get(), L"GotoSlide", request.gotoSlide));
         position = IntProperty(view.get(), L"CurrentShowPosition", hr);
-        HRESULT ignored = S_OK;
-        if (ComPtr<IDispatch> slide = ObjectProperty(view.get(), L"Slide", ignored))
-            reading.slideId = ReadInt(slide.get(), L"SlideID");
         reading.viewState = ReadInt(view.get(), L"State");
     }
     if (position)
@@ -405,14 +404,41 @@ ShowReading ReadFrom(IDispatch* window, HWND named, const ReadRequest& request,
     else
         reading.failure = {AutomationStep::Position, hr};
     std::optional<int> count;
-    if (ComPtr<IDispatch> presentation =
-            PartOf(window, L"Presentation", kept ? &kept->presentation : nullptr, hr)) {
-        ComPtr<IDispatch> slides =
-            PartOf(presentation.get(), L"Slides", kept ? &kept->slides : nullptr, hr);
+    ComPtr<IDispatch> presentation =
+        PartOf(window, L"Presentation", kept ? &kept->presentation : nullptr, hr);
+    ComPtr<IDispatch> slides;
+    if (presentation) {
+        slides = PartOf(presentation.get(), L"Slides", kept ? &kept->slides : nullptr, hr);
         if (slides)
             count = IntProperty(slides.get(), L"Count", hr);
-        reading.presentationName = ReadText(presentation.get(), L"Name");
-        reading.fullName = ReadText(presentation.get(), L"FullName");
+    }
+    KeptShow::Identity* identity = kept ? &kept->identity : nullptr;
+    if (identity && !request.deck && !identity->Stale(reading.position, count.value_or(0))) {
+        ++identity->readsSince;
+        reading.slideId = identity->slideId;
+        reading.presentationName = identity->name;
+        reading.fullName = identity->fullName;
+    } else {
+        HRESULT ignored = S_OK;
+        if (view) {
+            if (ComPtr<IDispatch> slide = ObjectProperty(view.get(), L"Slide", ignored))
+                reading.slideId = ReadInt(slide.get(), L"SlideID");
+        }
+        if (presentation) {
+            reading.presentationName = ReadText(presentation.get(), L"Name");
+            reading.fullName = ReadText(presentation.get(), L"FullName");
+        }
+        if (identity && position && count) {
+            *identity = KeptShow::Identity{true,
+                                           reading.position,
+                                           *count,
+                                           reading.slideId,
+                                           reading.presentationName,
+                                           reading.fullName,
+                                           0};
+        }
+    }
+    if (presentation) {
         if (request.deck)
             ReadDeck(presentation.get(), slides.get(), count.value_or(0), reading);
         if (request.showRange && count) {

@@ -172,6 +172,25 @@ struct KeptShow {
     ComPtr<IDispatch> view;
     ComPtr<IDispatch> presentation;
     ComPtr<IDispatch> slides;
+    // What names the shown slide and the presentation, as read last: asked
+    // again when the position or the count changed and at every fifth read
+    // (a deck edited beside the show, a presentation saved under a new name).
+    struct Identity {
+        static constexpr int kReadsBetween = 4;
+        bool known = false;
+        int position = 0;
+        int count = 0;
+        int slideId = 0;
+        std::wstring name;
+        std::wstring fullName;
+        int readsSince = 0;  // reads that took it as it was
+
+        // Whether a read that found position and count asks for it again.
+        bool Stale(int nowPosition, int nowCount) const noexcept {
+            return !known || nowPosition != position || nowCount != count ||
+                   readsSince >= kReadsBetween;
+        }
+    } identity;
 };
 
 // Reads the kept show while it is the tracked window and answers in full;
