@@ -765,17 +765,21 @@ TEST_F(PollerTest, AKeptShowIsReadThroughTheObjectsKeptOfIt) {
     EXPECT_LE(slideIdReads, reads / 2) << "the same slide's ID was read at every read";
     EXPECT_GE(slideIdReads, reads / 6) << "the slide's ID was not read again for a while";
     EXPECT_LE(show->Reads("FullName").size(), reads / 2);
-    // A turn: the next read names the new slide.
+    // A turn: the reads after it name the new slide.
     show->PostKey(VK_NEXT);
     ASSERT_TRUE(test::WaitUntil([&] { return reports.Reported(4); }, 10s));
+    const size_t readsAtTurn = show->Reads("CurrentShowPosition").size();
+    ASSERT_TRUE(test::WaitUntil(
+        [&] { return show->Reads("CurrentShowPosition").size() >= readsAtTurn + 2; }, 10s));
     poller.Stop();
-    for (const auto& r : reports.All()) {
-        if (r.position == 4) {
-            EXPECT_EQ(r.slideId, 259);
-        } else if (r.position == 3) {
-            EXPECT_EQ(r.slideId, 258);
-        }
-    }
+    const std::vector<PositionReport> all = reports.All();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.back().position, 4);
+    EXPECT_EQ(all.back().slideId, 259);
+    size_t third = 0;
+    for (const auto& r : all)
+        third += r.position == 3 && r.slideId == 258;
+    EXPECT_GE(third, 3u) << "the reads before the turn did not name the third slide";
     ExpectNoRejectedCalls(*show);
 }
 

@@ -391,12 +391,25 @@ ShowReading ReadFrom(IDispatch* window, HWND named, const ReadRequest& request,
     ShowReading reading;
     reading.window = named;
     HRESULT hr = S_OK;
+    KeptShow::Identity* identity = kept ? &kept->identity : nullptr;
+    bool identityRead = false;
+    auto readSlideId = [&](IDispatch* view) {
+        identityRead = true;
+        HRESULT ignored = S_OK;
+        if (ComPtr<IDispatch> slide = ObjectProperty(view, L"Slide", ignored))
+            reading.slideId = ReadInt(slide.get(), L"SlideID");
+    };
     std::optional<int> position;
     ComPtr<IDispatch> view = PartOf(window, L"View", kept ? &kept->view : nullptr, hr);
     if (view) {
         if (request.gotoSlide > 0)
             reading.moved = SUCCEEDED(CallWithInt(view.get(), L"GotoSlide", request.gotoSlide));
         position = IntProperty(view.get(), L"CurrentShowPosition", hr);
+        // The slide right after the position, so that a turn between the two
+        // calls is as unlikely as it can be.
+        if (!identity || request.deck || identity->Stale(position.value_or(0), identity->count)) {
+            readSlideId(view.get());
+        }
         reading.viewState = ReadInt(view.get(), L"State");
     }
     if (position)
@@ -412,18 +425,15 @@ ShowReading ReadFrom(IDispatch* window, HWND named, const ReadRequest& request,
         if (slides)
             count = IntProperty(slides.get(), L"Count", hr);
     }
-    KeptShow::Identity* identity = kept ? &kept->identity : nullptr;
-    if (identity && !request.deck && !identity->Stale(reading.position, count.value_or(0))) {
+    if (!identityRead && identity && identity->Stale(reading.position, count.value_or(0)) && view) {
+        readSlideId(view.get());  // the count changed: the deck was edited
+    }
+    if (!identityRead && identity) {
         ++identity->readsSince;
         reading.slideId = identity->slideId;
         reading.presentationName = identity->name;
         reading.fullName = identity->fullName;
     } else {
-        HRESULT ignored = S_OK;
-        if (view) {
-            if (ComPtr<IDispatch> slide = ObjectProperty(view.get(), L"Slide", ignored))
-                reading.slideId = ReadInt(slide.get(), L"SlideID");
-        }
         if (presentation) {
             reading.presentationName = ReadText(presentation.get(), L"Name");
             reading.fullName = ReadText(presentation.get(), L"FullName");
