@@ -1,5 +1,7 @@
 #include "common/ProcessMta.h"
 
+#include "common/WinHandles.h"
+
 #include <windows.h>
 #include <objbase.h>
 
@@ -26,24 +28,23 @@ bool KeepByUsageCount() noexcept {
 }
 
 bool KeepByThread() noexcept {
-    HANDLE entered = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    UniqueHandle entered(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!entered)
         return false;
     bool ok = false;
     try {
-        // The thread owns nothing but its stack and waits until the process ends.
-        std::thread([entered, &ok] {
+        // The thread owns nothing but its stack and waits until the process
+        // ends; it touches ok and the event only before it sets the event.
+        std::thread([event = entered.get(), &ok] {
             ok = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_MULTITHREADED));
-            ::SetEvent(entered);
+            ::SetEvent(event);
             for (;;)
                 ::Sleep(INFINITE);
         }).detach();
     } catch (const std::system_error&) {
-        ::CloseHandle(entered);
         return false;
     }
-    ::WaitForSingleObject(entered, INFINITE);
-    ::CloseHandle(entered);
+    ::WaitForSingleObject(entered.get(), INFINITE);
     return ok;
 }
 

@@ -1,5 +1,7 @@
 #include "tool/show/KnownIdsDispatch.h"
 
+#include "tool/show/RefCountedDispatch.h"
+
 #include <map>
 #include <mutex>
 #include <new>
@@ -8,31 +10,10 @@
 namespace tpt {
 namespace {
 
-class KnownIdsDispatch : public IDispatch {
+class KnownIdsDispatch : public RefCountedDispatch {
   public:
     explicit KnownIdsDispatch(ComPtr<IDispatch> object) : object_(std::move(object)) {}
-    virtual ~KnownIdsDispatch() = default;
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** result) noexcept override {
-        if (!result)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch) {
-            *result = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *result = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() noexcept override {
-        return static_cast<ULONG>(::InterlockedIncrement(&references_));
-    }
-    ULONG STDMETHODCALLTYPE Release() noexcept override {
-        const LONG left = ::InterlockedDecrement(&references_);
-        if (left == 0)
-            delete this;
-        return static_cast<ULONG>(left);
-    }
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) noexcept override {
         return object_->GetTypeInfoCount(count);
     }
@@ -69,7 +50,6 @@ class KnownIdsDispatch : public IDispatch {
     }
 
   private:
-    LONG references_ = 1;
     ComPtr<IDispatch> object_;
     std::mutex mutex_;
     std::map<std::wstring, DISPID> ids_;

@@ -1,36 +1,18 @@
 #include "tool/show/ShowEvents.h"
 
+#include "tool/show/RefCountedDispatch.h"
+
 #include <new>
 #include <utility>
 
 namespace tpt {
 namespace {
 
-class ShowEventSink : public IDispatch {
+class ShowEventSink : public RefCountedDispatch {
   public:
-    explicit ShowEventSink(std::shared_ptr<ShowEventInbox> inbox) : inbox_(std::move(inbox)) {}
-    virtual ~ShowEventSink() = default;
+    explicit ShowEventSink(std::shared_ptr<ShowEventInbox> inbox)
+        : RefCountedDispatch(kEApplicationIid), inbox_(std::move(inbox)) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) noexcept override {
-        if (!object)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == kEApplicationIid) {
-            *object = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() noexcept override {
-        return static_cast<ULONG>(::InterlockedIncrement(&references_));
-    }
-    ULONG STDMETHODCALLTYPE Release() noexcept override {
-        const LONG left = ::InterlockedDecrement(&references_);
-        if (left == 0)
-            delete this;
-        return static_cast<ULONG>(left);
-    }
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) noexcept override {
         if (count)
             *count = 0;
@@ -56,7 +38,6 @@ class ShowEventSink : public IDispatch {
 
   private:
     std::shared_ptr<ShowEventInbox> inbox_;
-    LONG references_ = 1;
 };
 
 }  // namespace
