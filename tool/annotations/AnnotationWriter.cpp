@@ -10,11 +10,9 @@
 #include <utility>
 #include <variant>
 
-#include "common/LongPath.h"
 #include "common/Log.h"
 #include "common/WinHandles.h"
-#include "tool/annotations/AnnotationFiles.h"
-#include "tool/annotations/AnnotationNames.h"
+#include "tool/annotations/PageWriter.h"
 #include "tool/annotations/SlideCapture.h"
 
 namespace tpt {
@@ -31,23 +29,16 @@ struct WriteJob {
     std::wstring folderName;
     std::vector<PageInk> pages;
 };
+struct RemoveJob {
+    std::wstring folderName;
+    std::wstring fileName;
+};
 struct ForgetJob {};
 struct DropRecentJob {
     uint64_t tick = 0;
 };
-struct RetryJob {};
 struct PruneJob {};
-using Job = std::variant<TakeJob, WriteJob, ForgetJob, DropRecentJob, RetryJob, PruneJob>;
-
-// A page composed and encoded whose file could not be written: held until
-// it is, or until the program ends.
-struct FailedPage {
-    uint32_t show = 0;
-    std::wstring folderName;
-    int page = 0;
-    std::wstring fileName;
-    std::vector<uint8_t> png;
-};
+using Job = std::variant<TakeJob, WriteJob, RemoveJob, ForgetJob, DropRecentJob, PruneJob>;
 
 // A page's slide picture and when it was taken.
 struct TakenSlide {
@@ -68,8 +59,6 @@ struct AnnotationWriter::State {
     bool stopping = false;
     bool done = false;
     std::atomic<uint32_t> epoch{0};
-    std::function<void()> onWriteFailed;
-    WriteFailure failure;
     std::vector<SlideReport> slideReports;
     // The picture being taken now, if any: a turn asked for after it began
     // finds it the slide before the turn (beforeTurn set by TakeSlide).
@@ -82,15 +71,10 @@ struct AnnotationWriter::State {
     std::map<int, TakenSlide> earlier;
     std::atomic<size_t> heldSlides{0};  // slides and earlier, for any thread
     void PruneEarlier();
-    // Thread only: the folder each folder name of each show was given.
-    std::map<std::pair<uint32_t, std::wstring>, std::wstring> showFolders;
     uint32_t show = 0;  // thread only: counts ForgetSlides
-    // Thread only: the pages whose file could not be written, tried again
-    // after retryDelayMs, with every write and as the thread ends.
-    std::vector<FailedPage> failedPages;
-    size_t failedBytes = 0;
-    std::atomic<size_t> heldPages{0};  // failedPages.size(), for any thread
-    uint64_t retryDelayMs = kRetryDelayMs;
+    // Composes, encodes and writes the pages on a thread of its own; lives as
+    // long as this thread may give it work.
+    PageWriter pages;
     // Thread only: a show that did not answer was said in the log (once a show).
     bool hungSaid = false;
 
@@ -100,13 +84,10 @@ struct AnnotationWriter::State {
     void RunJobs();
     void Do(TakeJob& job);
     void Do(WriteJob& job);
-    void Do(RetryJob&) { RetryFailedPages(); }
+    void Do(RemoveJob& job) {
+        pages.Remove(show, std::move(job.folderName), std::move(job.fileName));
+    }
     void Do(PruneJob&) {}  // pruned after every job
-    void RetryFailedPages();
-    void HoldFailedPage(FailedPage page);
-    void DropFailedPage(uint32_t ofShow, const std::wstring& folderName,
-                        const std::wstring& fileName);
-    void SayLostPages() noexcept;
     void Do(ForgetJob&) {
         hungSaid = false;
         ++show;
@@ -116,7 +97,6 @@ struct AnnotationWriter::State {
         slideReports.clear();
     }
     void Report(int page, SlideOutcome outcome) noexcept;
-    DWORD ShowFolder(uint32_t ofShow, const std::wstring& name, std::wstring& folder);
     void Do(DropRecentJob& job);
 };
 
@@ -215,130 +195,20 @@ void AnnotationWriter::State::Do(DropRecentJob& job) {
         Report(page, SlideOutcome::Overtaken);
 }
 
-// The same presentation shown again within the minute has the same folder
-// name: a folder an earlier show made is left to it, and this show gets the
-// first free "<name> (2)", "<name> (3)", ... Later writes of a show go where
-// its first one went.
-DWORD AnnotationWriter::State::ShowFolder(uint32_t ofShow, const std::wstring& name,
-                                          std::wstring& folder) {
-    std::wstring root;
-    if (const DWORD error = AnnotationsFolder(root))
-        return error;
-    if (auto chosen = showFolders.find({ofShow, name}); chosen != showFolders.end())
-        return MakeSubfolder(root, chosen->second, folder);
-    constexpr int kMostShowsAMinute = 99;
-    for (int n = 1; n <= kMostShowsAMinute; ++n) {
-        const std::wstring candidate = n == 1 ? name : name + L" (" + std::to_wstring(n) + L")";
-        bool existed = false;
-        if (const DWORD error = MakeSubfolder(root, candidate, folder, &existed))
-            return error;
-        if (!existed) {
-            showFolders[{ofShow, name}] = candidate;
-            return 0;
-        }
-    }
-    return ERROR_ALREADY_EXISTS;
-}
-
-void AnnotationWriter::State::DropFailedPage(uint32_t ofShow, const std::wstring& folderName,
-                                             const std::wstring& fileName) {
-    for (auto it = failedPages.begin(); it != failedPages.end(); ++it) {
-        if (it->show == ofShow && it->fileName == fileName && it->folderName == folderName) {
-            failedBytes -= it->png.size();
-            failedPages.erase(it);
-            heldPages = failedPages.size();
-            return;
-        }
-    }
-}
-
-void AnnotationWriter::State::HoldFailedPage(FailedPage page) {
-    // A newer picture of the page replaces one still waiting.
-    DropFailedPage(page.show, page.folderName, page.fileName);
-    if (failedBytes + page.png.size() > kMostFailedBytes) {
-        Log::Write(L"annotated page lost: " + page.folderName + L"\\" + page.fileName +
-                   L" could not be written and there is no more room to hold it");
-        return;
-    }
-    failedBytes += page.png.size();
-    failedPages.push_back(std::move(page));
-    heldPages = failedPages.size();
-}
-
-void AnnotationWriter::State::RetryFailedPages() {
-    std::vector<FailedPage> waiting = std::exchange(failedPages, {});
-    failedBytes = 0;
-    heldPages = 0;
-    for (FailedPage& page : waiting) {
-        std::wstring folder;
-        DWORD error = ShowFolder(page.show, page.folderName, folder);
-        if (!error)
-            error = WriteWholeFile(LongPathForm(folder + L"\\" + page.fileName), page.png);
-        if (!error) {
-            Log::Write(L"annotated page written on a later try: " + page.folderName + L"\\" +
-                       page.fileName);
-            continue;
-        }
-        HoldFailedPage(std::move(page));
-    }
-}
-
 void AnnotationWriter::State::Do(WriteJob& job) {
-    // Pages that failed before go first: the folder may be back.
-    RetryFailedPages();
-    WriteFailure failed;
-    std::wstring folder;
-    const DWORD error = ShowFolder(show, job.folderName, folder);
+    // Each page goes with a copy of its slide's picture: the page thread
+    // decodes it, and this one goes on taking pictures meanwhile.
+    std::vector<PageToWrite> toWrite;
+    toWrite.reserve(job.pages.size());
     for (PageInk& ink : job.pages) {
-        std::optional<Pixels> slide;
-        if (ink.board)
-            slide = BoardGroundPixels(*ink.board, ink.canvasWidth, ink.canvasHeight);
-        else if (auto it = slides.find(ink.page); it != slides.end())
-            slide = DecodePng(it->second.png);
-        const Pixels picture = ComposeAnnotatedSlide(slide ? &*slide : nullptr, ink);
-        slide.reset();
-        std::vector<uint8_t> png = EncodePng(picture);
-        const std::wstring name = ink.fileName.empty() ? PageFileName(ink.page) : ink.fileName;
-        DWORD pageError = error;
-        if (png.empty())
-            pageError = ERROR_NOT_ENOUGH_MEMORY;
-        else if (!pageError)
-            pageError = WriteWholeFile(LongPathForm(folder + L"\\" + name), png);
-        if (!pageError) {
-            DropFailedPage(show, job.folderName, name);  // an older picture is not wanted
-            continue;
+        PageToWrite page{std::move(ink), {}};
+        if (!page.ink.board) {
+            if (auto it = slides.find(page.ink.page); it != slides.end())
+                page.slidePng = it->second.png;
         }
-        if (!failed.error) {
-            failed.error = pageError;
-            Log::Write(
-                L"annotated page not written: " + (folder.empty() ? job.folderName : folder) +
-                L"\\" + name + L": error " + std::to_wstring(pageError) +
-                (pageError == ERROR_FILENAME_EXCED_RANGE ? L" (the path is too long)" : L""));
-        }
-        failed.pages.push_back(ink.page);
-        if (!png.empty())
-            HoldFailedPage(FailedPage{show, job.folderName, ink.page, name, std::move(png)});
+        toWrite.push_back(std::move(page));
     }
-    if (failed.pages.empty())
-        return;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        if (!failure.error)
-            failure.error = failed.error;
-        failure.pages.insert(failure.pages.end(), failed.pages.begin(), failed.pages.end());
-    }
-    if (onWriteFailed)
-        onWriteFailed();
-}
-
-void AnnotationWriter::State::SayLostPages() noexcept {
-    try {
-        for (const FailedPage& page : failedPages)
-            Log::Write(L"annotated page lost: " + page.folderName + L"\\" + page.fileName +
-                       L" could not be written before the program ended");
-    } catch (...) {
-        // Out of memory as the program ends: the lines go with it.
-    }
+    pages.Write(show, std::move(job.folderName), std::move(toWrite));
 }
 
 void AnnotationWriter::State::RunJobs() {
@@ -349,32 +219,17 @@ void AnnotationWriter::State::RunJobs() {
             busy = false;
             changed.notify_all();
             auto wake = [this] { return stopping || !jobs.empty(); };
-            bool retry = false, prune = false;
+            bool prune = false;
             if (!earlier.empty()) {
                 // The pictures a late turn can no longer drop go after a while.
                 prune = !changed.wait_for(guard, std::chrono::milliseconds(kLateTurnMs), wake);
-            } else if (failedPages.empty()) {
+            } else {
                 changed.wait(guard, wake);
-            } else {  // a while without work: the failed pages are tried again
-                retry = !changed.wait_for(guard, std::chrono::milliseconds(retryDelayMs), wake);
             }
             if (prune) {
                 job = PruneJob{};
-            } else if (retry) {
-                job = RetryJob{};
             } else if (jobs.empty()) {
-                // Stopping: the failed pages have one more try.
-                busy = true;
-                guard.unlock();
-                try {
-                    RetryFailedPages();
-                } catch (...) {
-                    // Out of memory: what is left is said lost.
-                }
-                SayLostPages();
-                guard.lock();
-                busy = false;
-                return;
+                return;  // stopping
             } else {
                 job = std::move(jobs.front());
                 jobs.pop_front();
@@ -419,19 +274,31 @@ void AnnotationWriter::Start() {
             return;
         state->started = true;
     }
-    state->onWriteFailed = onWriteFailed;
+    state->pages.onWriteFailed = onWriteFailed;
+    state->pages.Start();
     std::shared_ptr<State> shared = state;
     std::thread([shared] { shared->Run(); }).detach();
 }
 
 bool AnnotationWriter::Stop(DWORD timeoutMs) {
-    std::unique_lock<std::mutex> guard(state->lock);
-    const bool again = std::exchange(state->stopping, true);
-    if (!state->started || again)
-        return !state->started || state->done;
-    state->changed.notify_all();
-    return state->changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                                   [this] { return state->done; });
+    const uint64_t began = ::GetTickCount64();
+    bool takerDone = false;
+    {
+        std::unique_lock<std::mutex> guard(state->lock);
+        const bool again = std::exchange(state->stopping, true);
+        if (!state->started)
+            return true;
+        if (again)
+            return state->done && state->pages.Stop(0);
+        state->changed.notify_all();
+        takerDone = state->changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                                            [this] { return state->done; });
+    }
+    // The pages the taker handed over are written in what is left of the time.
+    const uint64_t spent = ::GetTickCount64() - began;
+    const DWORD left = spent < timeoutMs ? static_cast<DWORD>(timeoutMs - spent) : 0;
+    const bool pagesDone = state->pages.Stop(left);
+    return takerDone && pagesDone;
 }
 
 void AnnotationWriter::TakeSlide(HWND window, int page, bool beforeTurn) {
@@ -487,18 +354,20 @@ void AnnotationWriter::Write(std::wstring folderName, std::vector<PageInk> pages
     state->changed.notify_all();
 }
 
-void AnnotationWriter::SetRetryDelay(uint64_t ms) {
-    state->retryDelayMs = ms;
-}
-
-void AnnotationWriter::RetryFailedWrites() {
-    if (state->heldPages == 0)
-        return;
+void AnnotationWriter::Remove(std::wstring folderName, std::wstring fileName) {
     std::lock_guard<std::mutex> guard(state->lock);
     if (state->stopping)
         return;
-    state->jobs.push_back(RetryJob{});
+    state->jobs.push_back(RemoveJob{std::move(folderName), std::move(fileName)});
     state->changed.notify_all();
+}
+
+void AnnotationWriter::SetRetryDelay(uint64_t ms) {
+    state->pages.SetRetryDelay(ms);
+}
+
+void AnnotationWriter::RetryFailedWrites() {
+    state->pages.Retry();
 }
 
 void AnnotationWriter::ForgetSlides() {
@@ -515,8 +384,7 @@ std::vector<SlideReport> AnnotationWriter::TakeSlideReports() {
 }
 
 WriteFailure AnnotationWriter::TakeFailure() {
-    std::lock_guard<std::mutex> guard(state->lock);
-    return std::exchange(state->failure, WriteFailure{});
+    return state->pages.TakeFailure();
 }
 
 size_t AnnotationWriter::HeldSlides() const {
@@ -524,8 +392,13 @@ size_t AnnotationWriter::HeldSlides() const {
 }
 
 bool AnnotationWriter::Idle() const {
-    std::lock_guard<std::mutex> guard(state->lock);
-    return state->jobs.empty() && !state->busy;
+    {
+        // The taker first: what it hands over is on the page thread's queue before it is idle.
+        std::lock_guard<std::mutex> guard(state->lock);
+        if (!state->jobs.empty() || state->busy)
+            return false;
+    }
+    return state->pages.Idle();
 }
 
 }  // namespace tpt

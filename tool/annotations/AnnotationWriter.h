@@ -1,10 +1,11 @@
 #pragma once
-// The thread that takes slide pictures and writes the annotated slides, so
-// that neither costs the user-interface thread anything but a queue entry.
-// Jobs run in the order they were given. The slides taken are kept PNG-encoded
-// in memory until the show they belong to is over: one per page (two for a
-// page taken again in the last kLateTurnMs), and the composed pictures of
-// pages whose file could not be written yet.
+// The thread that takes slide pictures and hands the annotated slides to the
+// page thread (PageWriter) to be written, so that neither costs the
+// user-interface thread anything but a queue entry. Jobs run in the order they
+// were given. The slides taken are kept PNG-encoded in memory until the show
+// they belong to is over: one per page (two for a page taken again in the last
+// kLateTurnMs); the page thread holds the composed pictures of pages whose
+// file could not be written yet.
 
 #include <windows.h>
 
@@ -15,14 +16,9 @@
 #include <vector>
 
 #include "tool/annotations/AnnotatedPicture.h"
+#include "tool/annotations/PageWriter.h"
 
 namespace tpt {
-
-// What a write could not do: the first error and the pages it lost.
-struct WriteFailure {
-    DWORD error = 0;
-    std::vector<int> pages;
-};
 
 // What became of a slide picture asked for with TakeSlide.
 enum class SlideOutcome {
@@ -46,21 +42,19 @@ class AnnotationWriter {
 
     // Set before Start. Runs on the writer's thread after a write that failed;
     // the failure waits in TakeFailure. The pages that failed are held,
-    // composed, and written on a later try: kRetryDelayMs after the last job,
+    // composed, and written on a later try: PageWriter::kRetryDelayMs after the last job,
     // with the next Write or RetryFailedWrites, and once more as the thread
     // ends; what is still not written then is said lost in the log. At most
-    // kMostFailedBytes of them are held; a page beyond that is lost (and said).
+    // PageWriter::kMostFailedBytes of them are held; a page beyond that is lost (and said).
     std::function<void()> onWriteFailed;
 
-    static constexpr uint64_t kRetryDelayMs = 30000;
-    static constexpr size_t kMostFailedBytes = size_t{256} << 20;
-    // The delay before a later try, unless kRetryDelayMs (set before Start).
+    // The delay before a later try, unless PageWriter::kRetryDelayMs (set before Start).
     void SetRetryDelay(uint64_t ms);
     // The pages that failed are tried again now.
     void RetryFailedWrites();
 
     void Start();
-    // Finishes what is queued and ends the thread. A thread still busy after
+    // Finishes what is queued and ends the threads. A thread still busy after
     // the timeout (a show that does not answer) is left to end by itself:
     // false then, and whatever it may still use (GDI+) must stay until the
     // process exits. A later call waits no more; it says whether it has ended.
@@ -87,8 +81,11 @@ class AnnotationWriter {
     // left without any slide picture (Overtaken), since the last call, in
     // the order it happened.
     std::vector<SlideReport> TakeSlideReports();
-    // One picture per page into Pictures\Tamber PPT tool\<folderName>.
+    // One picture per page into Pictures\Tamber PPT tool\<folderName>, each
+    // over the slide taken for it by then.
     void Write(std::wstring folderName, std::vector<PageInk> pages);
+    // The picture of this show written under that name goes (its page's ink went).
+    void Remove(std::wstring folderName, std::wstring fileName);
     // The slides taken so far belong to a show that is over.
     void ForgetSlides();
 
