@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -199,6 +201,91 @@ TEST_F(AnnotationKeeperTest, TheSlideIsTakenAsTheLastPointerLetsGo) {
     EXPECT_EQ(picture->argb[10 * 400 + 10], 0xFF0000C8u)
         << "the slide under the ink when it was drawn: " << std::hex
         << picture->argb[10 * 400 + 10];
+}
+
+// Pages are written during the show as they rest, so that little is left for
+// its end (a laptop shut right after a long show): a page turned away from
+// once its slide is there, the shown one (the board's too) after a while left
+// alone, each once for its ink; a written page whose ink is cleared loses its
+// picture; and the show's pictures stay in one folder when the presentation
+// is saved under another name meanwhile.
+TEST_F(AnnotationKeeperTest, PagesAreWrittenAsTheyRestDuringTheShow) {
+    ASSERT_TRUE(::CreateDirectoryW(pictures.Child(L"Pictures").c_str(), nullptr));
+    StandInShow show(RGB(0, 0, 200));
+    ASSERT_TRUE(show.window);
+    canvas->onInkRests = [&] { keeper->InkRests(show.window); };
+    auto check = [&] {
+        keeper->Check(show.window);
+        now += 300;
+        return test::PumpUntil([&] { return writer.Idle(); }, 20s);
+    };
+    auto readPicture = [](const std::wstring& path) {
+        const std::string bytes = test::ReadFileText(path);
+        return DecodePng(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    };
+    keeper->ShowStarting();
+    keeper->SetPresentationName(L"Deck");
+    Stroke(120);
+    ASSERT_TRUE(test::PumpUntil([&] { return writer.Idle(); }, 20s));
+    ASSERT_TRUE(check());
+    EXPECT_FALSE(Exists(Picture(1))) << "shown and just drawn on";
+    const std::wstring folder = keeper->FolderName();
+
+    // The tool turns to page 2: page 1 rests with its slide.
+    keeper->BeforePageTurn(show.window);
+    ASSERT_TRUE(test::PumpUntil([&] { return writer.Idle(); }, 20s));
+    show.Paint(RGB(0, 200, 0));
+    canvas->SetPage(2);
+    ASSERT_TRUE(check());
+    std::optional<Pixels> first = readPicture(Picture(1));
+    ASSERT_TRUE(first) << "written before the show ends";
+    EXPECT_EQ(first->argb[10 * 400 + 10], 0xFF0000C8u) << std::hex << first->argb[10 * 400 + 10];
+
+    // Saved as another name: the pictures stay where they went.
+    keeper->SetPresentationName(L"Deck, saved again");
+    EXPECT_EQ(keeper->FolderName(), folder);
+
+    // Page 2 drawn on and left alone: written after the checks it takes.
+    Stroke(150);
+    ASSERT_TRUE(test::PumpUntil([&] { return writer.Idle(); }, 20s));
+    for (int i = 0; i < CapturePlan::kChecksBeforeWrite; ++i) {
+        ASSERT_TRUE(check());
+        EXPECT_FALSE(Exists(Picture(2))) << "check " << i;
+    }
+    ASSERT_TRUE(check());
+    EXPECT_TRUE(Exists(Picture(2)));
+    // Once: a picture removed by hand is not written again for the same ink.
+    ASSERT_TRUE(::DeleteFileW(Picture(2).c_str()));
+    for (int i = 0; i < CapturePlan::kChecksBeforeWrite + 1; ++i)
+        ASSERT_TRUE(check());
+    EXPECT_FALSE(Exists(Picture(2)));
+
+    // The board's page up and drawn on: written once it rests, once.
+    canvas->SetPage(BoardPage(1));
+    Stroke(200);
+    const std::wstring board =
+        pictures.Child(L"Pictures\\Tamber PPT tool\\" + folder + L"\\" + BoardFileName(1));
+    for (int i = 0; i < CapturePlan::kChecksBeforeWrite + 1; ++i)
+        ASSERT_TRUE(check());
+    ASSERT_TRUE(Exists(board));
+    ASSERT_TRUE(::DeleteFileW(board.c_str()));
+    for (int i = 0; i < CapturePlan::kChecksBeforeWrite + 1; ++i)
+        ASSERT_TRUE(check());
+    EXPECT_FALSE(Exists(board)) << "not written again at every check";
+
+    // Page 1's ink cleared: its picture goes.
+    ASSERT_TRUE(document.ClearPage(PositionPage(1)));
+    ASSERT_TRUE(check());
+    EXPECT_FALSE(Exists(Picture(1)));
+
+    // The end: only what changed since is written.
+    canvas->SetPage(2);
+    Stroke(250);
+    keeper->ShowEnded();
+    ASSERT_TRUE(test::PumpUntil([&] { return writer.Idle(); }, 20s));
+    EXPECT_TRUE(Exists(Picture(2)));
+    EXPECT_FALSE(Exists(Picture(1)));
+    EXPECT_FALSE(Exists(board));
 }
 
 // The presenter turns with a clicker right after the ink rests: the program

@@ -545,6 +545,54 @@ TEST(AnnotationWriter, StopFinishesWhatIsQueued) {
     EXPECT_TRUE(writer.Idle()) << "nothing is taken after Stop";
 }
 
+// Pages are written while the show goes on: a slide's picture asked for just
+// before a turn is taken at once, not after the pages given before it are
+// composed and encoded (a second and more for large pages of photographs).
+TEST(AnnotationWriter, APictureIsNotTakenBehindPagesBeingWritten) {
+    TestProfile profile(true);
+    std::wstring error;
+    auto show = test::FakeShow::Start({}, &error);
+    ASSERT_TRUE(show) << test::Narrow(error);
+    // Ink over the whole of a large canvas in colours that do not compress:
+    // some seconds of encoding under Wine.
+    auto noisyPage = [](int page) {
+        constexpr int kWidth = 2560, kHeight = 1440;
+        PageInk ink;
+        ink.page = page;
+        ink.canvasWidth = kWidth;
+        ink.canvasHeight = kHeight;
+        ink.area = RECT{0, 0, kWidth, kHeight};
+        ink.pixels.width = kWidth;
+        ink.pixels.height = kHeight;
+        ink.pixels.argb.resize(static_cast<size_t>(kWidth) * kHeight);
+        uint32_t seed = static_cast<uint32_t>(page) * 2654435761u;
+        for (uint32_t& p : ink.pixels.argb) {
+            seed = seed * 1664525u + 1013904223u;
+            p = 0xFF000000u | (seed >> 8);
+        }
+        return ink;
+    };
+    AnnotationWriter writer;
+    writer.Start();
+    writer.Write(L"busy", {noisyPage(1)});
+    writer.TakeSlide(show->Window(), 9, true);
+    std::vector<SlideReport> reports;
+    ASSERT_TRUE(test::WaitUntil(
+        [&] {
+            for (const SlideReport& r : writer.TakeSlideReports())
+                reports.push_back(r);
+            return !reports.empty();
+        },
+        20s));
+    const bool writing = !writer.Idle();
+    EXPECT_EQ(reports, (std::vector<SlideReport>{{9, SlideOutcome::Kept}}));
+    EXPECT_TRUE(writing) << "the picture waited until every page was written";
+    ASSERT_TRUE(WaitIdle(writer));
+    EXPECT_TRUE(ReadPicture(profile.PicturePath(L"busy", 1)));
+    writer.Stop();
+    show->End();
+}
+
 // A window of a thread of the test's that stops reading its messages until
 // answer is set (a show that hangs); print: it reads them, but hangs in the
 // middle of drawing its picture (it stops answering once it was asked).

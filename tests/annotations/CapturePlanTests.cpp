@@ -137,6 +137,107 @@ TEST(CapturePlan, WritesInkedPagesOnceEach) {
     EXPECT_EQ(plan.PagesToWrite(pages), (std::vector<int>{2}));
 }
 
+// During the show a page is written once it rests: turned away from with its
+// slide's picture confirmed (or none to come), or shown and left alone for
+// kChecksBeforeWrite checks. Each case: what happened to page 1 (shown on
+// page 2 unless it says otherwise), and whether it is written then.
+TEST(CapturePlan, PagesAreWrittenDuringTheShowAsTheyRest) {
+    enum class Slide { None, Asked, Kept, Lost, Failed, GivenUp };
+    const struct {
+        const char* name;
+        Slide slide;
+        int shown;
+        int quietChecks;  // calls before the one that is looked at
+        bool written;
+    } cases[] = {
+        {"turned away from, its slide kept", Slide::Kept, 2, 0, true},
+        {"turned away from, its picture not confirmed yet", Slide::Asked, 2, 0, false},
+        {"turned away from, its picture lost to a turn", Slide::Lost, 2, 0, false},
+        {"turned away from, never taken (it is when shown)", Slide::None, 2, 0, false},
+        {"turned away from, no picture can be made", Slide::Failed, 2, 0, true},
+        {"turned away from, the show did not answer", Slide::GivenUp, 2, 0, true},
+        {"shown, just drawn on", Slide::Kept, 1, 0, false},
+        {"shown, left alone one check too few", Slide::Kept, 1, CapturePlan::kChecksBeforeWrite - 1,
+         false},
+        {"shown, left alone long enough", Slide::Kept, 1, CapturePlan::kChecksBeforeWrite, true},
+        {"shown a while, its picture not confirmed", Slide::Asked, 1,
+         CapturePlan::kChecksBeforeWrite, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturePlan plan;
+        switch (c.slide) {
+            case Slide::None:
+                break;
+            case Slide::Asked:
+                ASSERT_TRUE(plan.InkRests(1, kOneStroke));
+                break;
+            case Slide::Kept:
+                ASSERT_TRUE(plan.InkRests(1, kOneStroke));
+                plan.SlideKept(1);
+                break;
+            case Slide::Lost:
+                ASSERT_TRUE(plan.InkRests(1, kOneStroke));
+                plan.ForgetTaken(1);
+                break;
+            case Slide::Failed:
+                for (int i = 0; i < CapturePlan::kMostFailures; ++i) {
+                    ASSERT_TRUE(plan.InkRests(1, kOneStroke));
+                    plan.SlideFailed(1);
+                }
+                break;
+            case Slide::GivenUp:
+                ASSERT_TRUE(plan.InkRests(1, kOneStroke));
+                plan.SlideGivenUp(1);
+                break;
+        }
+        const std::map<int, InkSignature> pages{{1, kOneStroke}};
+        for (int i = 0; i < c.quietChecks; ++i)
+            ASSERT_TRUE(plan.RestingPagesToWrite(pages, c.shown).empty()) << i;
+        EXPECT_EQ(plan.RestingPagesToWrite(pages, c.shown),
+                  c.written ? std::vector<int>{1} : std::vector<int>{});
+        if (c.written) {
+            EXPECT_TRUE(plan.RestingPagesToWrite(pages, c.shown).empty()) << "once for this ink";
+        }
+        // Whatever was not written as it rested is written at the end.
+        EXPECT_EQ(plan.PagesToWrite(pages), c.written ? std::vector<int>{} : std::vector<int>{1});
+    }
+}
+
+TEST(CapturePlan, AShownPageWrittenWhileItRestsIsWrittenAgainOnceItRestsWithMoreInk) {
+    CapturePlan plan;
+    std::map<int, InkSignature> pages{{1, kOneStroke}, {-1, kTwoStrokes}};
+    ASSERT_TRUE(plan.InkRests(1, kOneStroke));
+    plan.SlideKept(1);
+    // The board's page -1 is up: its ink needs no slide, page 1 rests unseen.
+    EXPECT_EQ(plan.RestingPagesToWrite(pages, -1), (std::vector<int>{1}));
+    for (int i = 1; i < CapturePlan::kChecksBeforeWrite; ++i)
+        EXPECT_TRUE(plan.RestingPagesToWrite(pages, -1).empty());
+    EXPECT_EQ(plan.RestingPagesToWrite(pages, -1), (std::vector<int>{-1}));
+    // Drawn on again: the quiet checks count from the change.
+    pages[-1] = {3, 30, 11};
+    for (int i = 0; i < CapturePlan::kChecksBeforeWrite; ++i)
+        EXPECT_TRUE(plan.RestingPagesToWrite(pages, -1).empty()) << i;
+    EXPECT_EQ(plan.RestingPagesToWrite(pages, -1), (std::vector<int>{-1}));
+    EXPECT_TRUE(plan.PagesToWrite(pages).empty()) << "the end has nothing left to write";
+    // A picture lost after the page was written (a late turn) is written again.
+    plan.ForgetTaken(1);
+    EXPECT_EQ(plan.PagesToWrite(pages), (std::vector<int>{1}));
+}
+
+TEST(CapturePlan, AWrittenPageWhoseInkWentIsToldOnce) {
+    CapturePlan plan;
+    std::map<int, InkSignature> pages{{1, kOneStroke}, {2, kTwoStrokes}, {-1, kOneStroke}};
+    EXPECT_EQ(plan.PagesToWrite(pages), (std::vector<int>{-1, 1, 2}));
+    EXPECT_TRUE(plan.WrittenWithoutInk(pages).empty());
+    pages[1] = kNoInk;  // cleared
+    pages.erase(-1);    // gone altogether
+    EXPECT_EQ(plan.WrittenWithoutInk(pages), (std::vector<int>{-1, 1}));
+    EXPECT_TRUE(plan.WrittenWithoutInk(pages).empty()) << "told once";
+    pages[1] = kOneStroke;  // drawn again: written again
+    EXPECT_EQ(plan.PagesToWrite(pages), (std::vector<int>{1}));
+}
+
 TEST(CapturePlan, ResetStartsANewShow) {
     CapturePlan plan;
     const std::map<int, InkSignature> pages{{1, kOneStroke}};

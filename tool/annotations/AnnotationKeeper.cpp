@@ -78,6 +78,8 @@ void AnnotationKeeper::Check(HWND showWindow) {
     NoticePageChange();
     if (lastPage > 0 && plan.Check(lastPage, Signature(canvas.ShownPage())))
         TakeSlide(showWindow, false);
+    // Written as they rest, so that the show's end has little left to write.
+    WritePages(true);
 }
 
 void AnnotationKeeper::TakeSlide(HWND showWindow, bool beforeTurn) {
@@ -163,48 +165,66 @@ std::optional<PageInk> AnnotationKeeper::RenderInk(PageKey page, int number) {
     return result;
 }
 
-void AnnotationKeeper::WriteInkedPages() {
-    if (!enabled)
-        return;
-    std::map<int, InkSignature> pages;
+std::map<int, PageKey> AnnotationKeeper::NumberedInkedPages() const {
     std::map<int, PageKey> keys;
     for (PageKey key : ink.InkedPages()) {
         const int number = NumberOf(key);
-        if (number == 0)
-            continue;  // a slide that is not in this show, or a screen of the program's
-        pages[number] = Signature(key);
-        keys[number] = key;
+        if (number != 0)  // else a slide that is not in this show, or a screen of the program's
+            keys[number] = key;
     }
+    return keys;
+}
+
+void AnnotationKeeper::WritePages(bool resting) {
+    if (!enabled)
+        return;
+    const std::map<int, PageKey> keys = NumberedInkedPages();
+    std::map<int, InkSignature> pages;
+    for (const auto& [number, key] : keys)
+        pages[number] = Signature(key);
+    // One folder a show, named as the first write found it: a presentation
+    // saved under another name meanwhile does not split its pictures.
+    auto folder = [this] {
+        if (!folderName)
+            folderName = FolderName();
+        return *folderName;
+    };
+    for (int page : plan.WrittenWithoutInk(pages))
+        writer.Remove(folder(), page < 0 ? BoardFileName(-page) : PageFileName(page));
+    const std::vector<int> toWrite =
+        resting ? plan.RestingPagesToWrite(pages, NumberOf(canvas.ShownPage()))
+                : plan.PagesToWrite(pages);
     std::vector<PageInk> inks;
-    for (int page : plan.PagesToWrite(pages)) {
+    for (int page : toWrite) {
         try {
-            if (std::optional<PageInk> rendered = RenderInk(keys[page], page))
+            if (std::optional<PageInk> rendered = RenderInk(keys.at(page), page))
                 inks.push_back(std::move(*rendered));
         } catch (const std::bad_alloc&) {
             plan.ForgetWritten(page);  // tried again with the next write
         }
     }
     if (!inks.empty())
-        writer.Write(FolderName(), std::move(inks));
+        writer.Write(folder(), std::move(inks));
 }
 
 std::wstring AnnotationKeeper::FolderName() const {
-    return ShowFolderName(started ? *started : Now(), presentationName);
+    return folderName ? *folderName : ShowFolderName(started ? *started : Now(), presentationName);
 }
 
 void AnnotationKeeper::ShowStarting() {
-    WriteInkedPages();
+    WritePages(false);
     writer.ForgetSlides();
     plan.Reset();
     placements.clear();
     started = Now();
+    folderName.reset();
     presentationName.clear();
     lastPage = 0;
     failureNoticed = false;
 }
 
 void AnnotationKeeper::ShowEnded() {
-    WriteInkedPages();
+    WritePages(false);
     writer.RetryFailedWrites();
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // Keeps the annotated slides of a show as pictures: takes each inked slide's
 // picture while it is on the screen (its ink has rested, or the tool is about
-// to turn away from it) and, when the show ends or its ink is about to be
-// cleared, hands the pages' ink to the writer's thread. User-interface thread
-// only; what it does there is reading the ink, never drawing or writing files,
-// except for rendering each written page's ink once when a show is over.
+// to turn away from it) and hands the pages' ink to the writer's thread as
+// the pages rest during the show (turned away from, or left alone a while),
+// and what is left when the show ends or its ink is about to be cleared.
+// User-interface thread only; what it does there is reading the ink, never
+// drawing or writing files, except for rendering a page's ink each time it is
+// written.
 
 #include <windows.h>
 
@@ -52,7 +54,8 @@ class AnnotationKeeper {
     void ShowStarting();
     // The show is over (or the program ends): the inked pages are written.
     void ShowEnded();
-    // The periodic check while a show is followed (window null when none).
+    // The periodic check while a show is followed (window null when none):
+    // the pages that rest are written.
     void Check(HWND showWindow);
     // The tool is about to turn the show's page.
     void BeforePageTurn(HWND showWindow);
@@ -62,7 +65,8 @@ class AnnotationKeeper {
     // The writer reported a failure (called on this thread).
     void OnWriteFailed();
 
-    // The folder name the pictures of the show go to now.
+    // The folder name the pictures of the show go to: the one its first
+    // write went to, else the one it would go to now.
     std::wstring FolderName() const;
 
   private:
@@ -81,7 +85,12 @@ class AnnotationKeeper {
     InkSignature Signature(PageKey page) const;
     void TakeSlide(HWND showWindow, bool beforeTurn);
     std::optional<PageInk> RenderInk(PageKey page, int number);
-    void WriteInkedPages();
+    // The inked pages by the number they are written under (none for 0).
+    std::map<int, PageKey> NumberedInkedPages() const;
+    // Those not written as they are now; resting: only those that rest (the
+    // periodic check), else all (the show's end). A written page whose ink
+    // went has its picture removed.
+    void WritePages(bool resting);
     // Tells the writer of a turn, and takes up what its late turns dropped.
     void NoticePageChange();
 
@@ -94,6 +103,7 @@ class AnnotationKeeper {
     std::wstring presentationName;
     BoardLook boardLook;
     std::optional<ShowMinute> started;
+    std::optional<std::wstring> folderName;  // set by the show's first write
     int lastPage = 0;
     bool toolTurned = false;
     bool failureNoticed = false;

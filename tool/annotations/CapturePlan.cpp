@@ -6,6 +6,7 @@ void CapturePlan::Reset() {
     taken.clear();
     written.clear();
     hasLast = false;
+    hasShown = false;
 }
 
 bool CapturePlan::Take(int page, const InkSignature& ink, bool evenIfUnconfirmed) {
@@ -61,6 +62,9 @@ void CapturePlan::SlideKept(int page) {
 void CapturePlan::ForgetTaken(int page) {
     if (auto it = taken.find(page); it != taken.end())
         it->second.slide = Slide::Lost;
+    // A write under way may have used the picture that was lost: the page is
+    // written again, over the one taken next if any.
+    written.erase(page);
 }
 
 void CapturePlan::SlideFailed(int page) {
@@ -77,16 +81,76 @@ void CapturePlan::SlideGivenUp(int page) {
     }
 }
 
+bool CapturePlan::Unwritten(int page, const InkSignature& ink) const {
+    if (!ink.HasInk())
+        return false;
+    auto it = written.find(page);
+    return it == written.end() || it->second != ink;
+}
+
+bool CapturePlan::SlideSettled(int page, const InkSignature& ink) const {
+    if (page < 0)
+        return true;  // the board's: drawn over its ground
+    auto it = taken.find(page);
+    if (it == taken.end() || it->second.ink != ink)
+        return false;  // taken when it is shown next
+    switch (it->second.slide) {
+        case Slide::Kept:
+            return true;
+        case Slide::Asked:
+            return false;
+        case Slide::Lost:
+            return it->second.failures >= kMostFailures;
+    }
+    return false;
+}
+
 std::vector<int> CapturePlan::PagesToWrite(const std::map<int, InkSignature>& pages) {
     std::vector<int> result;
     for (const auto& [page, ink] : pages) {
-        if (!ink.HasInk())
-            continue;
-        auto it = written.find(page);
-        if (it != written.end() && it->second == ink)
+        if (!Unwritten(page, ink))
             continue;
         written[page] = ink;
         result.push_back(page);
+    }
+    return result;
+}
+
+std::vector<int> CapturePlan::RestingPagesToWrite(const std::map<int, InkSignature>& pages,
+                                                  int shown) {
+    InkSignature shownNow;
+    if (auto it = pages.find(shown); it != pages.end())
+        shownNow = it->second;
+    if (hasShown && shownPage == shown && shownInk == shownNow) {
+        ++shownQuiet;
+    } else {
+        shownQuiet = 0;
+    }
+    hasShown = true;
+    shownPage = shown;
+    shownInk = shownNow;
+    std::vector<int> result;
+    for (const auto& [page, ink] : pages) {
+        if (page == shown && shownQuiet < kChecksBeforeWrite)
+            continue;
+        if (!Unwritten(page, ink) || !SlideSettled(page, ink))
+            continue;
+        written[page] = ink;
+        result.push_back(page);
+    }
+    return result;
+}
+
+std::vector<int> CapturePlan::WrittenWithoutInk(const std::map<int, InkSignature>& pages) {
+    std::vector<int> result;
+    for (auto it = written.begin(); it != written.end();) {
+        auto now = pages.find(it->first);
+        if (now == pages.end() || !now->second.HasInk()) {
+            result.push_back(it->first);
+            it = written.erase(it);
+        } else {
+            ++it;
+        }
     }
     return result;
 }

@@ -5,7 +5,9 @@
 // check, or as the last pointer lets go of it (the presenter's pointer
 // rests), or just before the tool turns the page away from ink not yet taken
 // (or whose picture the writer has not confirmed yet); pages are written when
-// their ink differs from what was last written, or their slide was taken again.
+// their ink differs from what was last written, or their slide was taken again:
+// during the show as they rest (turned away from, or shown and left alone for
+// a while, with their slide's picture there), and at its end whatever is left.
 
 #include <cstdint>
 #include <map>
@@ -29,6 +31,9 @@ class CapturePlan {
     // A picture that could not be made this many times in a row for the same
     // ink is not asked for again until the ink changes.
     static constexpr int kMostFailures = 3;
+    // The shown page is written during the show once its ink stayed the same
+    // for this many checks in a row.
+    static constexpr int kChecksBeforeWrite = 5;
 
     // A new show: nothing taken, nothing written.
     void Reset();
@@ -59,6 +64,15 @@ class CapturePlan {
     // Of the pages given with their current ink, those to write now: with ink
     // and not written with this very ink (and slide) before. Marks them written.
     std::vector<int> PagesToWrite(const std::map<int, InkSignature>& pages);
+    // The same during the show, for the pages that rest: not the shown one
+    // (shownPage) unless its ink stayed the same for kChecksBeforeWrite of
+    // these calls, and a slide's page only once its picture is there or none
+    // is to come (the board's pages, numbered below 0, have none). One call a
+    // check.
+    std::vector<int> RestingPagesToWrite(const std::map<int, InkSignature>& pages, int shownPage);
+    // Pages written before that have no ink now (not among pages, or empty):
+    // their pictures are to go. Forgets them.
+    std::vector<int> WrittenWithoutInk(const std::map<int, InkSignature>& pages);
     // A written page failed to be kept: it is written again next time.
     void ForgetWritten(int page);
 
@@ -70,12 +84,20 @@ class CapturePlan {
         int failures = 0;
     };
     bool Take(int page, const InkSignature& ink, bool evenIfUnconfirmed);
+    // Its slide's picture for this ink is there, or none is to come.
+    bool SlideSettled(int page, const InkSignature& ink) const;
+    bool Unwritten(int page, const InkSignature& ink) const;
 
     std::map<int, Taken> taken;
     std::map<int, InkSignature> written;
     bool hasLast = false;
     int lastPage = 0;
     InkSignature lastInk;
+    // The shown page as RestingPagesToWrite last saw it, and for how many calls.
+    bool hasShown = false;
+    int shownPage = 0;
+    InkSignature shownInk;
+    int shownQuiet = 0;
 };
 
 }  // namespace tpt
