@@ -1,5 +1,6 @@
 // The annotated slides kept as pictures, seen from outside: ink drawn on two
-// slides of the fake show, the show ended by the presenter, and one picture
+// slides of the fake show, each turned away from at once (its picture written
+// while the show goes on), the show ended by the presenter, and one picture
 // per inked slide in the user's Pictures folder (the tests' own), with the
 // ink in its colour, the slide under it and no bar.
 
@@ -141,12 +142,17 @@ TEST_F(AnnotationsE2E, InkedSlidesAreKeptAsPicturesWhenTheShowEnds) {
     const ScreenImage slide2 = CaptureScreen(&numberArea);
     ASSERT_NO_FATAL_FAILURE(NextPage());  // slide 3 stays without ink
     SavePng(CaptureScreen(), ScreenshotPath(L"annotations-before-end"));
+    // The two slides turned away from are written while the show goes on, so
+    // that its end has nothing left to do for them.
+    const std::wstring during = WaitForShowPictures(tool->Pictures(), 2, 20s);
+    EXPECT_FALSE(during.empty()) << "no pictures during the show in " << Narrow(tool->Pictures());
 
     // The presenter ends the show from the presentation program.
     EXPECT_TRUE(show->End());
     const std::wstring folder = WaitForShowPictures(tool->Pictures(), 2, 20s);
     ASSERT_FALSE(folder.empty()) << "no pictures in " << Narrow(tool->Pictures());
     ASSERT_TRUE(tool->WaitForIdle());
+    EXPECT_TRUE(during.empty() || during == folder) << "one folder for the show";
 
     // "<yyyy-MM-dd HH.mm> <presentation name, or 放映>"
     const std::wstring name = folder.substr(folder.rfind(L'\\') + 1);
