@@ -10,6 +10,7 @@
 #include <utility>
 #include <variant>
 
+#include "common/DetachedWorker.h"
 #include "common/Log.h"
 #include "common/WinHandles.h"
 #include "tool/annotations/PageWriter.h"
@@ -256,9 +257,7 @@ void AnnotationWriter::State::Run() noexcept {
         ScopedCoInit com;
         RunJobs();
     }
-    std::lock_guard<std::mutex> guard(lock);
-    done = true;
-    changed.notify_all();
+    WorkerDone(*this);
 }
 
 AnnotationWriter::AnnotationWriter() : state(std::make_shared<State>()) {}
@@ -268,32 +267,15 @@ AnnotationWriter::~AnnotationWriter() {
 }
 
 void AnnotationWriter::Start() {
-    {
-        std::lock_guard<std::mutex> guard(state->lock);
-        if (state->started || state->stopping)
-            return;
-        state->started = true;
-    }
-    state->pages.onWriteFailed = onWriteFailed;
-    state->pages.Start();
-    std::shared_ptr<State> shared = state;
-    std::thread([shared] { shared->Run(); }).detach();
+    StartWorker(state, [this] {
+        state->pages.onWriteFailed = onWriteFailed;
+        state->pages.Start();
+    });
 }
 
 bool AnnotationWriter::Stop(DWORD timeoutMs) {
     const uint64_t began = ::GetTickCount64();
-    bool takerDone = false;
-    {
-        std::unique_lock<std::mutex> guard(state->lock);
-        const bool again = std::exchange(state->stopping, true);
-        if (!state->started)
-            return true;
-        if (again)
-            return state->done && state->pages.Stop(0);
-        state->changed.notify_all();
-        takerDone = state->changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                                            [this] { return state->done; });
-    }
+    const bool takerDone = StopWorker(*state, timeoutMs);
     // The pages the taker handed over are written in what is left of the time.
     const uint64_t spent = ::GetTickCount64() - began;
     const DWORD left = spent < timeoutMs ? static_cast<DWORD>(timeoutMs - spent) : 0;

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "common/LongPath.h"
+#include "common/DetachedWorker.h"
 #include "common/Log.h"
 #include "common/WinHandles.h"
 #include "tool/annotations/AnnotationFiles.h"
@@ -273,9 +274,7 @@ void PageWriter::State::Run() noexcept {
         ScopedCoInit com;
         RunJobs();
     }
-    std::lock_guard<std::mutex> guard(lock);
-    done = true;
-    changed.notify_all();
+    WorkerDone(*this);
 }
 
 void PageWriter::State::Push(Job job) {
@@ -298,26 +297,11 @@ void PageWriter::SetRetryDelay(uint64_t ms) {
 }
 
 void PageWriter::Start() {
-    {
-        std::lock_guard<std::mutex> guard(state->lock);
-        if (state->started || state->stopping)
-            return;
-        state->started = true;
-    }
-    state->onWriteFailed = onWriteFailed;
-    std::shared_ptr<State> shared = state;
-    std::thread([shared] { shared->Run(); }).detach();
+    StartWorker(state, [this] { state->onWriteFailed = onWriteFailed; });
 }
 
 bool PageWriter::Stop(DWORD timeoutMs) {
-    std::unique_lock<std::mutex> guard(state->lock);
-    const bool again = std::exchange(state->stopping, true);
-    if (!state->started)
-        return true;
-    if (!again)
-        state->changed.notify_all();
-    return state->changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                                   [this] { return state->done; });
+    return StopWorker(*state, timeoutMs);
 }
 
 void PageWriter::Write(uint32_t show, std::wstring folderName, std::vector<PageToWrite> pages) {

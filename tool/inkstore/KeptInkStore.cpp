@@ -9,6 +9,7 @@
 #include <utility>
 #include <variant>
 
+#include "common/DetachedWorker.h"
 #include "common/Log.h"
 
 namespace tpt {
@@ -139,9 +140,7 @@ void KeptInkStore::State::Run() noexcept {
         } catch (...) {
         }
     }
-    std::lock_guard<std::mutex> guard(lock);
-    done = true;
-    changed.notify_all();
+    WorkerDone(*this);
 }
 
 KeptInkStore::KeptInkStore(std::wstring folder) : state(std::make_shared<State>()) {
@@ -153,26 +152,14 @@ KeptInkStore::~KeptInkStore() {
 }
 
 void KeptInkStore::Start() {
-    {
-        std::lock_guard<std::mutex> guard(state->lock);
-        if (state->started || state->stopping)
-            return;
-        state->started = true;
+    StartWorker(state, [this] {
         state->onSaveFailed = onSaveFailed;
         state->limits = limits;
-    }
-    std::shared_ptr<State> shared = state;
-    std::thread([shared] { shared->Run(); }).detach();
+    });
 }
 
 bool KeptInkStore::Stop(DWORD timeoutMs) {
-    std::unique_lock<std::mutex> guard(state->lock);
-    const bool again = std::exchange(state->stopping, true);
-    if (!state->started || again)
-        return !state->started || state->done;
-    state->changed.notify_all();
-    return state->changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                                   [this] { return state->done; });
+    return StopWorker(*state, timeoutMs);
 }
 
 void KeptInkStore::Save(std::wstring fileName, KeptInk ink) {
