@@ -1,4 +1,5 @@
 #include "common/Paint.h"
+#include "tool/ink/PenStyle.h"
 #include "tool/ink/Stroke.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,27 @@ TEST(StrokeOutline, SidesFollowTheNormalsAndCloseInOneFigure) {
     EXPECT_EQ(types[0] & Gdiplus::PathPointTypePathTypeMask, Gdiplus::PathPointTypeStart);
     EXPECT_TRUE(types[3] & Gdiplus::PathPointTypeCloseSubpath);
     EXPECT_TRUE(path->IsVisible(1.5f, 2.0f));
+}
+
+// A closed outline (an ellipse's) turns at its first point as anywhere else: its two
+// cut ends lie on one line, with no sliver between them for anti-aliasing to show.
+TEST(StrokeOutline, AClosedOutlineMeetsItselfWithoutASliver) {
+    Stroke ellipse = StoredFigure(PenKindEllipse, {100, 100}, {400, 300}, 0xFF112233, 8.64f);
+    ASSERT_EQ(ellipse.Points().front().x, ellipse.Points().back().x);
+    ASSERT_EQ(ellipse.Points().front().y, ellipse.Points().back().y);
+    const std::vector<InkPoint> polygon = ellipse.OutlinePolygon();  // A0 .. An-1, Bn-1 .. B0
+    const size_t n = polygon.size() / 2;
+    ASSERT_GT(n, 2u);
+    EXPECT_NEAR(polygon[0].x, polygon[n - 1].x, 1e-3);
+    EXPECT_NEAR(polygon[0].y, polygon[n - 1].y, 1e-3);
+    EXPECT_NEAR(polygon[n].x, polygon[2 * n - 1].x, 1e-3);
+    EXPECT_NEAR(polygon[n].y, polygon[2 * n - 1].y, 1e-3);
+    // An open stroke keeps its ends cut straight across its own direction.
+    Stroke open({{0, 0}, {10, 0}, {10, 10}}, 0, 10, false, false, StrokeProfile::Uniform);
+    const std::vector<InkPoint> cut = open.OutlinePolygon();
+    ASSERT_EQ(cut.size(), 6u);
+    EXPECT_NEAR(cut[0].x, 0, 1e-3) << "the first cut is across the first segment";
+    EXPECT_NEAR(cut[2].y, 10, 1e-3) << "the last cut is across the last segment";
 }
 
 TEST(StrokeOutline, PinchesWhereTheNeighboursCoincide) {
@@ -378,6 +400,14 @@ std::vector<GrowCase> GrowCases() {
     for (int i = 0; i < 20; ++i)
         still.push_back({5 + static_cast<float>(i % 3), 5});
     cases.push_back({"coincident and returning points", still, 10, true, true});
+    std::vector<InkPoint> ring;
+    for (int i = 0; i < 40; ++i) {
+        const float a = static_cast<float>(i) * 2 * 3.14159265f / 40;
+        ring.push_back({300 + 50 * std::cos(a), 200 + 50 * std::sin(a)});
+    }
+    ring.push_back(ring[0]);  // closes on its first point
+    ring.push_back(ring[1]);  // and goes on: open again
+    cases.push_back({"closes on its first point and goes on", ring, 10, false, false});
     return cases;
 }
 

@@ -229,12 +229,16 @@ void Stroke::Update(size_t from) {
     dotDiameter_ = 0;
 
     // One side point on each side per sample, offset along the normal of the central
-    // difference; the ends are straight cuts, their thinness comes from the tapers.
+    // difference; the ends are straight cuts, their thinness comes from the tapers. A
+    // closed outline (an ellipse: its last point its first) turns there as anywhere
+    // else: its two cut ends lie on one line and meet without a sliver between them.
     sideA_.resize(n);
     sideB_.resize(n);
+    const bool closed =
+        n > 2 && points_[0].x == points_[n - 1].x && points_[0].y == points_[n - 1].y;
     for (size_t i = from; i < n; ++i) {
-        const InkPoint& a = i == 0 ? points_[0] : points_[i - 1];
-        const InkPoint& b = i == n - 1 ? points_[n - 1] : points_[i + 1];
+        const InkPoint& a = i == 0 ? points_[closed ? n - 2 : 0] : points_[i - 1];
+        const InkPoint& b = i == n - 1 ? points_[closed ? 1 : n - 1] : points_[i + 1];
         const float tx = b.x - a.x;
         const float ty = b.y - a.y;
         const float len = std::sqrt(tx * tx + ty * ty);
@@ -293,8 +297,12 @@ InkRect Stroke::AddPoint(InkPoint point, float pressure) {
 
     // A new point reaches back three samples through the smoothing window and five
     // through the end taper (samples n-6 .. n-1); the normal of the old last sample
-    // turns. A change of the taper length renews every sample.
-    const size_t from = TaperLength(oldCount) != TaperLength(n) ? 0 : (n > kTail ? n - kTail : 0);
+    // turns. A change of the taper length renews every sample, and so does a point that
+    // closes the outline or opens it again: the first sample's normal turns with it.
+    auto isStart = [this](const InkPoint& p) { return p.x == points_[0].x && p.y == points_[0].y; };
+    const bool closes = oldCount > 1 && (isStart(point) || isStart(points_[oldCount - 1]));
+    const size_t from =
+        closes || TaperLength(oldCount) != TaperLength(n) ? 0 : (n > kTail ? n - kTail : 0);
 
     Extent changed;
     // The quadrilateral before the first renewed sample changes with it.
