@@ -303,6 +303,41 @@ class ShowAway : public AppBookkeeping {
     uint64_t now = 100000;
 };
 
+// A show that started at slide 3 and answers slowly: the pen draws before the
+// first read, on the page the canvas began with. The read names slide 3: the
+// ink goes there, the stroke under way with it, instead of staying on page 1
+// (where it showed on no slide, and the stroke was cut off as the page changed).
+TEST_F(AppBookkeeping, InkDrawnBeforeTheFirstReadGoesToTheSlideItNames) {
+    const RECT m = PrimaryTarget(EnumMonitors()).rect;
+    HWND show = ::CreateWindowExW(0, L"STATIC", L"show", WS_POPUP | WS_VISIBLE, m.left, m.top,
+                                  m.right - m.left, m.bottom - m.top, nullptr, nullptr,
+                                  ::GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(show);
+    session.OnDetected(SlideShowWindow{show, m});
+    ASSERT_TRUE(overlays.Visible());
+    overlays.SetTool(InkMode::Pen);
+    ASSERT_EQ(overlays.canvas.ShownPage(), PositionPage(1));
+    // The pointer is down: its stroke is under way on the canvas's page.
+    const uint64_t drawing = app.Ink().BeginStroke(
+        PositionPage(1), Stroke({{10, 10}, {40, 40}}, 0xFFFF0000, 4, true, true));
+    PositionReport first = Report(3, 3);
+    first.slideId = 302;
+    first.deckRead = true;
+    first.slideIds = {300, 301, 302};
+    session.OnPositionReport(first);
+    EXPECT_EQ(overlays.canvas.ShownPage(), SlidePage(302));
+    EXPECT_EQ(app.Ink().Strokes(PositionPage(1)), nullptr) << "nothing left behind on page 1";
+    EXPECT_EQ(app.Ink().Strokes(SlidePage(300)), nullptr);
+    const StrokeList* onSlide = app.Ink().Strokes(SlidePage(302));
+    ASSERT_NE(onSlide, nullptr);
+    EXPECT_EQ(onSlide->size(), 1u);
+    EXPECT_NE(app.Ink().DrawnStroke(SlidePage(302), drawing), nullptr)
+        << "the stroke under way goes on on the slide";
+    EXPECT_TRUE(overlays.canvas.CanUndo());
+    session.HideOverlays();
+    ::DestroyWindow(show);
+}
+
 TEST_F(ShowAway, AWindowBackWithinTwoSecondsIsTheSameShow) {
     ::ShowWindow(show, SW_HIDE);
     Tick();

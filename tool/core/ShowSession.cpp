@@ -159,6 +159,7 @@ void ShowSession::TakeUp(HWND window) {
             onShowStarting(ShowStart::New);  // the last show's ink is kept first
         overlays.canvas.ClearAll();
         overlays.canvas.SetPage(1);
+        pageUnread = true;
         pages.Reset();
         slides.Reset();
         viewState = 0;
@@ -258,7 +259,8 @@ void ShowSession::TurnPage(int delta) {
         return;
     }
     pages.Turn(delta, clock());
-    viewState = 0;  // a page key brings the slide back from the program's own screens
+    pageUnread = false;  // counted from the page the canvas began on
+    viewState = 0;       // a page key brings the slide back from the program's own screens
     ShowPageOnCanvas();
     ShowPageOnBars(pages.DisplayedPage(), pages.slideCount);
     overlays.Raise();
@@ -271,6 +273,7 @@ void ShowSession::GoToPosition(int position) {
         onBeforePageTurn(showWindow);
     poller.MoveTo(position);
     pages.Turn(position - pages.localPage, clock());
+    pageUnread = false;
     ShowPageOnCanvas();
     ShowPageOnBars(pages.DisplayedPage(), pages.slideCount);
 }
@@ -320,6 +323,16 @@ void ShowSession::OnPositionReport(const PositionReport& report) {
     if (!pages.Report(report.position, report.count, report.readBegan, clock()))
         return;
     viewState = report.viewState;
+    if (pageUnread && report.position > 0) {
+        pageUnread = false;
+        // Ink drawn before the first read (a show that answers slowly) was drawn on
+        // what the show showed: it goes there, a stroke under way included, instead of
+        // staying behind on page 1.
+        const PageKey shown = CanvasPage();
+        if (!canvasHeld && overlays.canvas.ShownPage() == PositionPage(1) &&
+            shown != PositionPage(1))
+            overlays.canvas.RebindPage(PositionPage(1), shown);
+    }
     diary.Read(report.position, report.failure);
     ShowPageOnBars(pages.DisplayedPage(), pages.slideCount);
     ShowPageOnCanvas();

@@ -161,6 +161,9 @@ class ShowSession {
     bool outOfReach = false;  // the show outranks the tool: no page is turned from here
     bool forced = false;
     bool canvasHeld = false;
+    // A new show whose page no read has named yet: the canvas began on page 1,
+    // whatever slide the show started at.
+    bool pageUnread = false;
 };
 
 }  // namespace tpt
