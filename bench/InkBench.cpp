@@ -324,6 +324,77 @@ void BenchFigureDrag(TimedCanvas& canvas, Settings& settings) {
     settings.penKind = PenKindPen;
 }
 
+// What GDI+ charges for the fills the canvas makes, on a surface like the canvas's: one
+// fill of a pen point's piece, a band of a figure's side as one quadrilateral and as one
+// per sample, and the two bands of a rectangle's move. A drag's own work is read against
+// these: it can cost no less than its fills.
+void BenchFillCosts() {
+    std::printf("Reference: what GDI+ charges for filling the ink's outlines (no window):\n");
+    std::vector<uint32_t> pixels(static_cast<size_t>(kScreenW) * kScreenH, 0);
+    Gdiplus::Bitmap bitmap(kScreenW, kScreenH, kScreenW * 4, PixelFormat32bppPARGB,
+                           reinterpret_cast<BYTE*>(pixels.data()));
+    Gdiplus::Graphics graphics(&bitmap);
+    SetUpCanvasDrawing(graphics);
+    Gdiplus::SolidBrush brush(ArgbColor(0xFFFF3B30));
+    constexpr float kHalf = 8.64f / 2;
+    // A band along x = at from y0 down length units, or along y = at from x0 right.
+    auto band = [](bool upright, float at, float from, float length, int quads) {
+        auto path = std::make_unique<Gdiplus::GraphicsPath>(Gdiplus::FillModeWinding);
+        std::vector<Gdiplus::PointF> corners;
+        auto corner = [&](float along, float across) {
+            corners.push_back(upright ? Gdiplus::PointF(at + across, along)
+                                      : Gdiplus::PointF(along, at + across));
+        };
+        for (int i = 0; i <= quads; ++i)
+            corner(from + length * static_cast<float>(i) / static_cast<float>(quads), -kHalf);
+        for (int i = quads; i >= 0; --i)
+            corner(from + length * static_cast<float>(i) / static_cast<float>(quads), kHalf);
+        path->AddLines(corners.data(), static_cast<INT>(corners.size()));
+        path->CloseFigure();
+        return path;
+    };
+    auto clipOf = [](bool upright, float at, float from, float length) {
+        const int a = static_cast<int>(at) - 8, f = static_cast<int>(from) - 8;
+        const int l = static_cast<int>(length) + 16;
+        return upright ? Gdiplus::Rect(a, f, 16, l) : Gdiplus::Rect(f, a, l, 16);
+    };
+    struct Fill {
+        const char* what;
+        std::vector<std::pair<std::unique_ptr<Gdiplus::GraphicsPath>, Gdiplus::Rect>> paths;
+        const char* key;
+    };
+    Fill fills[4] = {
+        {"one fill of a pen point's piece (about 9 x 6 px, 2 quadrilaterals)", {}, "fill-point"},
+        {"one fill of a band 8.64 x 400 px, 1 quadrilateral", {}, "fill-band-1"},
+        {"the same band as 133 quadrilaterals (a point every 3 px)", {}, "fill-band-133"},
+        {"the fills of a rectangle's move (its sides of 400 and 600 px)", {}, "fill-rectangle"}};
+    fills[0].paths.emplace_back(band(false, 300, 800, 6, 2), clipOf(false, 300, 800, 6));
+    fills[1].paths.emplace_back(band(true, 1100, 300, 400, 1), clipOf(true, 1100, 300, 400));
+    fills[2].paths.emplace_back(band(true, 1100, 300, 400, 133), clipOf(true, 1100, 300, 400));
+    fills[3].paths.emplace_back(band(true, 1100, 300, 400, 133), clipOf(true, 1100, 300, 400));
+    fills[3].paths.emplace_back(band(false, 700, 500, 600, 200), clipOf(false, 700, 500, 600));
+    for (Fill& fill : fills) {
+        std::vector<double> samples;
+        for (int i = 0; i < kSamples; ++i) {
+            samples.push_back(TimeMs([&] {
+                for (auto& [path, clip] : fill.paths) {
+                    graphics.SetClip(clip, Gdiplus::CombineModeReplace);
+                    graphics.FillPath(&brush, path.get());
+                }
+                graphics.Flush(Gdiplus::FlushIntentionSync);
+            }));
+        }
+        Report(fill.what, samples, fill.key);
+    }
+    std::map<std::string, double>& m = Medians();
+    const double pointArea = 6 * 8.64, bandArea = 400 * 8.64;
+    std::printf("  so: %.1f us a fill, %.2f ns a pixel of ink, %.0f ns a vertex\n",
+                1000 * m["fill-point"],
+                1e6 * (m["fill-band-1"] - m["fill-point"]) / (bandArea - pointArea),
+                1e6 * (m["fill-band-133"] - m["fill-band-1"]) / (2 * 133 - 2));
+    std::fflush(stdout);
+}
+
 // The pen point of a stroke of 1000 points on a 3840 x 2160 canvas against the same on
 // 1920 x 1080: the same strokes and the same pen width in pixels, only the screen grows.
 void BenchPenPointOnLargeCanvas(TimedCanvas& canvas, Settings& settings) {
@@ -802,6 +873,8 @@ void PrintRatios() {
                 Ratio("erase-1000-cut", "erase-10-cut"));
     std::printf("  whole pen point 5000 vs 100 points: %.2f\n", Ratio("pen-5000", "pen-100"));
     std::printf("  a push of 1 px, for scale: %.3f ms\n", Medians()["push-1px"]);
+    std::printf("  a rectangle's move, its fills alone, vs a pen point's own work: %.2f\n",
+                Ratio("fill-rectangle", "pen-100-own"));
     std::printf("  pen point 2160p with the pen's own width vs 1080p: %.2f\n",
                 Ratio("pen-2160p-own-width-1000-own", "pen-1000-own"));
     std::printf("ratio pen-point-own-5000-vs-100 %.2f\n", Ratio("pen-5000-own", "pen-100-own"));
@@ -846,6 +919,7 @@ int RunBenchmarks() {
     BenchEmptyPush(canvas);
     BenchPenPoint(canvas, settings);
     BenchFigureDrag(canvas, settings);
+    BenchFillCosts();
     BenchPenPointOnLargeCanvas(canvas, settings);
     BenchLaserFade(canvas, settings);
     BenchPointerDown(canvas);

@@ -1220,6 +1220,7 @@ TEST_F(CanvasHistoryTest, FiguresFollowThePointerAndAreKeptAlongTheirOutline) {
         POINT onOutline[2];  // ink there once released at (340, 240)
         POINT clear[2];      // none there
         POINT cut;           // where the eraser cuts it in two
+        POINT gone;          // on the figure dragged to (340, 240), away from the one at (250, 200)
     };
     // Pressed at (60, 60): the rectangle and the ellipse's box run to (340, 240),
     // the arrow's head is there. A point 16 units out along one of its barbs, and
@@ -1235,9 +1236,15 @@ TEST_F(CanvasHistoryTest, FiguresFollowThePointerAndAreKeptAlongTheirOutline) {
          PenKindRectangle,
          {{200, 60}, {340, 150}},
          {{200, 150}, {100, 100}},
+         {340, 150},
          {340, 150}},
-        {"ellipse", PenKindEllipse, {{200, 60}, {60, 150}}, {{200, 150}, {66, 66}}, {200, 60}},
-        {"arrow", PenKindArrow, {{200, 150}, barb}, {tailBarb, {200, 60}}, {200, 150}},
+        {"ellipse",
+         PenKindEllipse,
+         {{200, 60}, {60, 150}},
+         {{200, 150}, {66, 66}},
+         {200, 60},
+         {200, 240}},
+        {"arrow", PenKindArrow, {{200, 150}, barb}, {tailBarb, {200, 60}}, {200, 150}, barb},
     };
     settings.penRatio = 0.02f;  // W = 6: the arrow's head is 24 long
     for (const Case& k : cases) {
@@ -1254,8 +1261,7 @@ TEST_F(CanvasHistoryTest, FiguresFollowThePointerAndAreKeptAlongTheirOutline) {
         EXPECT_EQ(live->Points().size(),
                   StoredFigure(k.kind, {60, 60}, {250, 200}, 0, width).Points().size())
             << "shown as it will be kept";
-        EXPECT_EQ(Pixel(k.onOutline[1].x, k.onOutline[1].y), kClear)
-            << "the earlier figure is gone";
+        EXPECT_EQ(Pixel(k.gone.x, k.gone.y), kClear) << "the earlier figure is gone";
         EXPECT_TRUE(MatchesFullRepaint()) << "while dragged";
         Move(330, 230);
         Up(340, 240);  // released beyond the last move: the figure ends at the release

@@ -607,6 +607,9 @@ void Canvas::FinishStroke(PointerKey key) {
         InvalidateInk(stroke->Bounds(), kInkReach);
         *stroke = StoredLine(f.start, f.end, stroke->Color(), stroke->Width());
         InvalidateInk(stroke->Bounds(), kInkReach);
+    } else if (figure != figures.end()) {
+        // Filled by the canvas while dragged; drawn from now on as all ink is.
+        InvalidateChange({}, *stroke);
     }
     stroke->Compact();
 }
@@ -625,6 +628,8 @@ void Canvas::PointerUp(PointerKey key) {
         ScheduleLaserFrame();
     }
     figures.erase(key);
+    if (figures.empty())
+        filler.Release();  // a full-screen figure's cells are megabytes
     const bool wasErasing = erasingPointers.erase(key) != 0;
     if (key.kind == kTouchPointerKind)
         palm.Up(static_cast<uint32_t>(key.id));
@@ -709,7 +714,7 @@ void Canvas::Paint(Gdiplus::Graphics& graphics, const RECT& clip) {
         graphics.Clear(ArgbColor(kClearColor));
     }
     if (StrokeList* list = CurrentStrokes())
-        DrawStrokes(graphics, *list, first, list->size(), clip, mapping);
+        DrawLive(graphics, *list, first, clip);
     if (laser.Count() != 0) {
         const uint64_t now = Now();
         laser.Paint(graphics, ToInkRect(clip), now);
@@ -718,6 +723,49 @@ void Canvas::Paint(Gdiplus::Graphics& graphics, const RECT& clip) {
     }
     if (eraserVisible)
         PaintEraser(graphics);
+}
+
+void Canvas::DrawLive(Gdiplus::Graphics& graphics, StrokeList& list, size_t first,
+                      const RECT& clip) {
+    std::vector<uint64_t> dragged;
+    for (const auto& [key, figure] : figures) {
+        auto active = activeStrokes.find(key);
+        if (figure.kind != PenKindLine && active != activeStrokes.end())
+            dragged.push_back(active->second);
+    }
+    size_t from = first;
+    for (size_t i = first; i < list.size() && !dragged.empty(); ++i) {
+        if (std::find(dragged.begin(), dragged.end(), list[i].serial) == dragged.end() ||
+            list[i].stroke.Points().size() < 2)
+            continue;
+        DrawStrokes(graphics, list, from, i, clip, mapping);
+        // What GDI+ has drawn so far must be in the pixels the filler blends over.
+        graphics.Flush(Gdiplus::FlushIntentionSync);
+        FillFigure(list[i].stroke, clip);
+        from = i + 1;
+    }
+    DrawStrokes(graphics, list, from, list.size(), clip, mapping);
+}
+
+void Canvas::FillFigure(Stroke& figure, const RECT& clip) {
+    const InkRect area = mapping.ToSlide(ToInkRect(clip));
+    const std::vector<SampleRange> runs = figure.RunsWithin(area, mapping.ToSlide(kInkReach));
+    if (runs.empty())
+        return;
+    const RECT bounds = CoveringRect(mapping.ToCanvas(figure.Bounds()), 0);
+    const PixelBox box{std::max({clip.left, bounds.left, 0L}), std::max({clip.top, bounds.top, 0L}),
+                       std::min({clip.right, bounds.right, static_cast<LONG>(Width())}),
+                       std::min({clip.bottom, bounds.bottom, static_cast<LONG>(Height())})};
+    if (box.right <= box.left || box.bottom <= box.top)
+        return;
+    filler.Begin(box);
+    for (const SampleRange& run : runs) {
+        std::vector<InkPoint> polygon = figure.RunPolygon(run);
+        for (InkPoint& p : polygon)
+            p = mapping.ToCanvas(p);
+        filler.AddPolygon(polygon);
+    }
+    filler.Composite(static_cast<uint32_t*>(dibBits), Width(), figure.Color());
 }
 
 bool Canvas::PaintFillsClip() const noexcept {

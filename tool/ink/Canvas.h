@@ -13,6 +13,7 @@
 // Laser trails are drawn over the ink, in canvas pixels, and never kept.
 
 #include "common/Settings.h"
+#include "tool/ink/CoverageFiller.h"
 #include "tool/ink/InkDocument.h"
 #include "tool/ink/InkGeometry.h"
 #include "tool/ink/InkLayer.h"
@@ -211,6 +212,13 @@ class Canvas : public LayeredWindow {
     // areas.
     void RenderChanges(std::vector<RECT> areas = {});
     void PaintEraser(Gdiplus::Graphics& graphics) const;
+    // Draws strokes first .. end of the page within clip: the figures being dragged
+    // with the filler, the others with GDI+, in their order.
+    void DrawLive(Gdiplus::Graphics& graphics, StrokeList& list, size_t first, const RECT& clip);
+    // A figure being dragged is made again whole at every move and repainted along all
+    // of its moved sides: GDI+ charges for each of their pixels and vertices many times
+    // what the filler does. Once released it is drawn as all ink is.
+    void FillFigure(Stroke& figure, const RECT& clip);
 
     // The layer: rebuilt whole, redrawn over an area, extended by finished strokes.
     void DropLayer() noexcept { layerValid = false; }
@@ -234,6 +242,7 @@ class Canvas : public LayeredWindow {
         InkPoint end;
     };
     std::map<PointerKey, Figure> figures;
+    CoverageFiller filler;
     // Bands along moved figures still to render, canvas pixels.
     std::vector<InkRect> pendingBands;
     // Smart-pen pointers: where they came to rest (canvas pixels) and since when;

@@ -381,6 +381,18 @@ std::vector<SampleRange> Stroke::RunsWithin(const InkRect& area, float margin) {
     return runs;
 }
 
+std::vector<InkPoint> Stroke::RunPolygon(const SampleRange& run) const {
+    std::vector<InkPoint> polygon;
+    if (points_.size() < 2 || run.last >= points_.size() || run.first > run.last)
+        return polygon;
+    polygon.reserve(2 * (run.last - run.first + 1));
+    for (size_t i = run.first; i <= run.last; ++i)
+        polygon.push_back(sideA_[i]);
+    for (size_t i = run.last + 1; i-- > run.first;)
+        polygon.push_back(sideB_[i]);
+    return polygon;
+}
+
 void Stroke::AddFigure(Gdiplus::GraphicsPath& path, const SampleRange& run) const {
     if (points_.size() == 1) {
         const float r = dotDiameter_ / 2;
@@ -389,10 +401,8 @@ void Stroke::AddFigure(Gdiplus::GraphicsPath& path, const SampleRange& run) cons
     }
     std::vector<Gdiplus::PointF> corners;
     corners.reserve(2 * (run.last - run.first + 1));
-    for (size_t i = run.first; i <= run.last; ++i)
-        corners.emplace_back(sideA_[i].x, sideA_[i].y);
-    for (size_t i = run.last + 1; i-- > run.first;)
-        corners.emplace_back(sideB_[i].x, sideB_[i].y);
+    for (const InkPoint& p : RunPolygon(run))
+        corners.emplace_back(p.x, p.y);
     path.StartFigure();
     path.AddLines(corners.data(), static_cast<INT>(corners.size()));
     path.CloseFigure();

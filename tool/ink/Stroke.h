@@ -79,6 +79,9 @@ class Stroke {
     // fills exactly the pixels the whole outline fills, at a cost that follows the part
     // of the stroke near area. Null when nothing meets area or GDI+ fails. Not cached.
     std::unique_ptr<Gdiplus::GraphicsPath> OutlineWithin(const InkRect& area, float margin);
+    // The closed figure of one run, as OutlineWithin adds it: Afirst .. Alast, Blast ..
+    // Bfirst. Empty for a dot.
+    std::vector<InkPoint> RunPolygon(const SampleRange& run) const;
     // Gives back the spare capacity grown while points were added.
     void Compact();
 
