@@ -27,6 +27,9 @@ constexpr uint32_t kClearColor = 0x01000000;
 // How far a filled outline's pixels may reach beyond its geometry: vertex rounding,
 // the half-pixel offset and anti-aliasing.
 constexpr float kInkReach = 3.0f;
+// The same for what the filler draws, exact but for the pixel an edge passes through
+// (and the dot a figure starts as, drawn by GDI+ at the width of the pen).
+constexpr float kFilledReach = 1.5f;
 // A smart-pen pointer that stays this close (pixels) to where it came to rest is held still.
 constexpr float kHoldRadius = 4.0f;
 // The same for the eraser outline, whose border is a 2 px pen.
@@ -180,16 +183,19 @@ void Canvas::TakeDirtyArea(std::vector<RECT>& areas) noexcept {
     areas.push_back(area);
 }
 
-void Canvas::InvalidateChange(std::span<const InkPoint> before, const Stroke& figure) {
-    for (const InkRect& box : ChangedBoxes(before, figure.Points(), figure.Width() / 2))
-        pendingBands.push_back(mapping.ToCanvas(box));
+void Canvas::InvalidateChange(std::span<const InkPoint> before, const Stroke& figure, float reach) {
+    for (const InkRect& box : ChangedBoxes(before, figure.Points(), figure.Width() / 2)) {
+        const InkRect pixels = mapping.ToCanvas(box);
+        pendingBands.push_back(
+            {pixels.x - reach, pixels.y - reach, pixels.w + 2 * reach, pixels.h + 2 * reach});
+    }
 }
 
 void Canvas::RenderChanges(std::vector<RECT> areas) {
     if (!pendingBands.empty()) {
         MergeBoxes(pendingBands);
         for (const InkRect& band : pendingBands)
-            areas.push_back(CoveringRect(band, kInkReach));
+            areas.push_back(CoveringRect(band, 0));
         pendingBands.clear();
     }
     RenderAreas(areas);
@@ -574,7 +580,7 @@ void Canvas::PointerMove(PointerKey key, float px, float py, float pressure) {
         }
         const std::vector<InkPoint> before = stroke->Points();
         *stroke = LiveFigure(f.kind, f.start, f.end, stroke->Color(), stroke->Width());
-        InvalidateChange(before, *stroke);
+        InvalidateChange(before, *stroke, kFilledReach);
         return;
     }
     const InkRect changed = stroke->AddPoint(at, pressure);
@@ -609,7 +615,7 @@ void Canvas::FinishStroke(PointerKey key) {
         InvalidateInk(stroke->Bounds(), kInkReach);
     } else if (figure != figures.end()) {
         // Filled by the canvas while dragged; drawn from now on as all ink is.
-        InvalidateChange({}, *stroke);
+        InvalidateChange({}, *stroke, kInkReach);
     }
     stroke->Compact();
 }

@@ -205,9 +205,9 @@ class Canvas : public LayeredWindow {
     // contacts of one touch frame repaint apart, however far apart they are.
     void TakeDirtyArea(std::vector<RECT>& areas) noexcept;
     // Marks the band along what changed of a figure's outline (its points were
-    // before), to be rendered in boxes of its own by RenderChanges rather than as
-    // one rectangle over the figure's inside.
-    void InvalidateChange(std::span<const InkPoint> before, const Stroke& figure);
+    // before), reach pixels more on every side, to be rendered in boxes of its own by
+    // RenderChanges rather than as one rectangle over the figure's inside.
+    void InvalidateChange(std::span<const InkPoint> before, const Stroke& figure, float reach);
     // Renders what is pending: the dirty rectangle, the bands along figures and
     // areas.
     void RenderChanges(std::vector<RECT> areas = {});
@@ -243,7 +243,7 @@ class Canvas : public LayeredWindow {
     };
     std::map<PointerKey, Figure> figures;
     CoverageFiller filler;
-    // Bands along moved figures still to render, canvas pixels.
+    // Bands along moved figures still to render, canvas pixels, their reach included.
     std::vector<InkRect> pendingBands;
     // Smart-pen pointers: where they came to rest (canvas pixels) and since when;
     // tried once the stroke there was found close to no figure.

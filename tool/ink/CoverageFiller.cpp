@@ -19,17 +19,12 @@ int64_t FloorDiv(int64_t a, int64_t b) noexcept {  // b > 0
     return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
-// a * b / c rounded to the nearest, halves up; c != 0.
-int64_t MulDivRound(int64_t a, int64_t b, int64_t c) noexcept {
-    if (c < 0) {
-        a = -a;
-        c = -c;
-    }
-    return FloorDiv(2 * a * b + c, 2 * c);
+int64_t Round(double v) noexcept {
+    return static_cast<int64_t>(v + (v >= 0 ? 0.5 : -0.5));
 }
 
 int64_t ToFixed(float v) noexcept {
-    return static_cast<int64_t>(std::llround(static_cast<double>(v) * kOne));
+    return Round(static_cast<double>(v) * kOne);
 }
 
 uint32_t Div255(uint32_t v) noexcept {
@@ -75,13 +70,22 @@ void CoverageFiller::AddEdge(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     const int64_t low = std::min(y0, y1), high = std::max(y0, y1);
     const int64_t firstRow = std::max<int64_t>(FloorDiv(low, kOne), box_.top);
     const int64_t endRow = std::min<int64_t>(FloorDiv(high - 1, kOne) + 1, box_.bottom);
-    // x where the edge is at y: the same numbers for the same edge in any box.
+    if (firstRow >= endRow)
+        return;
+    // Where the edge crosses a row or a column boundary comes from the edge alone, so
+    // that the same edge gives the same numbers in any box.
+    const Edge edge{x0,
+                    y0,
+                    x1,
+                    y1,
+                    static_cast<double>(x1 - x0) / static_cast<double>(y1 - y0),
+                    x1 != x0 ? static_cast<double>(y1 - y0) / static_cast<double>(x1 - x0) : 0};
     auto xAt = [&](int64_t y) {
-        if (y == y0)
+        if (y == y0 || x0 == x1)
             return x0;
         if (y == y1)
             return x1;
-        return x0 + MulDivRound(y - y0, x1 - x0, y1 - y0);
+        return x0 + Round(static_cast<double>(y - y0) * edge.dxdy);
     };
     for (int64_t row = firstRow; row < endRow; ++row) {
         const int64_t top = std::max(low, row * kOne), bottom = std::min(high, (row + 1) * kOne);
@@ -89,37 +93,45 @@ void CoverageFiller::AddEdge(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
             continue;
         // In the edge's own direction, so that the sign says which way it winds.
         const int64_t ys = y0 < y1 ? top : bottom, ye = y0 < y1 ? bottom : top;
-        AddRowPiece(static_cast<int>(row), xAt(ys), ys, xAt(ye), ye);
+        AddRowPiece(static_cast<int>(row), edge, xAt(ys), ys, xAt(ye), ye);
     }
 }
 
-void CoverageFiller::AddRowPiece(int row, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+void CoverageFiller::AddRowPiece(int row, const Edge& edge, int64_t x0, int64_t y0, int64_t x1,
+                                 int64_t y1) {
+    const int64_t left = std::min(x0, x1), right = std::max(x0, x1);
+    const int64_t column = FloorDiv(left, kOne);
+    if (right <= (column + 1) * kOne) {  // within one column: the usual case
+        AddInColumn(row, column, x0 - column * kOne, x1 - column * kOne, y1 - y0);
+        return;
+    }
     // Cut at every column boundary between x0 and x1; each part lies in one column.
-    const int64_t step = x1 > x0 ? 1 : -1;
+    const int64_t low = std::min(y0, y1), high = std::max(y0, y1);
+    const int64_t step = x1 > x0 ? kOne : -kOne;
     int64_t xa = x0, ya = y0;
+    int64_t boundary = x1 > x0 ? (FloorDiv(x0, kOne) + 1) * kOne : FloorDiv(x0 - 1, kOne) * kOne;
     while (true) {
-        // The next boundary on the way, or the end.
-        int64_t xb = x1, yb = y1;
-        if (x1 != x0) {
-            const int64_t boundary =
-                step > 0 ? (FloorDiv(xa, kOne) + 1) * kOne : (FloorDiv(xa - 1, kOne)) * kOne;
-            if ((step > 0 && boundary < x1) || (step < 0 && boundary > x1)) {
-                xb = boundary;
-                yb = y0 + MulDivRound(boundary - x0, y1 - y0, x1 - x0);
-            }
-        }
-        const int64_t dy = yb - ya;
-        if (dy != 0) {
-            const int64_t column = FloorDiv(std::min(xa, xb), kOne);
-            const int64_t fa = xa - column * kOne, fb = xb - column * kOne;
-            AddToCell(row, column, static_cast<int32_t>(dy * (2 * kOne - fa - fb)));
-            AddToCell(row, column + 1, static_cast<int32_t>(dy * (fa + fb)));
-        }
-        if (xb == x1 && yb == y1)
+        const bool last = x1 > x0 ? boundary >= x1 : boundary <= x1;
+        const int64_t xb = last ? x1 : boundary;
+        const int64_t yb =
+            last ? y1
+                 : std::clamp(edge.y0 + Round(static_cast<double>(boundary - edge.x0) * edge.dydx),
+                              low, high);
+        const int64_t c = FloorDiv(std::min(xa, xb), kOne);
+        AddInColumn(row, c, xa - c * kOne, xb - c * kOne, yb - ya);
+        if (last)
             return;
         xa = xb;
         ya = yb;
+        boundary += step;
     }
+}
+
+void CoverageFiller::AddInColumn(int row, int64_t column, int64_t fa, int64_t fb, int64_t dy) {
+    if (dy == 0)
+        return;
+    AddToCell(row, column, static_cast<int32_t>(dy * (2 * kOne - fa - fb)));
+    AddToCell(row, column + 1, static_cast<int32_t>(dy * (fa + fb)));
 }
 
 void CoverageFiller::AddToCell(int row, int64_t column, int32_t amount) {
@@ -159,11 +171,17 @@ int CoverageFiller::CoverageAt(int x, int y) const {
 void CoverageFiller::Composite(uint32_t* pixels, int width, uint32_t argb) {
     const uint32_t alpha = argb >> 24;
     const uint32_t red = (argb >> 16) & 0xFF, green = (argb >> 8) & 0xFF, blue = argb & 0xFF;
-    auto blend = [&](uint32_t& pixel, int64_t sum) {
+    auto coverageOf = [](int64_t sum) {
         const int64_t covered = std::min<int64_t>(std::llabs(sum), kFull);
-        const uint32_t coverage = static_cast<uint32_t>((covered * 255 + kFull / 2) / kFull);
+        return static_cast<uint32_t>((covered * 255 + kFull / 2) / kFull);
+    };
+    auto blend = [&](uint32_t& pixel, uint32_t coverage) {
         if (coverage == 0)
             return;
+        if (coverage == 255 && alpha == 255) {
+            pixel = argb;  // the inside of opaque ink, most of what a figure covers
+            return;
+        }
         const uint32_t a = Div255(alpha * coverage);
         const uint32_t keep = 255 - a;
         const uint32_t d = pixel;
@@ -181,17 +199,19 @@ void CoverageFiller::Composite(uint32_t* pixels, int width, uint32_t argb) {
         uint32_t* line = pixels + (static_cast<size_t>(box_.top) + r) * static_cast<size_t>(width) +
                          static_cast<size_t>(box_.left);
         int64_t sum = 0;
+        uint32_t coverage = 0;
         for (int i = first; i < end; ++i) {
-            sum += cells[i];
-            cells[i] = 0;
-            blend(line[i], sum);
+            if (cells[i] != 0) {  // else the coverage goes on as it was
+                sum += cells[i];
+                cells[i] = 0;
+                coverage = coverageOf(sum);
+            }
+            blend(line[i], coverage);
         }
         // Past the last cell the row's coverage stays what it is: a shape going on
         // beyond the box's right edge covers the rest of the row.
-        if (sum != 0) {
-            for (int i = end; i < width_; ++i)
-                blend(line[i], sum);
-        }
+        for (int i = end; i < width_ && coverage != 0; ++i)
+            blend(line[i], coverage);
         firstCell_[r] = width_;
         endCell_[r] = 0;
     }

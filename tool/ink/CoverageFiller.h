@@ -39,9 +39,16 @@ class CoverageFiller {
     int CoverageAt(int x, int y) const;
 
   private:
+    // An edge from (x0, y0) to (x1, y1), fixed point, and its slopes.
+    struct Edge {
+        int64_t x0, y0, x1, y1;
+        double dxdy, dydx;
+    };
     void AddEdge(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
-    // One piece of an edge within row, in fixed point, x0 and x1 in one column or not.
-    void AddRowPiece(int row, int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+    // The piece of edge within row, from (x0, y0) to (x1, y1), fixed point.
+    void AddRowPiece(int row, const Edge& edge, int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+    // A piece dy high whose ends lie fa and fb (fixed point) into column.
+    void AddInColumn(int row, int64_t column, int64_t fa, int64_t fb, int64_t dy);
     void AddToCell(int row, int64_t column, int32_t amount);
 
     PixelBox box_;
