@@ -74,18 +74,15 @@ void CoverageFiller::AddEdge(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
         return;
     // Where the edge crosses a row or a column boundary comes from the edge alone, so
     // that the same edge gives the same numbers in any box.
-    const Edge edge{x0,
-                    y0,
-                    x1,
-                    y1,
-                    static_cast<double>(x1 - x0) / static_cast<double>(y1 - y0),
+    const Edge edge{x0, y0,
                     x1 != x0 ? static_cast<double>(y1 - y0) / static_cast<double>(x1 - x0) : 0};
+    const double dxdy = static_cast<double>(x1 - x0) / static_cast<double>(y1 - y0);
     auto xAt = [&](int64_t y) {
         if (y == y0 || x0 == x1)
             return x0;
         if (y == y1)
             return x1;
-        return x0 + Round(static_cast<double>(y - y0) * edge.dxdy);
+        return x0 + Round(static_cast<double>(y - y0) * dxdy);
     };
     for (int64_t row = firstRow; row < endRow; ++row) {
         const int64_t top = std::max(low, row * kOne), bottom = std::min(high, (row + 1) * kOne);

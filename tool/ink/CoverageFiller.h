@@ -39,10 +39,10 @@ class CoverageFiller {
     int CoverageAt(int x, int y) const;
 
   private:
-    // An edge from (x0, y0) to (x1, y1), fixed point, and its slopes.
+    // Where an edge starts (fixed point) and how far down it goes for a step across.
     struct Edge {
-        int64_t x0, y0, x1, y1;
-        double dxdy, dydx;
+        int64_t x0, y0;
+        double dydx;
     };
     void AddEdge(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
     // The piece of edge within row, from (x0, y0) to (x1, y1), fixed point.

@@ -341,9 +341,7 @@ bool Stroke::Intersects(const InkRect& rect) {
 }
 
 std::vector<InkPoint> Stroke::OutlinePolygon() const {
-    std::vector<InkPoint> polygon(sideA_);
-    polygon.insert(polygon.end(), sideB_.rbegin(), sideB_.rend());
-    return polygon;
+    return points_.empty() ? std::vector<InkPoint>{} : RunPolygon({0, points_.size() - 1});
 }
 
 std::vector<SampleRange> Stroke::RunsWithin(const InkRect& area, float margin) {
@@ -383,7 +381,8 @@ std::vector<SampleRange> Stroke::RunsWithin(const InkRect& area, float margin) {
 
 std::vector<InkPoint> Stroke::RunPolygon(const SampleRange& run) const {
     std::vector<InkPoint> polygon;
-    if (points_.size() < 2 || run.last >= points_.size() || run.first > run.last)
+    // A dot has no sides, nor has a copy before it is rebuilt.
+    if (points_.size() < 2 || run.last >= sideA_.size() || run.first > run.last)
         return polygon;
     polygon.reserve(2 * (run.last - run.first + 1));
     for (size_t i = run.first; i <= run.last; ++i)
