@@ -2,7 +2,9 @@
 # Xvfb display with a compositing manager when no display is set, and one
 # persistent wineserver for the whole run. tpt_two_monitors_up adds a second
 # display with two monitors (a laptop and a projector beside it) and a prefix
-# of its own. tpt_wine_down stops what was started.
+# of its own. tpt_wine_down stops what was started. TPT_DISPLAY_BASE (default
+# 90) is the first display number looked at, so that runs side by side from
+# several trees look in ranges of their own.
 ROOT=${ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 BUILD=${TPT_BUILD_DIR:-$ROOT/build}
 export WINEPREFIX="$BUILD/wineprefix"
@@ -82,7 +84,7 @@ REG
 
 tpt_wine_up() {
   if [ -z "${DISPLAY:-}" ]; then
-    tpt_start_xvfb 1920x1080x24 90 || return 1
+    tpt_start_xvfb 1920x1080x24 "${TPT_DISPLAY_BASE:-90}" || return 1
     export DISPLAY=":$TPT_LAST_DISPLAY"
     tpt_start_compositor "$TPT_LAST_DISPLAY"
   fi
@@ -95,7 +97,7 @@ tpt_wine_up() {
 # TPT_TWO_MONITOR_DISPLAY and TPT_TWO_MONITOR_PREFIX (a prefix of its own: Wine
 # keeps what it learnt of the monitors in the prefix).
 tpt_two_monitors_up() {
-  tpt_start_xvfb 3300x1100x24 "${TPT_LAST_DISPLAY:-90}" || return 1
+  tpt_start_xvfb 3300x1100x24 "${TPT_LAST_DISPLAY:-${TPT_DISPLAY_BASE:-90}}" || return 1
   local host=$TPT_LAST_DISPLAY n
   n=$(tpt_free_display $((host + 1)))
   DISPLAY=":$host" Xephyr ":$n" -screen 1920x1080 -screen 1280x1024 +xinerama \

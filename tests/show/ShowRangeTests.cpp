@@ -16,35 +16,49 @@ TEST(ShowRange, TheShowCountsItsOwnSlides) {
         const char* what;
         ShowRangeFacts facts;
         int count;
+        bool wholeDeck;  // position i is the deck's i-th slide
     };
     const std::vector<bool> none(20, false);
     std::vector<bool> someHidden(20, false);
     someHidden[1] = someHidden[4] = someHidden[19] = true;  // slides 2, 5 and 20
     const Case cases[] = {
-        {"the whole deck", {20, ShowRangeType::All, 0, 0, std::nullopt, none}, 20},
+        {"the whole deck", {20, ShowRangeType::All, 0, 0, std::nullopt, none}, 20, true},
         {"the whole deck, three hidden",
          {20, ShowRangeType::All, 0, 0, std::nullopt, someHidden},
-         17},
+         17,
+         false},
         {"settings not read, three hidden",
          {20, ShowRangeType::Unknown, 0, 0, std::nullopt, someHidden},
-         17},
-        {"hidden slides not known", {20, ShowRangeType::All, 0, 0, std::nullopt, {}}, 20},
-        {"a custom show of five", {20, ShowRangeType::Named, 0, 0, 5, someHidden}, 5},
+         17,
+         false},
+        {"hidden slides not known", {20, ShowRangeType::All, 0, 0, std::nullopt, {}}, 20, true},
+        {"a custom show of five", {20, ShowRangeType::Named, 0, 0, 5, someHidden}, 5, false},
         {"a custom show whose count is not known",
          {20, ShowRangeType::Named, 0, 0, std::nullopt, none},
-         20},
-        {"slides 3 to 10", {20, ShowRangeType::Range, 3, 10, std::nullopt, none}, 8},
+         20,
+         false},
+        {"slides 3 to 10", {20, ShowRangeType::Range, 3, 10, std::nullopt, none}, 8, false},
         {"slides 3 to 10, slide 5 hidden",
          {20, ShowRangeType::Range, 3, 10, std::nullopt, someHidden},
-         7},
-        {"a range past the deck's end", {20, ShowRangeType::Range, 18, 40, std::nullopt, none}, 3},
-        {"a range without its ends", {20, ShowRangeType::Range, 0, 0, std::nullopt, none}, 20},
-        {"a range backwards", {20, ShowRangeType::Range, 9, 4, std::nullopt, none}, 20},
-        {"every slide hidden", {2, ShowRangeType::All, 0, 0, std::nullopt, {true, true}}, 2},
-        {"no deck", {0, ShowRangeType::All, 0, 0, std::nullopt, {}}, 0},
+         7,
+         false},
+        {"a range past the deck's end",
+         {20, ShowRangeType::Range, 18, 40, std::nullopt, none},
+         3,
+         false},
+        {"a range without its ends",
+         {20, ShowRangeType::Range, 0, 0, std::nullopt, none},
+         20,
+         false},
+        {"a range backwards", {20, ShowRangeType::Range, 9, 4, std::nullopt, none}, 20, false},
+        {"slides 1 to 20 of 20", {20, ShowRangeType::Range, 1, 20, std::nullopt, none}, 20, true},
+        {"every slide hidden", {2, ShowRangeType::All, 0, 0, std::nullopt, {true, true}}, 2, false},
+        {"no deck", {0, ShowRangeType::All, 0, 0, std::nullopt, {}}, 0, false},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(ShowSlideCount(c.facts), c.count) << c.what;
+        EXPECT_EQ(ShowIsWholeDeck(c.facts), c.wholeDeck) << c.what;
+    }
 }
 
 // An object of the test's own: integer and text members, member objects and items.

@@ -454,8 +454,10 @@ ShowReading ReadFrom(IDispatch* window, HWND named, const ReadRequest& request,
         if (request.showRange && count) {
             DispatchReader presentationReader(presentation);
             DispatchReader slidesReader(slides);
-            reading.showCount = ShowSlideCount(
-                ReadShowRange(presentationReader, slides ? &slidesReader : nullptr, *count));
+            const ShowRangeFacts range =
+                ReadShowRange(presentationReader, slides ? &slidesReader : nullptr, *count);
+            reading.showCount = ShowSlideCount(range);
+            reading.showIsDeck = ShowIsWholeDeck(range);
         }
     }
     if (count)

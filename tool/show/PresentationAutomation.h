@@ -56,6 +56,8 @@ struct ShowReading {
     // Read when asked for (showRange): the slides the show runs through (a
     // custom show, a range, less hidden slides); 0 when not known.
     int showCount = 0;
+    // Read with showCount: whether the show's position i is the deck's i-th slide.
+    std::optional<bool> showIsDeck;
     // A move asked for was made through the automation.
     bool moved = false;
     AutomationFailure failure;

@@ -434,6 +434,8 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
                     report.deckRead = reading.deckRead;
                     report.aspect = reading.aspect;
                     report.slideIds = std::move(reading.slideIds);
+                    if (request.showRange && reading.showIsDeck)
+                        report.showIsDeck = reading.showIsDeck;
                     report.moved = reading.moved;
                     report.failure = reading.failure;
                     if (shared->onReport)

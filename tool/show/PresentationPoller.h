@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +39,10 @@ struct PositionReport {
     bool deckRead = false;
     float aspect = 0;
     std::vector<int> slideIds;
+    // Told once per show, with the show's range (a read after the deck's):
+    // whether the show runs through the whole deck with none hidden, so that
+    // position i is the deck's i-th slide (slideIds[i-1]).
+    std::optional<bool> showIsDeck;
     // The move asked for by MoveTo: made (moved), or it could not be (the
     // caller then moves the show another way); 0 when none was asked for.
     int moveAsked = 0;

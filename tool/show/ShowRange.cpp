@@ -50,6 +50,21 @@ int ShowSlideCount(const ShowRangeFacts& facts) noexcept {
     return shown > 0 ? shown : deck;
 }
 
+bool ShowIsWholeDeck(const ShowRangeFacts& facts) noexcept {
+    if (facts.deckCount <= 0 || ShownBetween(facts, 1, facts.deckCount) != facts.deckCount)
+        return false;
+    switch (facts.type) {
+        case ShowRangeType::Named:
+            return false;
+        case ShowRangeType::Range:
+            return facts.start == 1 && facts.end >= facts.deckCount;
+        case ShowRangeType::All:
+        case ShowRangeType::Unknown:
+            break;
+    }
+    return true;
+}
+
 ShowRangeFacts ReadShowRange(AutomationReader& presentation, AutomationReader* slides,
                              int deckCount) {
     ShowRangeFacts facts;

@@ -25,6 +25,9 @@ struct ShowRangeFacts {
 
 // The slides the show runs through; the deck's count where nothing better is known.
 int ShowSlideCount(const ShowRangeFacts& facts) noexcept;
+// The show runs through every slide of the deck in order, none hidden: its
+// position i is the deck's i-th slide. False where that is not known.
+bool ShowIsWholeDeck(const ShowRangeFacts& facts) noexcept;
 
 // The reads this needs of one automation object, so that they stay apart
 // from how the objects are reached.
