@@ -102,13 +102,13 @@ KeptInk BigInk() {
 // The time a callback of the store's thread ran, waited for on this one.
 class Mark {
   public:
-    std::function<void(std::optional<KeptInk>)> Done(bool* loaded = nullptr) {
-        return [this, loaded](std::optional<KeptInk> ink) {
+    std::function<void(KeptInkLoaded)> Done(bool* loaded = nullptr) {
+        return [this, loaded](KeptInkLoaded found) {
             const double now = NowMs();
             std::lock_guard<std::mutex> guard(lock_);
             at_ = now;
             if (loaded)
-                *loaded = ink.has_value();
+                *loaded = found.ink.has_value();
             changed_.notify_all();
         };
     }

@@ -44,13 +44,17 @@ struct Loaded {
     std::mutex lock;
     bool called = false;
     std::optional<KeptInk> ink;
+    KeptInkLoad outcome = KeptInkLoad::Loaded;
+    DWORD error = 0;
     DWORD thread = 0;
 
-    std::function<void(std::optional<KeptInk>)> Done() {
-        return [this](std::optional<KeptInk> got) {
+    std::function<void(KeptInkLoaded)> Done() {
+        return [this](KeptInkLoaded got) {
             std::lock_guard<std::mutex> guard(lock);
             called = true;
-            ink = std::move(got);
+            ink = std::move(got.ink);
+            outcome = got.outcome;
+            error = got.error;
             thread = ::GetCurrentThreadId();
         };
     }
@@ -68,9 +72,9 @@ struct Loaded {
 // given meanwhile wait in the queue.
 class Hold {
   public:
-    std::function<void(std::optional<KeptInk>)> Done() {
+    std::function<void(KeptInkLoaded)> Done() {
         std::shared_ptr<Shared> shared = shared_;
-        return [shared](std::optional<KeptInk>) {
+        return [shared](KeptInkLoaded) {
             std::unique_lock<std::mutex> guard(shared->lock);
             shared->entered = true;
             shared->changed.notify_all();
@@ -300,6 +304,64 @@ TEST(KeptInkStore, ADamagedFileLoadsAsNoneAndIsSetAside) {
     store.Stop();
     EXPECT_TRUE(Exists(folder.Child(L"damaged.tptink.bad")));
     EXPECT_EQ(log.Lines().size(), 1u);
+}
+
+// A file that is there but could not be read is not a missing one: whoever
+// saves over it loses what it holds.
+TEST(KeptInkStore, ALoadTellsAMissingFileFromOneThatCouldNotBeRead) {
+    struct Case {
+        const char* name;
+        KeptInkLoad outcome;
+        DWORD error;
+        bool ink;
+    };
+    const Case cases[] = {
+        {"saved before", KeptInkLoad::Loaded, 0, true},
+        {"never saved", KeptInkLoad::Missing, 0, false},
+        {"damaged", KeptInkLoad::SetAside, 0, false},
+        {"held open by another program", KeptInkLoad::Unreadable, ERROR_SHARING_VIOLATION, false},
+        {"no folder to be had", KeptInkLoad::Unreadable, ERROR_ALREADY_EXISTS, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder folder(L"tpt-store");
+        const std::wstring name = L"Deck 0123456789abcdef.tptink";
+        const std::string what = c.name;
+        if (what != "never saved") {
+            ASSERT_EQ(SaveKeptInk(folder.Child(name), Version(1)), 0u);
+        }
+        if (what == "damaged") {
+            std::vector<uint8_t> bytes = test::FileBytes(folder.Child(name));
+            bytes[bytes.size() / 2] ^= 0xFF;
+            folder.WriteFile(name, test::Bytes(bytes));
+        }
+        UniqueFile held;
+        if (what == "held open by another program") {
+            held.reset(::CreateFileW(folder.Child(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                     nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(held);
+        }
+        // A file where the program's folder goes: the store's folder cannot be made.
+        test::TempFolder local(L"tpt-local");
+        local.WriteFile(L"TamberPptTool", "a file, not a folder");
+        std::optional<test::EnvironmentOverride> variable;
+        if (what == "no folder to be had")
+            variable.emplace(L"LOCALAPPDATA", local.Path().c_str());
+        test::CapturedLog log;
+        KeptInkStore store(variable ? std::wstring{} : folder.Path());
+        store.Start();
+        Loaded loaded;
+        store.Load(name, loaded.Done());
+        ASSERT_TRUE(loaded.Wait());
+        store.Stop();
+        EXPECT_EQ(loaded.outcome, c.outcome);
+        EXPECT_EQ(loaded.error, c.error);
+        EXPECT_EQ(loaded.ink.has_value(), c.ink);
+        if (c.outcome == KeptInkLoad::Unreadable) {
+            held.reset();
+            EXPECT_TRUE(LoadKeptInk(folder.Child(name))) << "the file is left as it was";
+        }
+    }
 }
 
 TEST(KeptInkStore, ASaveKeepsTheFolderWithinItsLimits) {

@@ -76,6 +76,9 @@ bool App::Start(bool force) {
     keeping.onLoadedElsewhere = [target = controlWindow.get()] {
         ::PostMessageW(target, WM_KEPT_INK_LOADED, 0, 0);
     };
+    keptStore.onSaveFailed = [target = controlWindow.get()](DWORD, const std::wstring&) {
+        ::PostMessageW(target, WM_KEPT_INK_SAVE_FAILED, 0, 0);
+    };
     keptStore.Start();
 
     trayIcon.reset(MakeTrayIcon(32));
@@ -115,24 +118,27 @@ void App::WireEvents() {
     overlays.penPanel.onWidthChosen = [this](size_t i) { OnPenWidthChosen(i); };
     overlays.penPanel.onColorChosen = [this](size_t i) { OnPenColorChosen(i); };
     overlays.eraserPanel.onCleared = [this] { OnEraserClear(); };
-    overlays.canvas.onPointerDown = [this] {
-        keeping.CloseOffer();  // drawing on: the kept ink stays in its file
-        overlays.CanvasPressed();
-    };
+    // Drawing leaves the restore offer up: it goes with its ✕ or its time.
+    overlays.canvas.onPointerDown = [this] { overlays.CanvasPressed(); };
     overlays.canvas.onInkRests = [this] { annotations.InkRests(session.Window()); };
     session.onShowStarting = [this](ShowStart start) {
-        if (start != ShowStart::New)
+        if (start != ShowStart::New) {
+            keeping.ShowResumed(::GetTickCount64());  // back from a pause: the same offer
             return;
+        }
         board.ShowStarting();
         // The last show's ink is written first.
         annotations.ShowStarting();
         keeping.ShowEnded(Place(), ::GetTickCount64());
         keeping.ShowStarting();
     };
-    session.onShowEnded = [this] {
+    session.onShowEnded = [this](ShowEnd why) {
         board.ShowEnded();
         annotations.ShowEnded();
-        keeping.ShowEnded(Place(), ::GetTickCount64());
+        if (why == ShowEnd::Paused)
+            keeping.ShowPaused(Place(), ::GetTickCount64());
+        else
+            keeping.ShowEnded(Place(), ::GetTickCount64());
     };
     session.onBeforePageTurn = [this](HWND show) { annotations.BeforePageTurn(show); };
     session.onShowOutranksTool = [this] {
@@ -151,6 +157,7 @@ void App::WireEvents() {
     tray.onSettings = [this] { OpenSettings(); };
     tray.onOpenAnnotations = [this] { OpenAnnotationsFolder(); };
     annotations.onFailureNotice = [this](const std::wstring& text) { tray.ShowBalloon(text); };
+    keeping.onFailureNotice = [this](const std::wstring& text) { tray.ShowBalloon(text); };
 }
 
 void App::OnUpdateReady() {
@@ -170,6 +177,7 @@ bool App::Shutdown() {
     // The ink of a show still running is kept before the program goes.
     annotations.ShowEnded();
     keeping.ShowEnded(Place(), ::GetTickCount64());
+    keeping.FinishWaitingSave(kKeptInkExitWaitMs, ::GetTickCount64());
     keptStore.Stop(kKeptInkExitWaitMs);
     const bool writerEnded = annotationWriter.Stop();
     tray.Remove();
@@ -220,6 +228,9 @@ LRESULT App::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) n
         case WM_KEPT_INK_LOADED:
             keeping.TakeLoaded(Place(), ::GetTickCount64());
             return 0;
+        case WM_KEPT_INK_SAVE_FAILED:
+            keeping.OnSaveFailed();
+            return 0;
         case WM_ANNOTATION_WRITE_FAILED:
             annotations.OnWriteFailed();
             return 0;
@@ -247,6 +258,7 @@ LRESULT App::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) n
             if (wParam) {
                 sessionEnd.Ending(hwnd);
                 keeping.ShowEnded(Place(), ::GetTickCount64());
+                keeping.FinishWaitingSave(kKeptInkExitWaitMs, ::GetTickCount64());
                 keptStore.Stop(kKeptInkExitWaitMs);
             }
             return 0;

@@ -37,6 +37,8 @@ constexpr UINT kPanelCloseDelayMs = 420;
 constexpr UINT WM_ANNOTATION_WRITE_FAILED = WM_APP + 0x1A;
 // From the kept ink's store thread: a presentation's kept ink has been read.
 constexpr UINT WM_KEPT_INK_LOADED = WM_APP + 0x1B;
+// From the kept ink's store thread: a save failed.
+constexpr UINT WM_KEPT_INK_SAVE_FAILED = WM_APP + 0x1C;
 // From the poller thread: the followed program says a show began or ended.
 constexpr UINT WM_SHOW_EVENT = WM_APP + 0x1E;
 // From the window-event hook: a window came, went, moved or took the foreground.

@@ -1,8 +1,28 @@
 #include "tool/core/KeptInkConversion.h"
 
+#include <cmath>
+
 namespace tpt {
 
-KeptPage ToKeptPage(PageKey page, const StrokeList& strokes) {
+bool SoundKeptStroke(const KeptStroke& stroke) noexcept {
+    if (!std::isfinite(stroke.width) || stroke.width < 0)
+        return false;
+    for (const KeptPoint& p : stroke.points) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return false;
+    }
+    if (!stroke.pressures.empty() && stroke.pressures.size() != stroke.points.size())
+        return false;
+    for (float pressure : stroke.pressures) {
+        if (!(pressure >= 0 && pressure <= 1))  // NaN too
+            return false;
+    }
+    return true;
+}
+
+KeptPage ToKeptPage(PageKey page, const StrokeList& strokes, size_t* leftOut) {
+    if (leftOut)
+        *leftOut = 0;
     KeptPage kept;
     kept.binding = page.kind == PageKind::Slide   ? SlideBinding::SlideId
                    : page.kind == PageKind::Board ? SlideBinding::Board
@@ -21,6 +41,11 @@ KeptPage ToKeptPage(PageKey page, const StrokeList& strokes) {
         out.taperStart = stroke.TaperStart();
         out.taperEnd = stroke.TaperEnd();
         out.profile = stroke.Profile() == StrokeProfile::Uniform ? 1 : 0;
+        if (!SoundKeptStroke(out)) {
+            if (leftOut)
+                ++*leftOut;
+            continue;
+        }
         kept.strokes.push_back(std::move(out));
     }
     return kept;

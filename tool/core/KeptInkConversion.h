@@ -2,8 +2,11 @@
 // The document's pages as the kept file holds them, and back: the same points,
 // widths and colours in slide units, and the binding of each page to its slide
 // or to the board. The program's own black, white and end screens' pages are
-// not kept (KeptPageOf says so).
+// not kept (IsKeptPage says so), nor a stroke the file cannot hold (one with a
+// value that is not a finite number, which a pen or driver reporting garbage
+// can give): it would make every save of the presentation fail.
 
+#include <cstddef>
 #include <vector>
 
 #include "tool/ink/PageKey.h"
@@ -13,7 +16,12 @@
 
 namespace tpt {
 
-KeptPage ToKeptPage(PageKey page, const StrokeList& strokes);
+// The page's strokes as the file keeps them; leftOut (when given) counts those
+// left out as unsound.
+KeptPage ToKeptPage(PageKey page, const StrokeList& strokes, size_t* leftOut = nullptr);
+// Every value of the stroke is one the file holds: finite points and width
+// (at least 0), pressures in 0..1, one per point or none.
+bool SoundKeptStroke(const KeptStroke& stroke) noexcept;
 // Whether a page of the document is kept between shows.
 constexpr bool IsKeptPage(PageKey page) noexcept {
     return page.kind != PageKind::Screen;

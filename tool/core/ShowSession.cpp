@@ -192,7 +192,7 @@ void ShowSession::StopTracking(const wchar_t* why, bool away) {
         return;
     // A show that went away while its overlays waited hidden ends here too.
     if (overlays.Visible() || wasTracking)
-        HideOverlays();
+        HideOverlays(wasTracking && away ? ShowEnd::Paused : ShowEnd::Over);
 }
 
 OverlayTarget ShowSession::Target() const {
@@ -212,9 +212,9 @@ void ShowSession::ShowOverlays() {
     overlays.Show(target);
 }
 
-void ShowSession::HideOverlays() {
+void ShowSession::HideOverlays(ShowEnd why) {
     if (onShowEnded)
-        onShowEnded();
+        onShowEnded(why);
     overlays.Hide();
     NextGeneration();
     poller.SetEnabled(false);

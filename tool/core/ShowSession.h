@@ -31,6 +31,12 @@ enum class ShowStart {
     Continued,  // the same window back within a minute: everything as it was
 };
 
+// Why the overlays went with the show.
+enum class ShowEnd {
+    Over,    // it ended, or the tool ended it
+    Paused,  // its window is away: the same window back within a minute continues it
+};
+
 // What the reads told of the presentation being shown.
 struct PresentationFacts {
     std::wstring name;      // Name
@@ -61,7 +67,7 @@ class ShowSession {
     // Shows the overlays on the tracked window's monitor or, without one, the
     // primary one.
     void ShowOverlays();
-    void HideOverlays();
+    void HideOverlays(ShowEnd why = ShowEnd::Over);
     // Where the overlays go now: the tracked window's rectangle and monitor
     // while it shows slides, else the primary monitor.
     OverlayTarget Target() const;
@@ -95,8 +101,8 @@ class ShowSession {
 
     // A show was taken up; a new one before its ink is cleared.
     std::function<void(ShowStart)> onShowStarting;
-    // The overlays went with the show (it ended, or its window is away).
-    std::function<void()> onShowEnded;
+    // The overlays went with the show: it ended, or its window is away (paused).
+    std::function<void(ShowEnd)> onShowEnded;
     // The tool is about to turn the show's page, while the slide is still shown.
     std::function<void(HWND)> onBeforePageTurn;
     // The presentation's name, file, count or deck became known or changed.

@@ -306,7 +306,8 @@ std::wstring DescribeFileError(DWORD error) {
     return text;
 }
 
-std::optional<KeptInk> LoadKeptInk(const std::wstring& path, KeptInkLoad* outcome) {
+std::optional<KeptInk> LoadKeptInk(const std::wstring& path, KeptInkLoad* outcome,
+                                   DWORD* outError) {
     KeptInkLoad result = KeptInkLoad::Unreadable;
     std::optional<KeptInk> ink;
     std::vector<uint8_t> bytes;
@@ -333,6 +334,8 @@ std::optional<KeptInk> LoadKeptInk(const std::wstring& path, KeptInkLoad* outcom
     }
     if (outcome)
         *outcome = result;
+    if (outError)
+        *outError = result == KeptInkLoad::Unreadable ? error : 0;
     return ink;
 }
 

@@ -51,9 +51,11 @@ enum class KeptInkLoad {
 
 // The document kept at path; nothing when there is none or it does not read.
 // A file that does not decode is moved aside (replacing an older .bad of that
-// name) and said in the log in one line; one that cannot be opened is said
-// and left. Never reads more than kMaxKeptInkFileBytes.
-std::optional<KeptInk> LoadKeptInk(const std::wstring& path, KeptInkLoad* outcome = nullptr);
+// name) and said in the log in one line; one that cannot be opened or read is
+// said and left, and error (when given) gets why (0 otherwise). Never reads
+// more than kMaxKeptInkFileBytes.
+std::optional<KeptInk> LoadKeptInk(const std::wstring& path, KeptInkLoad* outcome = nullptr,
+                                   DWORD* error = nullptr);
 // Encodes and writes the document through WriteWholeFile; ERROR_INVALID_DATA
 // when it cannot be encoded (why, when given, says what).
 DWORD SaveKeptInk(const std::wstring& path, const KeptInk& ink, std::wstring* why = nullptr);

@@ -22,7 +22,7 @@ struct SaveJob {
 };
 struct LoadJob {
     std::wstring fileName;
-    std::function<void(std::optional<KeptInk>)> done;
+    std::function<void(KeptInkLoaded)> done;
 };
 using Job = std::variant<SaveJob, LoadJob>;
 
@@ -108,11 +108,16 @@ void KeptInkStore::State::Do(SaveJob& job) {
 }
 
 void KeptInkStore::State::Do(LoadJob& job) {
-    std::optional<KeptInk> ink;
-    if (!Folder())
-        ink = LoadKeptInk(folder + L"\\" + job.fileName);
+    KeptInkLoaded found;
+    if (const DWORD error = Folder()) {
+        // Without the folder nothing says there is no file in it.
+        found.outcome = KeptInkLoad::Unreadable;
+        found.error = error;
+    } else {
+        found.ink = LoadKeptInk(folder + L"\\" + job.fileName, &found.outcome, &found.error);
+    }
     if (job.done)
-        job.done(std::move(ink));
+        job.done(std::move(found));
 }
 
 void KeptInkStore::State::Run() noexcept {
@@ -181,7 +186,7 @@ void KeptInkStore::Save(std::wstring fileName, KeptInk ink) {
     state->changed.notify_all();
 }
 
-void KeptInkStore::Load(std::wstring fileName, std::function<void(std::optional<KeptInk>)> done) {
+void KeptInkStore::Load(std::wstring fileName, std::function<void(KeptInkLoaded)> done) {
     std::lock_guard<std::mutex> guard(state->lock);
     if (state->stopping)
         return;

@@ -8,7 +8,7 @@
 //
 //     store.onSaveFailed = [window](DWORD, const std::wstring&) { PostMessageW(window, ...); };
 //     store.Start();
-//     store.Load(name, [window](std::optional<KeptInk> ink) { /* post it to the window */ });
+//     store.Load(name, [window](KeptInkLoaded found) { /* post it to the window */ });
 //     store.Save(name, std::move(ink));
 //     store.Stop(2000);
 
@@ -24,6 +24,15 @@
 #include "tool/inkstore/KeptInkFiles.h"
 
 namespace tpt {
+
+// What a Load found. Unreadable (the file is there but could not be opened or
+// read, or the folder could not be had) is not Missing: whoever saves over such
+// a file loses what it holds.
+struct KeptInkLoaded {
+    KeptInkLoad outcome = KeptInkLoad::Missing;
+    DWORD error = 0;             // why, when Unreadable
+    std::optional<KeptInk> ink;  // when Loaded
+};
 
 // The first save that failed since the last TakeFailure: its error and file name.
 struct KeptInkFailure {
@@ -56,11 +65,11 @@ class KeptInkStore {
 
     // Writes the document as fileName (a name in the folder, KeptInkFileName).
     void Save(std::wstring fileName, KeptInk ink);
-    // Reads fileName and calls done with the document, or with nothing when
-    // there is none or it does not read (LoadKeptInk). done runs on the
+    // Reads fileName and calls done with what it found (LoadKeptInk): the
+    // document, none, or a file that could not be read. done runs on the
     // store's thread: post what it gets to the thread that wants it. A Load
     // given after Stop is dropped without a call.
-    void Load(std::wstring fileName, std::function<void(std::optional<KeptInk>)> done);
+    void Load(std::wstring fileName, std::function<void(KeptInkLoaded)> done);
 
     KeptInkFailure TakeFailure();
     // True once every job given so far is done (tests wait for the thread with it).
