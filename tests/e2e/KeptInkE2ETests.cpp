@@ -3,8 +3,10 @@
 // inserted before it), the show goes back to where the last one ended, ink
 // survives the presentation program or the tool being killed, a window away
 // for a moment keeps its ink and history, strokes stay on their place of the
-// slide when the show and the presenter view swap monitors, and a damaged
-// kept file is set aside.
+// slide when the show and the presenter view swap monitors, a damaged kept
+// file is set aside, a presentation shown again and again keeps only the last
+// show's ink on each slide, and the restore offer stays while the presenter
+// draws and through a pause.
 
 #include <windows.h>
 
@@ -390,6 +392,95 @@ TEST_F(KeptInkE2E, AStrokeStaysOnItsPlaceOfTheSlideWhenShowAndPresenterViewSwap)
         hits += ColorDistance(kept->At(p), kRed) <= 24 ? 1 : 0;
     }
     EXPECT_GT(hits, total * 8 / 10) << "the stroke is not on its place in the picture";
+}
+
+// A presentation shown week after week, the offer declined and the slide
+// drawn on each time: a restore brings back the last show's ink on each slide,
+// not all the shows' ink at once; a slide not drawn on since keeps its ink.
+TEST_F(KeptInkE2E, ThreeShowsDecliningTheOfferRestoreOnlyTheLastShowsInkOnEachSlide) {
+    const auto first = LinePath(300), second = LinePath(450), third = LinePath(600);
+    const auto onSlide3 = LinePath(750);
+    ASSERT_NO_FATAL_FAILURE(DrawOnNewShow(2, first));
+    ASSERT_NO_FATAL_FAILURE(Turn(true));
+    ASSERT_NO_FATAL_FAILURE(Draw(onSlide3));
+    ASSERT_TRUE(show->End());
+    ASSERT_TRUE(tool->WaitForOverlays(false, 15s));
+
+    const RestoreChoices offered{2, 0};  // slides 2 and 3; the show starts where it ended
+    for (const auto* path : {&second, &third}) {
+        SCOPED_TRACE(path == &second ? "second show" : "third show");
+        ASSERT_NO_FATAL_FAILURE(StartShow(Deck(2)));
+        ASSERT_NO_FATAL_FAILURE(WaitForShow(2, 10));
+        HWND bar = WaitForOffer(offered);
+        ASSERT_TRUE(bar);
+        PressOffer(bar, offered, RestoreAction::Close);
+        ASSERT_TRUE(WaitUntil([&] { return RestoreBarWindow() == nullptr; }, 15s));
+        ASSERT_NO_FATAL_FAILURE(SelectPen());
+        ASSERT_NO_FATAL_FAILURE(Draw(*path));
+        ASSERT_TRUE(show->End());
+        ASSERT_TRUE(tool->WaitForOverlays(false, 15s));
+    }
+
+    ASSERT_NO_FATAL_FAILURE(StartShow(Deck(2)));
+    ASSERT_NO_FATAL_FAILURE(WaitForShow(2, 10));
+    ASSERT_NO_FATAL_FAILURE(RestoreOffered(offered));
+    EXPECT_TRUE(InkShows(third)) << "the last show's ink is not back";
+    EXPECT_TRUE(InkGone(first)) << "the first show's ink came back too";
+    EXPECT_TRUE(InkGone(second)) << "the second show's ink came back too";
+    SavePng(CaptureScreen(), ScreenshotPath(L"kept-ink-last-show"));
+    ASSERT_NO_FATAL_FAILURE(Turn(true));
+    EXPECT_TRUE(InkShows(onSlide3)) << "the slide not drawn on since lost its ink";
+}
+
+// The bar stays up while the presenter draws: a restore then puts the kept
+// ink back beside what was drawn.
+TEST_F(KeptInkE2E, TheOfferStaysUpWhileThePresenterDraws) {
+    const auto kept = LinePath(400), drawn = LinePath(700);
+    ASSERT_NO_FATAL_FAILURE(DrawOnNewShow(2, kept));
+    ASSERT_TRUE(show->End());
+    ASSERT_TRUE(tool->WaitForOverlays(false, 15s));
+
+    ASSERT_NO_FATAL_FAILURE(StartShow(Deck(2)));
+    ASSERT_NO_FATAL_FAILURE(WaitForShow(2, 10));
+    const RestoreChoices offered{1, 0};
+    ASSERT_TRUE(WaitForOffer(offered));
+    ASSERT_NO_FATAL_FAILURE(SelectPen());
+    ASSERT_NO_FATAL_FAILURE(Draw(drawn));
+    ASSERT_TRUE(tool->WaitForIdle());
+    ASSERT_TRUE(RestoreBarWindow()) << "the first stroke closed the offer";
+    ASSERT_NO_FATAL_FAILURE(RestoreOffered(offered));
+    EXPECT_TRUE(InkShows(kept)) << "the kept ink is not back";
+    EXPECT_TRUE(InkShows(drawn)) << "the ink drawn before the restore went";
+}
+
+// The show's window away for a few seconds (a pause: the overlays go and come
+// back with it) keeps the restore offer; it is the only way back to the kept ink.
+TEST_F(KeptInkE2E, APauseKeepsTheRestoreOffer) {
+    const auto path = LinePath(500);
+    ASSERT_NO_FATAL_FAILURE(DrawOnNewShow(2, path));
+    ASSERT_TRUE(show->End());
+    ASSERT_TRUE(tool->WaitForOverlays(false, 15s));
+
+    ASSERT_NO_FATAL_FAILURE(StartShow(Deck(2)));
+    ASSERT_NO_FATAL_FAILURE(WaitForShow(2, 10));
+    const RestoreChoices offered{1, 0};
+    ASSERT_TRUE(WaitForOffer(offered));
+    show->HideWindowFor(5000ms);
+    ASSERT_TRUE(tool->WaitForOverlays(false, 15s));
+    // Away longer than 2 s: the show was paused, not only waited for.
+    const std::wstring log = tool->AppData() + L"\\TamberPptTool\\log.txt";
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return ReadFileText(log).find("show ended: its window was away for 2 s") !=
+                   std::string::npos;
+        },
+        20s))
+        << "the window's time away did not pause the show";
+    ASSERT_TRUE(tool->WaitForOverlays(true, 20s))
+        << "the show's window came back, the overlays not";
+    ASSERT_NO_FATAL_FAILURE(WaitForShow(2, 10));
+    ASSERT_NO_FATAL_FAILURE(RestoreOffered(offered));
+    EXPECT_TRUE(InkShows(path)) << "the kept ink is not back";
 }
 
 TEST_F(KeptInkE2E, ADamagedKeptFileIsSetAsideAndTheShowStartsAsUsual) {
