@@ -398,8 +398,7 @@ TEST_F(InkKeepingAnswerTest, AStrokeWithANonFiniteValueIsLeftOutAndTheRestSaved)
     EXPECT_EQ(store.TakeFailure().error, 0u);
     int said = 0;
     for (const std::string& line : log.Lines())
-        said +=
-            line.find("2 strokes with a value that is not a finite number") != std::string::npos;
+        said += line.find("2 strokes left out of") != std::string::npos;
     EXPECT_EQ(said, 1) << "said once per show";
 }
 
@@ -570,6 +569,14 @@ TEST(KeptInkConversionTest, AStrokeTheFileCannotHoldIsLeftOut) {
         {"width not a number", [&](KeptStroke& s) { s.width = nan; }, false},
         {"width infinite", [&](KeptStroke& s) { s.width = inf; }, false},
         {"width below 0", [](KeptStroke& s) { s.width = -1; }, false},
+        {"width 10^4", [](KeptStroke& s) { s.width = 1e4f; }, true},
+        {"width beyond 10^4", [](KeptStroke& s) { s.width = 2e4f; }, false},
+        {"a point 10^6 away",
+         [](KeptStroke& s) {
+             s.points[0] = {-1e6f, 1e6f};
+         },
+         true},
+        {"a point beyond 10^6", [](KeptStroke& s) { s.points[1].x = 3e38f; }, false},
         {"pressure not a number",
          [&](KeptStroke& s) {
              s.pressures = {0.5f, nan};

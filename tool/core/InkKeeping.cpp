@@ -425,8 +425,8 @@ KeptInk InkKeeping::Compose(ShowPlace place) {
     }
     if (leftOut > 0 && !leftOutSaid) {
         leftOutSaid = true;
-        Log::Write(L"kept ink: " + std::to_wstring(leftOut) +
-                   L" strokes with a value that is not a finite number left out of " + fileName);
+        Log::Write(L"kept ink: " + std::to_wstring(leftOut) + L" strokes left out of " + fileName +
+                   L": a value that is not a finite number, or far beyond the slide");
     }
     // The last show's ink on each slide; a slide not drawn on keeps what it had.
     out.pages = KeptPagesAfterShow(std::move(drawn), kept);

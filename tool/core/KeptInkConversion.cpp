@@ -4,11 +4,21 @@
 
 namespace tpt {
 
+namespace {
+
+// No slide's ink reaches this far, nor a pen this wide (slide units): a value
+// beyond is a device's garbage, which a file does not take.
+constexpr float kFarthestPoint = 1e6f;
+constexpr float kWidestStroke = 1e4f;
+
+}  // namespace
+
 bool SoundKeptStroke(const KeptStroke& stroke) noexcept {
-    if (!std::isfinite(stroke.width) || stroke.width < 0)
+    // Written so that NaN fails each test.
+    if (!(stroke.width >= 0 && stroke.width <= kWidestStroke))
         return false;
     for (const KeptPoint& p : stroke.points) {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+        if (!(std::fabs(p.x) <= kFarthestPoint && std::fabs(p.y) <= kFarthestPoint))
             return false;
     }
     if (!stroke.pressures.empty() && stroke.pressures.size() != stroke.points.size())
