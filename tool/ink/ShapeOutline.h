@@ -17,9 +17,9 @@ namespace tpt {
 // The fewest units between points: a smaller spacing, or one that is not a number,
 // is this.
 inline constexpr float kMinOutlineSpacing = 0.01f;
-// The most steps along one side or round one ellipse: a side of some 196,000 units
+// The most steps along one side or round one ellipse: a side of some 49,000 units
 // at 3 a step, far beyond any screen. A longer one gets longer steps.
-inline constexpr size_t kMaxOutlineSteps = size_t{1} << 16;
+inline constexpr size_t kMaxOutlineSteps = size_t{1} << 14;
 // The equal steps of at most spacing units that cover length: at least 1 and at most
 // kMaxOutlineSteps whatever the two are (a length that is not a number takes one).
 size_t OutlineSteps(float length, float spacing) noexcept;
