@@ -8,7 +8,7 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${TPT_FUZZ_BUILD_DIR:-$ROOT/build/fuzz}
-RUNS=${TPT_FUZZ_RUNS:-100000}
+RUNS=${TPT_FUZZ_RUNS:-1000000}
 SECONDS_EACH=${TPT_FUZZ_SECONDS:-25}
 TARGETS="kept_ink_decoder coverage_filler shape_outline"
 CXX_FOR_FUZZ=${TPT_FUZZ_CXX:-$(command -v clang++-14 || command -v clang++)}
