@@ -381,6 +381,7 @@ TEST(KeptInkFormat, PointsAndWidthsOutsideThePlausibleRangeAreRefused) {
         KeptInk changed = ink;
         changed.pages[0].strokes[0].points[0] = {c.x, c.y};
         changed.pages[0].strokes[0].width = c.width;
+        EXPECT_EQ(KeptStrokeFault(changed.pages[0].strokes[0]).empty(), c.kept);
         const std::vector<uint8_t> written = EncodeKeptInk(changed, &why);
         EXPECT_EQ(written.empty(), !c.kept) << test::Narrow(why);
         if (c.kept) {

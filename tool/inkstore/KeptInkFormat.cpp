@@ -162,8 +162,9 @@ class Reader {
     size_t pos_ = 0;
 };
 
-// What is wrong with a value of the document, empty when nothing is.
-std::wstring CheckStroke(const KeptStroke& stroke) {
+}  // namespace
+
+std::wstring KeptStrokeFault(const KeptStroke& stroke) {
     // Written so that NaN fails each test.
     if (!(stroke.width >= 0 && stroke.width <= kMaxKeptInkWidth))
         return L"a stroke's width is not a number from 0 to 10000";
@@ -183,6 +184,9 @@ std::wstring CheckStroke(const KeptStroke& stroke) {
     return {};
 }
 
+namespace {
+
+// What is wrong with a value of the document, empty when nothing is.
 std::wstring CheckDocument(const KeptInk& ink) {
     if (ink.slideCount < 0)
         return L"the slide count is negative";
@@ -337,7 +341,7 @@ class Decoder {
         stroke.pressures.resize(pressureCount);
         for (float& pressure : stroke.pressures)
             in_.F32(pressure);
-        why = CheckStroke(stroke);
+        why = KeptStrokeFault(stroke);
         return why.empty();
     }
 
@@ -398,7 +402,7 @@ std::vector<uint8_t> EncodeKeptInk(const KeptInk& ink, std::wstring* why) {
         out.I32(page.key);
         out.U32(static_cast<uint32_t>(page.strokes.size()));
         for (const KeptStroke& stroke : page.strokes) {
-            if (std::wstring wrong = CheckStroke(stroke); !wrong.empty()) {
+            if (std::wstring wrong = KeptStrokeFault(stroke); !wrong.empty()) {
                 Say(why, std::move(wrong));
                 return {};
             }

@@ -76,6 +76,11 @@ std::vector<uint8_t> EncodeKeptInk(const KeptInk& ink, std::wstring* why = nullp
 // The document, or nothing and why (when given) says what is wrong.
 std::optional<KeptInk> DecodeKeptInk(std::span<const uint8_t> bytes, std::wstring* why = nullptr);
 
+// What keeps a stroke out of a file (a value outside the ranges above), empty when
+// nothing does: the encoder refuses a document with such a stroke, and the decoder a
+// file.
+std::wstring KeptStrokeFault(const KeptStroke& stroke);
+
 // CRC-32 as the format uses it (zlib's crc32), continued from crc (0 to begin).
 uint32_t Crc32(std::span<const uint8_t> bytes, uint32_t crc = 0) noexcept;
 
