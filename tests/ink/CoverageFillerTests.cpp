@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace tpt {
@@ -177,6 +178,101 @@ TEST(CoverageFiller, BlendsOverTheSurfaceWithinItsBoxOnly) {
     std::vector<uint32_t> surface(kW * kH, kUntouched);
     filler.Composite(surface.data(), kW, 0xFFFFFFFF);
     EXPECT_EQ(surface[4 * kW + 4], kUntouched);
+}
+
+// Nothing the pointer makes, but a damaged file or a driver's garbage could give: a
+// vertex that is not a number, infinite or far off any screen. Such a polygon is left
+// out (its edges would be walked for some 10^16 columns), the rest of the fill is not.
+TEST(CoverageFiller, APolygonWithAVertexNoScreenHasIsLeftOut) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr int kSize = 32;
+    constexpr uint32_t kGround = 0xFF0000FF;
+    struct Case {
+        const char* name;
+        InkPoint bad;
+    } cases[] = {
+        {"NaN x", {kNaN, 10}},
+        {"NaN y", {10, kNaN}},
+        {"+inf x", {kInf, 10}},
+        {"-inf y", {10, -kInf}},
+        {"the largest float", {std::numeric_limits<float>::max(), 10}},
+        {"two billion pixels off", {10, -2e9f}},
+    };
+    CoverageFiller filler;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> surface(kSize * kSize, kGround);
+        filler.Begin({0, 0, kSize, kSize});
+        filler.AddPolygon(Polygon{{16, 2}, c.bad, {30, 30}, {16, 30}});
+        EXPECT_EQ(filler.Steps(), 0u) << "no edge of it is walked";
+        filler.AddPolygon(Square(2, 2, 8));  // the rest of the fill is drawn
+        filler.Composite(surface.data(), kSize, 0xFFFFFFFF);
+        size_t changed = 0;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                const bool inSquare = x >= 2 && x < 10 && y >= 2 && y < 10;
+                changed += surface[static_cast<size_t>(y) * kSize + x] != kGround;
+                if (inSquare) {
+                    EXPECT_EQ(surface[static_cast<size_t>(y) * kSize + x], 0xFFFFFFFFu);
+                }
+            }
+        }
+        EXPECT_EQ(changed, 8u * 8u) << "the square's pixels and no others";
+    }
+}
+
+// An edge a billion pixels long is walked through the box's columns only: the
+// columns left of the box add up to its first cell at once, those right of it add
+// nothing. The pixels are the ones a box around the whole edge would give.
+TEST(CoverageFiller, AnEdgeFarLongerThanTheBoxTakesTheBoxsColumnsOnly) {
+    constexpr int kSize = 64;
+    struct Probe {
+        int x, y, coverage;
+    };
+    struct Case {
+        const char* name;
+        Polygon shape;
+        std::vector<Probe> probes;
+    } cases[] = {
+        // The long edge crosses the box at y 32 with a slope of 3.2e-8.
+        {"from far left to far right",
+         {{-1e9f, 0}, {1e9f, 64}, {-1e9f, 64}},
+         {{0, 31, 0}, {63, 31, 0}, {0, 32, 255}, {63, 32, 255}, {30, 50, 255}}},
+        {"from far right to far left",
+         {{1e9f, 64}, {-1e9f, 0}, {-1e9f, 64}},
+         {{0, 31, 0}, {63, 31, 0}, {0, 32, 255}, {63, 32, 255}, {30, 50, 255}}},
+        {"from inside to far right",
+         {{10.5f, 0}, {1e9f, 64}, {10.5f, 64}},
+         {{9, 20, 0}, {10, 20, 128}, {11, 20, 255}, {63, 1, 255}, {63, 63, 255}}},
+        {"from far left to inside",
+         {{-1e9f, 10}, {20.5f, 40}, {20.5f, 64}, {-1e9f, 64}},
+         {{0, 39, 0}, {10, 39, 0}, {0, 40, 255}, {20, 50, 128}, {21, 50, 0}}},
+    };
+    CoverageFiller filler, part;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        filler.Begin({0, 0, kSize, kSize});
+        filler.AddPolygon(c.shape);
+        // Each row: a piece for the columns left of the box and one a column of it,
+        // for each of the three edges.
+        EXPECT_LE(filler.Steps(), 3u * kSize * (kSize + 2));
+        for (const Probe& p : c.probes)
+            EXPECT_NEAR(filler.CoverageAt(p.x, p.y), p.coverage, 1) << p.x << "," << p.y;
+        for (const PixelBox& box : {PixelBox{20, 10, 40, 60}, PixelBox{-30, 0, 5, 64}}) {
+            part.Begin(box);
+            part.AddPolygon(c.shape);
+            EXPECT_LE(part.Steps(), 3u * kSize * (kSize + 2));
+            size_t differing = 0;
+            for (int y = std::max(box.top, 0); y < box.bottom; ++y) {
+                for (int x = std::max(box.left, 0); x < box.right; ++x)
+                    differing += part.CoverageAt(x, y) != filler.CoverageAt(x, y);
+            }
+            EXPECT_EQ(differing, 0u) << box.left << "," << box.top;
+        }
+        std::vector<uint32_t> pixels(kSize * kSize, 0);
+        filler.Composite(pixels.data(), kSize, 0xFF000000);
+    }
 }
 
 }  // namespace

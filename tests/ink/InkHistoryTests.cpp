@@ -5,12 +5,14 @@
 #include "tool/ink/InkHistory.h"
 #include "tool/ink/LaserInk.h"
 #include "tool/ink/PenStyle.h"
+#include "tool/ink/ShapeOutline.h"
 #include "tool/ink/TwoFingerTap.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace tpt {
@@ -357,6 +359,19 @@ TEST(PenStyle, EachKindHasItsLook) {
     }
     EXPECT_EQ(StoredLine({5, 5}, {5, 5}, 0xFF2D7FF9, 6).Points().size(), 1u) << "a dot";
     EXPECT_EQ(LiveLine({0, 0}, {300, 400}, 0xFF2D7FF9, 6).Points().size(), 2u);
+}
+
+// A line of a length no screen has (a driver's garbage) has a bounded count of
+// points: one of 3 million pixels had a million, and a longer one's count was the
+// cast of 10^30 / 3 or of infinity to an integer.
+TEST(PenStyle, AStoredLineOfAnyLengthHasABoundedCountOfPoints) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    for (InkPoint end :
+         {InkPoint{3e6f, 0}, InkPoint{1e30f, 0}, InkPoint{3e38f, -3e38f}, InkPoint{0, kInf}}) {
+        const Stroke line = StoredLine({0, 0}, end, 0xFF2D7FF9, 6);
+        EXPECT_LE(line.Points().size(), kMaxOutlineSteps + 1) << end.x << "," << end.y;
+        EXPECT_GT(line.Points().size(), 1u);
+    }
 }
 
 TEST(PenStyle, AnEraserCutKeepsTheHighlightersLook) {

@@ -1,11 +1,14 @@
 // The figures' outlines as points: where they run, how close their points lie (the
 // eraser cuts at points), and the boxes a moving figure is repainted in.
 #include "tool/ink/ShapeOutline.h"
+#include "tool/ink/ShapeRecogniser.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -267,6 +270,179 @@ TEST(ShapeOutline, CoveringBoxesFollowTheOutline) {
         for (const InkRect& b : boxes)
             merged += b.w * b.h;
         EXPECT_LE(merged, area + 1e-2f * area + 1);
+    }
+}
+
+// Every outline takes its counts of steps from one place: finite, at least one, capped.
+TEST(ShapeOutline, AStepCountIsBoundedWhateverTheLengthAndSpacing) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float length, spacing;
+        size_t steps;
+    };
+    const Case cases[] = {
+        {10, 3, 4},
+        {9, 3, 3},
+        {0.5f, 3, 1},
+        {0, 3, 1},
+        {-5, 3, 1},
+        {kNaN, 3, 1},
+        {-kInf, 3, 1},
+        {kInf, 3, kMaxOutlineSteps},
+        {1e9f, 3, kMaxOutlineSteps},
+        {std::numeric_limits<float>::max(), 0.5f, kMaxOutlineSteps},
+        {3.0f * (kMaxOutlineSteps - 1), 3, kMaxOutlineSteps - 1},
+        {3.0f * kMaxOutlineSteps, 3, kMaxOutlineSteps},
+        {10, kNaN, 1000},  // the least spacing
+        {10, 0, 1000},
+        {10, -1, 1000},
+        {10, 1e-30f, 1000},
+        {10, kInf, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OutlineSteps(c.length, c.spacing), c.steps) << c.length << " at " << c.spacing;
+}
+
+// Sides and spacings no pointer makes, but a damaged file or a driver's garbage could:
+// the point counts stay bounded (a cast of NaN or of 10^30 to a count is undefined, and
+// 10^9 units at 3 asked for gigabytes) and what comes out is finite or nothing.
+TEST(ShapeOutline, HugeOrNonFiniteSidesAndSpacingsGiveFewFinitePoints) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kMax = std::numeric_limits<float>::max();
+    // Far more than any figure on a screen has, far less than a gigabyte.
+    constexpr size_t kFewEnough = 1 << 20;
+    const InkPoint triangle[] = {{0, 0}, {60, 0}, {0, 80}};
+    const InkPoint farTriangle[] = {{0, 0}, {1e30f, 0}, {0, 80}};
+    const InkPoint nanTriangle[] = {{0, 0}, {kNaN, 0}, {0, 80}};
+    const InkPoint infLine[] = {{0, 0}, {0, kInf}};
+    struct Case {
+        const char* name;
+        std::function<std::vector<InkPoint>()> outline;
+        bool drawn;  // an ordinary figure: it still has its outline
+    };
+    const Case cases[] = {
+        {"rectangle, NaN spacing",
+         [] {
+             return RectangleOutline({0, 0}, {300, 200}, kNaN);
+         },
+         true},
+        {"rectangle, infinite spacing",
+         [] {
+             return RectangleOutline({0, 0}, {300, 200}, kInf);
+         },
+         true},
+        {"rectangle, no spacing",
+         [] {
+             return RectangleOutline({0, 0}, {300, 200}, 0);
+         },
+         true},
+        {"rectangle, negative spacing",
+         [] {
+             return RectangleOutline({0, 0}, {300, 200}, -3);
+         },
+         true},
+        {"rectangle, sides of 1e9",
+         [] {
+             return RectangleOutline({0, 0}, {1e9f, 1e9f}, 3);
+         },
+         false},
+        {"rectangle, sides of 1e30",
+         [] {
+             return RectangleOutline({0, 0}, {1e30f, 5}, 3);
+         },
+         false},
+        {"rectangle, the largest floats",
+         [] {
+             return RectangleOutline({-kMax, -kMax}, {kMax, kMax}, 3);
+         },
+         false},
+        {"rectangle, NaN corner",
+         [] {
+             return RectangleOutline({kNaN, 0}, {300, 200}, 3);
+         },
+         false},
+        {"rectangle, infinite corner",
+         [] {
+             return RectangleOutline({0, 0}, {kInf, 200}, 3);
+         },
+         false},
+        {"ellipse, NaN spacing",
+         [] {
+             return EllipseOutline(EllipseInBox({0, 0}, {300, 200}), kNaN);
+         },
+         true},
+        {"ellipse, radius 1e9",
+         [] {
+             return EllipseOutline({{0, 0}, 1e9f, 5, 0}, 3);
+         },
+         false},
+        {"ellipse, radius 1e30",
+         [] {
+             return EllipseOutline({{0, 0}, 1e30f, 1e30f, 0}, 3);
+         },
+         false},
+        {"ellipse, infinite radius",
+         [] {
+             return EllipseOutline({{0, 0}, kInf, 5, 0}, 3);
+         },
+         false},
+        {"ellipse, NaN radius",
+         [] {
+             return EllipseOutline({{0, 0}, 50, kNaN, 0}, 3);
+         },
+         false},
+        {"ellipse, NaN angle",
+         [] {
+             return EllipseOutline({{0, 0}, 50, 40, kNaN}, 3);
+         },
+         false},
+        {"ellipse, centre at the largest float",
+         [] {
+             return EllipseOutline({{kMax, kMax}, 1e38f, 1e38f, 0}, 1e36f);
+         },
+         false},
+        {"polyline, NaN spacing", [&] { return PolylinePoints(triangle, true, kNaN); }, true},
+        {"polyline, a vertex at 1e30", [&] { return PolylinePoints(farTriangle, true, 3); }, false},
+        {"polyline, a NaN vertex", [&] { return PolylinePoints(nanTriangle, true, 3); }, false},
+        {"open polyline, an infinite vertex", [&] { return PolylinePoints(infLine, false, 3); },
+         false},
+        {"arrow, NaN head",
+         [] {
+             return ArrowOutline({0, 0}, {300, 100}, kNaN, 3);
+         },
+         false},
+        {"arrow, NaN spacing",
+         [] {
+             return ArrowOutline({0, 0}, {300, 100}, 30, kNaN);
+         },
+         true},
+        {"arrow, tip at 1e30",
+         [] {
+             return ArrowOutline({0, 0}, {1e30f, 0}, ArrowHeadLength(1e30f, 8), 3);
+         },
+         false},
+        {"recognised ellipse of radius 1e30",
+         [] {
+             RecognisedShape shape;
+             shape.kind = ShapeKind::Ellipse;
+             shape.ellipse = {{0, 0}, 1e30f, 1e30f, 0};
+             return ShapePoints(shape, 3);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<InkPoint> points = c.outline();
+        EXPECT_LE(points.size(), kFewEnough);
+        const size_t notFinite = std::count_if(points.begin(), points.end(), [](InkPoint p) {
+            return !std::isfinite(p.x) || !std::isfinite(p.y);
+        });
+        EXPECT_EQ(notFinite, 0u) << "of " << points.size();
+        if (c.drawn) {
+            EXPECT_GT(points.size(), 3u);
+        }
     }
 }
 

@@ -56,7 +56,9 @@ struct Offsets {
 TEST(KeptInkFormat, ADocumentComesBackEqual) {
     KeptInk ink = test::SampleInk(4, 5, 7);
     ink.pages[1].strokes[2].points[0] = {-0.0f, std::numeric_limits<float>::denorm_min()};
-    ink.pages[1].strokes[2].points[1] = {std::numeric_limits<float>::max(), -1e-30f};
+    ink.pages[1].strokes[2].points[1] = {1e6f, -1e-30f};  // the edges of the range kept
+    ink.pages[1].strokes[2].points[2] = {-1e6f, 1e6f};
+    ink.pages[1].strokes[2].width = 1e4f;
     ink.pages[2].strokes.clear();  // a page whose ink was erased keeps its place
     ink.pages[3].key = -5;
     ink.pages[0].strokes[0].pressures.front() = 0.0f;
@@ -323,6 +325,68 @@ TEST(KeptInkFormat, DamagedBytesAreRefusedWithTheirReason) {
         EXPECT_FALSE(DecodeKeptInk(bytes, &why)) << damage.name;
         EXPECT_NE(why.find(damage.reason), std::wstring::npos)
             << damage.name << ": " << test::Narrow(why);
+    }
+}
+
+// Values no drawing makes (a point far off any slide, a width of 3e38) would give
+// strokes whose bounds and outlines overflow: such a file is damaged, and a document
+// holding them is not written. The edges of the range are kept.
+TEST(KeptInkFormat, PointsAndWidthsOutsideThePlausibleRangeAreRefused) {
+    const float justOver = std::nextafter(1e6f, kInf);
+    const float widthJustOver = std::nextafter(1e4f, kInf);
+    const float huge = std::numeric_limits<float>::max();
+    struct Case {
+        const char* name;
+        float x, y, width;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"ordinary", 100, 200, 5, true},
+        {"x at +1e6", 1e6f, 0, 5, true},
+        {"x at -1e6", -1e6f, 0, 5, true},
+        {"y at +1e6", 0, 1e6f, 5, true},
+        {"y at -1e6", 0, -1e6f, 5, true},
+        {"width 0", 0, 0, 0, true},
+        {"width 1e4", 0, 0, 1e4f, true},
+        {"x just past +1e6", justOver, 0, 5, false},
+        {"x just past -1e6", -justOver, 0, 5, false},
+        {"y just past +1e6", 0, justOver, 5, false},
+        {"y just past -1e6", 0, -justOver, 5, false},
+        {"x of 3e38", huge, 0, 5, false},
+        {"y of -3e38", 0, -huge, 5, false},
+        {"width just past 1e4", 0, 0, widthJustOver, false},
+        {"width of 3e38", 0, 0, huge, false},
+        {"infinite width", 0, 0, kInf, false},
+        {"NaN y", 0, kNaN, 5, false},
+    };
+    const KeptInk ink = test::SampleInk();
+    const std::vector<uint8_t> good = EncodeKeptInk(ink);
+    const Offsets at(ink);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // As read: the first stroke's first point and width changed in a good file.
+        std::vector<uint8_t> bytes = good;
+        PutF32(bytes, at.firstPoint, c.x);
+        PutF32(bytes, at.firstPoint + 4, c.y);
+        PutF32(bytes, at.firstStroke + 4, c.width);
+        Reseal(bytes);
+        std::wstring why;
+        const std::optional<KeptInk> read = DecodeKeptInk(bytes, &why);
+        EXPECT_EQ(read.has_value(), c.kept) << test::Narrow(why);
+        if (!c.kept) {
+            EXPECT_NE(why.find(c.width == 5 ? L"point" : L"width"), std::wstring::npos)
+                << test::Narrow(why);
+        }
+        // As written: the same document is written exactly when it would read.
+        KeptInk changed = ink;
+        changed.pages[0].strokes[0].points[0] = {c.x, c.y};
+        changed.pages[0].strokes[0].width = c.width;
+        EXPECT_EQ(KeptStrokeFault(changed.pages[0].strokes[0]).empty(), c.kept);
+        const std::vector<uint8_t> written = EncodeKeptInk(changed, &why);
+        EXPECT_EQ(written.empty(), !c.kept) << test::Narrow(why);
+        if (c.kept) {
+            EXPECT_EQ(written, bytes);
+        }
     }
 }
 

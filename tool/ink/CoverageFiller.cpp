@@ -19,6 +19,15 @@ int64_t FloorDiv(int64_t a, int64_t b) noexcept {  // b > 0
     return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
+// The farthest a vertex may lie from the origin, in pixels: far beyond any screen,
+// near enough that the fixed-point numbers and what is multiplied of them stay well
+// inside 64 bits and exact in a double.
+constexpr float kFarthest = 1 << 30;
+
+bool Usable(const InkPoint& p) noexcept {
+    return std::fabs(p.x) <= kFarthest && std::fabs(p.y) <= kFarthest;  // false for NaN
+}
+
 int64_t Round(double v) noexcept {
     return static_cast<int64_t>(v + (v >= 0 ? 0.5 : -0.5));
 }
@@ -43,6 +52,7 @@ void CoverageFiller::Begin(const PixelBox& box) {
         }
     }
     box_ = box;
+    steps_ = 0;
     width_ = std::max(0, box.right - box.left);
     const int height = std::max(0, box.bottom - box.top);
     const size_t count = static_cast<size_t>(width_) * static_cast<size_t>(height);
@@ -54,6 +64,10 @@ void CoverageFiller::Begin(const PixelBox& box) {
 
 void CoverageFiller::AddPolygon(std::span<const InkPoint> polygon) {
     if (polygon.size() < 3 || width_ == 0 || firstCell_.empty())
+        return;
+    // A point no pointer gives (a damaged file, a driver's garbage) leaves the whole
+    // polygon out: it would have no fixed-point value.
+    if (!std::all_of(polygon.begin(), polygon.end(), Usable))
         return;
     int64_t px = ToFixed(polygon.back().x), py = ToFixed(polygon.back().y);
     for (const InkPoint& p : polygon) {
@@ -102,18 +116,33 @@ void CoverageFiller::AddRowPiece(int row, const Edge& edge, int64_t x0, int64_t 
         AddInColumn(row, column, x0 - column * kOne, x1 - column * kOne, y1 - y0);
         return;
     }
-    // Cut at every column boundary between x0 and x1; each part lies in one column.
+    // Where the edge crosses a column boundary comes from the edge alone.
     const int64_t low = std::min(y0, y1), high = std::max(y0, y1);
-    const int64_t step = x1 > x0 ? kOne : -kOne;
-    int64_t xa = x0, ya = y0;
-    int64_t boundary = x1 > x0 ? (FloorDiv(x0, kOne) + 1) * kOne : FloorDiv(x0 - 1, kOne) * kOne;
+    auto yAt = [&](int64_t boundary) {
+        return std::clamp(edge.y0 + Round(static_cast<double>(boundary - edge.x0) * edge.dydx), low,
+                          high);
+    };
+    // Only the box's columns are walked, however long the piece: every part left of the
+    // box adds to the box's first cell alone (all it adds to its own column and the next
+    // lands there), 2 * kOne for each step down; a part right of the box adds nothing.
+    const int64_t boxLeft = int64_t{box_.left} * kOne, boxRight = int64_t{box_.right} * kOne;
+    const int64_t xs = std::clamp(x0, boxLeft, boxRight), xe = std::clamp(x1, boxLeft, boxRight);
+    const int64_t ys = xs == x0 ? y0 : yAt(xs), ye = xe == x1 ? y1 : yAt(xe);
+    const int64_t outsideLeft = (x0 < boxLeft ? ys - y0 : 0) + (x1 < boxLeft ? y1 - ye : 0);
+    if (outsideLeft != 0) {
+        ++steps_;
+        AddToCell(row, box_.left, static_cast<int32_t>(outsideLeft * 2 * kOne));
+    }
+    if (xs == xe)
+        return;
+    // Cut at every column boundary between xs and xe; each part lies in one column.
+    const int64_t step = xe > xs ? kOne : -kOne;
+    int64_t xa = xs, ya = ys;
+    int64_t boundary = xe > xs ? (FloorDiv(xs, kOne) + 1) * kOne : FloorDiv(xs - 1, kOne) * kOne;
     while (true) {
-        const bool last = x1 > x0 ? boundary >= x1 : boundary <= x1;
-        const int64_t xb = last ? x1 : boundary;
-        const int64_t yb =
-            last ? y1
-                 : std::clamp(edge.y0 + Round(static_cast<double>(boundary - edge.x0) * edge.dydx),
-                              low, high);
+        const bool last = xe > xs ? boundary >= xe : boundary <= xe;
+        const int64_t xb = last ? xe : boundary;
+        const int64_t yb = last ? ye : yAt(boundary);
         const int64_t c = FloorDiv(std::min(xa, xb), kOne);
         AddInColumn(row, c, xa - c * kOne, xb - c * kOne, yb - ya);
         if (last)
@@ -125,6 +154,7 @@ void CoverageFiller::AddRowPiece(int row, const Edge& edge, int64_t x0, int64_t 
 }
 
 void CoverageFiller::AddInColumn(int row, int64_t column, int64_t fa, int64_t fb, int64_t dy) {
+    ++steps_;
     if (dy == 0)
         return;
     AddToCell(row, column, static_cast<int32_t>(dy * (2 * kOne - fa - fb)));

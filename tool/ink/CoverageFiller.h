@@ -9,6 +9,7 @@
 
 #include "tool/ink/InkGeometry.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -37,6 +38,8 @@ class CoverageFiller {
     void Release() noexcept;
     // The coverage of pixel (x, y) of the box, 0 .. 255, before Composite. For tests.
     int CoverageAt(int x, int y) const;
+    // The pieces of edges, one a column, taken since Begin: the work the fill took. For tests.
+    size_t Steps() const noexcept { return steps_; }
 
   private:
     // Where an edge starts (fixed point) and how far down it goes for a step across.
@@ -58,6 +61,7 @@ class CoverageFiller {
     std::vector<int32_t> cells_;
     // The cells each row touched: first and one past the last, first > last for none.
     std::vector<int> firstCell_, endCell_;
+    size_t steps_ = 0;
 };
 
 }  // namespace tpt

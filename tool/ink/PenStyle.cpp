@@ -35,7 +35,7 @@ Stroke StoredLine(InkPoint a, InkPoint b, uint32_t color, float penWidth) {
     const float length = std::hypot(b.x - a.x, b.y - a.y);
     if (length < 0.5f)  // a press without a drag leaves a dot
         return Stroke({a}, color, penWidth, false, false, StrokeProfile::Uniform);
-    const size_t steps = std::max<size_t>(1, static_cast<size_t>(std::ceil(length / kLineSpacing)));
+    const size_t steps = OutlineSteps(length, kLineSpacing);
     std::vector<InkPoint> points;
     points.reserve(steps + 1);
     for (size_t i = 0; i <= steps; ++i) {

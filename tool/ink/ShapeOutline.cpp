@@ -14,6 +14,25 @@ constexpr float kNoExtent = 0.5f;
 constexpr float kBoxSlack = 64 * 64;
 // Points a rectangle's outline goes on past its start.
 constexpr size_t kRectangleOverlap = 2;
+// An infinite spacing is only this long: a step of it times nothing is nothing.
+constexpr float kMaxSpacing = 1e30f;
+
+float UsableSpacing(float spacing) noexcept {
+    if (!(spacing >= kMinOutlineSpacing))  // NaN too
+        return kMinOutlineSpacing;
+    return std::min(spacing, kMaxSpacing);
+}
+
+bool Finite(InkPoint p) noexcept {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+// An outline of values a screen never gives can overflow: then it is none.
+std::vector<InkPoint> FiniteOrNone(std::vector<InkPoint> points) {
+    if (!std::all_of(points.begin(), points.end(), Finite))
+        points.clear();
+    return points;
+}
 
 float Distance(InkPoint a, InkPoint b) noexcept {
     return std::hypot(b.x - a.x, b.y - a.y);
@@ -26,10 +45,9 @@ InkPoint Between(InkPoint a, InkPoint b, float t) noexcept {
 // The points of side a to b without b itself.
 void AddSide(std::vector<InkPoint>& out, InkPoint a, InkPoint b, float spacing) {
     const float length = Distance(a, b);
-    if (length <= 0)
+    if (!(length > 0))
         return;
-    const size_t steps =
-        std::max<size_t>(1, static_cast<size_t>(std::ceil(length / std::max(spacing, 0.01f))));
+    const size_t steps = OutlineSteps(length, spacing);
     for (size_t i = 0; i < steps; ++i)
         out.push_back(Between(a, b, static_cast<float>(i) / static_cast<float>(steps)));
 }
@@ -48,10 +66,7 @@ InkRect Grown(InkPoint p, float margin) noexcept {
     return {p.x - margin, p.y - margin, 2 * margin, 2 * margin};
 }
 
-}  // namespace
-
-std::vector<InkPoint> PolylinePoints(std::span<const InkPoint> vertices, bool closed,
-                                     float spacing) {
+std::vector<InkPoint> Polyline(std::span<const InkPoint> vertices, bool closed, float spacing) {
     std::vector<InkPoint> out;
     if (vertices.empty())
         return out;
@@ -71,11 +86,26 @@ std::vector<InkPoint> PolylinePoints(std::span<const InkPoint> vertices, bool cl
     return out;
 }
 
+}  // namespace
+
+size_t OutlineSteps(float length, float spacing) noexcept {
+    const float steps = std::ceil(length / UsableSpacing(spacing));
+    if (!(steps >= 1))  // NaN too
+        return 1;
+    return steps < static_cast<float>(kMaxOutlineSteps) ? static_cast<size_t>(steps)
+                                                        : kMaxOutlineSteps;
+}
+
+std::vector<InkPoint> PolylinePoints(std::span<const InkPoint> vertices, bool closed,
+                                     float spacing) {
+    return FiniteOrNone(Polyline(vertices, closed, spacing));
+}
+
 std::vector<InkPoint> RectangleOutline(InkPoint corner, InkPoint opposite, float spacing) {
     if (std::fabs(opposite.x - corner.x) < kNoExtent &&
         std::fabs(opposite.y - corner.y) < kNoExtent)
-        return {corner};
-    spacing = std::max(spacing, 0.01f);
+        return FiniteOrNone({corner});
+    spacing = UsableSpacing(spacing);
     const InkPoint along{opposite.x, corner.y}, across{corner.x, opposite.y};
     // The sides at the pressed corner have their points a whole number of steps from
     // it (the short step at the far end), so that they stay where they are while the
@@ -83,9 +113,11 @@ std::vector<InkPoint> RectangleOutline(InkPoint corner, InkPoint opposite, float
     auto fromCorner = [&](InkPoint end) {
         std::vector<InkPoint> side;
         const float length = Distance(corner, end);
-        const size_t steps = length > 0 ? static_cast<size_t>(std::ceil(length / spacing)) : 0;
+        const size_t steps = length > 0 ? OutlineSteps(length, spacing) : 0;
+        // As many steps as there may be: equal ones, the far end's as long as the others.
+        const float step = steps == kMaxOutlineSteps ? length / static_cast<float>(steps) : spacing;
         for (size_t i = 0; i < steps; ++i)
-            side.push_back(Between(corner, end, static_cast<float>(i) * spacing / length));
+            side.push_back(Between(corner, end, static_cast<float>(i) * step / length));
         return side;
     };
     std::vector<InkPoint> out = fromCorner(along);
@@ -103,7 +135,7 @@ std::vector<InkPoint> RectangleOutline(InkPoint corner, InkPoint opposite, float
     const size_t first = out.size();
     for (size_t i = 1; i <= kRectangleOverlap && i < first; ++i)
         out.push_back(out[i]);
-    return out;
+    return FiniteOrNone(std::move(out));
 }
 
 EllipseShape EllipseInBox(InkPoint corner, InkPoint opposite) noexcept {
@@ -117,11 +149,10 @@ EllipseShape EllipseInBox(InkPoint corner, InkPoint opposite) noexcept {
 std::vector<InkPoint> EllipseOutline(const EllipseShape& e, float spacing) {
     const float rx = std::fabs(e.rx), ry = std::fabs(e.ry);
     if (rx < kNoExtent / 2 && ry < kNoExtent / 2)
-        return {e.centre};
+        return FiniteOrNone({e.centre});
     // Equal steps of the angle: no step is longer than the arc of the larger radius.
     const float longest = 2 * std::numbers::pi_v<float> * std::max(rx, ry);
-    const size_t steps =
-        std::max<size_t>(12, static_cast<size_t>(std::ceil(longest / std::max(spacing, 0.01f))));
+    const size_t steps = std::max<size_t>(12, OutlineSteps(longest, spacing));
     const float c = std::cos(e.angle), s = std::sin(e.angle);
     std::vector<InkPoint> out;
     out.reserve(steps + 1);
@@ -132,7 +163,7 @@ std::vector<InkPoint> EllipseOutline(const EllipseShape& e, float spacing) {
         out.push_back({e.centre.x + u * c - v * s, e.centre.y + u * s + v * c});
     }
     out.push_back(out.front());
-    return out;
+    return FiniteOrNone(std::move(out));
 }
 
 float ArrowHeadLength(float shaftLength, float penWidth) noexcept {
@@ -142,7 +173,7 @@ float ArrowHeadLength(float shaftLength, float penWidth) noexcept {
 std::vector<InkPoint> ArrowOutline(InkPoint tail, InkPoint tip, float headLength, float spacing) {
     const float length = Distance(tail, tip);
     if (length < kNoExtent)
-        return {tail};
+        return FiniteOrNone({tail});
     // The barbs point back along the shaft, turned either way.
     const float bx = (tail.x - tip.x) / length, by = (tail.y - tip.y) / length;
     const float c = std::cos(kArrowBarbAngle), s = std::sin(kArrowBarbAngle);

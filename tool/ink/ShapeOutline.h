@@ -3,13 +3,26 @@
 // arrows) and those the smart pen straightens a stroke into, as points along their
 // outlines. They are kept as ordinary strokes: with a point at least every spacing
 // units, the eraser, which cuts at points, cuts them anywhere. Plain geometry.
+// Whatever comes in (a damaged file's values too), an outline has a bounded number
+// of points, all of them finite: one that would not is none.
 
 #include "tool/ink/InkGeometry.h"
 
+#include <cstddef>
 #include <span>
 #include <vector>
 
 namespace tpt {
+
+// The fewest units between points: a smaller spacing, or one that is not a number,
+// is this.
+inline constexpr float kMinOutlineSpacing = 0.01f;
+// The most steps along one side or round one ellipse: a side of some 49,000 units
+// at 3 a step, far beyond any screen. A longer one gets longer steps.
+inline constexpr size_t kMaxOutlineSteps = size_t{1} << 14;
+// The equal steps of at most spacing units that cover length: at least 1 and at most
+// kMaxOutlineSteps whatever the two are (a length that is not a number takes one).
+size_t OutlineSteps(float length, float spacing) noexcept;
 
 // Centre, semi-axes and the angle of the rx axis from +x (radians, clockwise on the
 // screen, whose y grows downwards).

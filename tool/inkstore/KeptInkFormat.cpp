@@ -162,18 +162,20 @@ class Reader {
     size_t pos_ = 0;
 };
 
-// What is wrong with a value of the document, empty when nothing is.
-std::wstring CheckStroke(const KeptStroke& stroke) {
-    if (!Finite(stroke.width) || stroke.width < 0)
-        return L"a stroke's width is not a finite number of at least 0";
+}  // namespace
+
+std::wstring KeptStrokeFault(const KeptStroke& stroke) {
+    // Written so that NaN fails each test.
+    if (!(stroke.width >= 0 && stroke.width <= kMaxKeptInkWidth))
+        return L"a stroke's width is not a number from 0 to 10000";
     if (stroke.profile > kLastProfile)
         return L"a stroke's profile is " + std::to_wstring(stroke.profile) + L", not 0 or 1";
     if (!stroke.pressures.empty() && stroke.pressures.size() != stroke.points.size())
         return L"a stroke has " + std::to_wstring(stroke.pressures.size()) + L" pressures for " +
                std::to_wstring(stroke.points.size()) + L" points";
     for (const KeptPoint& p : stroke.points) {
-        if (!Finite(p.x) || !Finite(p.y))
-            return L"a point is not finite";
+        if (!(std::fabs(p.x) <= kMaxKeptInkCoordinate && std::fabs(p.y) <= kMaxKeptInkCoordinate))
+            return L"a point is not finite or lies more than 1000000 units off the slide's corner";
     }
     for (float pressure : stroke.pressures) {
         if (!Finite(pressure) || pressure < 0 || pressure > 1)
@@ -182,6 +184,9 @@ std::wstring CheckStroke(const KeptStroke& stroke) {
     return {};
 }
 
+namespace {
+
+// What is wrong with a value of the document, empty when nothing is.
 std::wstring CheckDocument(const KeptInk& ink) {
     if (ink.slideCount < 0)
         return L"the slide count is negative";
@@ -336,7 +341,7 @@ class Decoder {
         stroke.pressures.resize(pressureCount);
         for (float& pressure : stroke.pressures)
             in_.F32(pressure);
-        why = CheckStroke(stroke);
+        why = KeptStrokeFault(stroke);
         return why.empty();
     }
 
@@ -397,7 +402,7 @@ std::vector<uint8_t> EncodeKeptInk(const KeptInk& ink, std::wstring* why) {
         out.I32(page.key);
         out.U32(static_cast<uint32_t>(page.strokes.size()));
         for (const KeptStroke& stroke : page.strokes) {
-            if (std::wstring wrong = CheckStroke(stroke); !wrong.empty()) {
+            if (std::wstring wrong = KeptStrokeFault(stroke); !wrong.empty()) {
                 Say(why, std::move(wrong));
                 return {};
             }

@@ -27,12 +27,12 @@
 //     int32   key               no two pages with the same binding and key
 //     uint32  stroke count, then per stroke:
 //       uint32  color           AARRGGBB
-//       float   width           finite, >= 0
+//       float   width           finite, 0 .. kMaxKeptInkWidth (10^4)
 //       uint8   flags           bit 0 taperStart, bit 1 taperEnd, other bits 0
 //       uint8   profile         0 or 1
 //       uint32  point count P
 //       uint32  pressure count  0 or P
-//       P x     float x, float y          finite
+//       P x     float x, float y          finite, each within +-kMaxKeptInkCoordinate (10^6)
 //       pressure count x float            finite, 0..1
 // and nothing after the last page.
 //
@@ -40,8 +40,12 @@
 // allocating more than the bytes could hold: another magic or version, a
 // length that disagrees with the file's size, a wrong check value, a count
 // larger than the bytes left can hold, a value outside the ranges above, and a
-// file larger than the limit. A later format that changes any of this gets a
-// new version number.
+// file larger than the limit. The ranges of points and widths lie far beyond any
+// ink drawn on a slide (1080 units high) and keep what is made of the strokes
+// (their bounds, outlines and pixels) well inside what floats and integers hold:
+// a value past them is damage, not ink (a file that holds one is set aside as any
+// damaged file is). A later format that changes any of this gets a new version
+// number.
 
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +65,9 @@ inline constexpr uint32_t kKeptInkOldestFormatVersion = 1;
 inline constexpr size_t kKeptInkHeaderBytes = 20;
 inline constexpr size_t kKeptInkCheckBytes = 4;
 inline constexpr uint64_t kMaxKeptInkFileBytes = 64ull << 20;
+// The largest |x| and |y| of a point and the largest width, in slide units.
+inline constexpr float kMaxKeptInkCoordinate = 1e6f;
+inline constexpr float kMaxKeptInkWidth = 1e4f;
 
 // The file's bytes; empty when the document cannot be kept as it is (a value
 // outside the ranges above, or more than kMaxKeptInkFileBytes), and why says
@@ -68,6 +75,11 @@ inline constexpr uint64_t kMaxKeptInkFileBytes = 64ull << 20;
 std::vector<uint8_t> EncodeKeptInk(const KeptInk& ink, std::wstring* why = nullptr);
 // The document, or nothing and why (when given) says what is wrong.
 std::optional<KeptInk> DecodeKeptInk(std::span<const uint8_t> bytes, std::wstring* why = nullptr);
+
+// What keeps a stroke out of a file (a value outside the ranges above), empty when
+// nothing does: the encoder refuses a document with such a stroke, and the decoder a
+// file.
+std::wstring KeptStrokeFault(const KeptStroke& stroke);
 
 // CRC-32 as the format uses it (zlib's crc32), continued from crc (0 to begin).
 uint32_t Crc32(std::span<const uint8_t> bytes, uint32_t crc = 0) noexcept;
