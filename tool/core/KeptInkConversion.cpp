@@ -1,33 +1,15 @@
 #include "tool/core/KeptInkConversion.h"
 
-#include <cmath>
+#include "tool/inkstore/KeptInkFormat.h"
 
 namespace tpt {
 
-namespace {
-
-// No slide's ink reaches this far, nor a pen this wide (slide units): a value
-// beyond is a device's garbage, which a file does not take.
-constexpr float kFarthestPoint = 1e6f;
-constexpr float kWidestStroke = 1e4f;
-
-}  // namespace
-
 bool SoundKeptStroke(const KeptStroke& stroke) noexcept {
-    // Written so that NaN fails each test.
-    if (!(stroke.width >= 0 && stroke.width <= kWidestStroke))
-        return false;
-    for (const KeptPoint& p : stroke.points) {
-        if (!(std::fabs(p.x) <= kFarthestPoint && std::fabs(p.y) <= kFarthestPoint))
-            return false;
+    try {
+        return KeptStrokeFault(stroke).empty();
+    } catch (...) {
+        return false;  // no memory for the fault's text: leave the stroke out
     }
-    if (!stroke.pressures.empty() && stroke.pressures.size() != stroke.points.size())
-        return false;
-    for (float pressure : stroke.pressures) {
-        if (!(pressure >= 0 && pressure <= 1))  // NaN too
-            return false;
-    }
-    return true;
 }
 
 KeptPage ToKeptPage(PageKey page, const StrokeList& strokes, size_t* leftOut) {
