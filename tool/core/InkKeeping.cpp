@@ -85,14 +85,9 @@ void InkKeeping::TakeLoaded(ShowPlace place, uint64_t now) {
     }
     // Back to where the last show ended, when this one starts at the beginning.
     if (place.position == 1 && kept->lastPosition > 1) {
-        int position = 0;
-        if (kept->lastSlideId != 0 && !facts.slideIds.empty()) {
-            auto it = std::find(facts.slideIds.begin(), facts.slideIds.end(), kept->lastSlideId);
-            if (it != facts.slideIds.end())
-                position = static_cast<int>(it - facts.slideIds.begin()) + 1;
-        } else if (facts.count <= 0 || kept->lastPosition <= facts.count) {
-            position = kept->lastPosition;
-        }
+        // Where that slide is in this show, never its place in the deck in a custom show.
+        const int position =
+            facts.slides.GoBackPosition(kept->lastPosition, kept->lastSlideId, facts.count);
         if (position > 1)
             choices.position = position;
     }
