@@ -203,6 +203,43 @@ TEST_F(AnnotationKeeperTest, TheSlideIsTakenAsTheLastPointerLetsGo) {
         << picture->argb[10 * 400 + 10];
 }
 
+// Ink put back from the kept file on slides this show never showed has no
+// picture of its slide: none is written (it would be the ink on a transparent
+// ground), the board's restored pages neither. A restored page once shown, or
+// drawn on, is this show's and is written.
+TEST_F(AnnotationKeeperTest, RestoredInkIsWrittenOnlyForPagesOfThisShow) {
+    ASSERT_TRUE(::CreateDirectoryW(pictures.Child(L"Pictures").c_str(), nullptr));
+    StandInShow show(RGB(0, 0, 200));
+    ASSERT_TRUE(show.window);
+    keeper->ShowStarting();
+    Stroke(120);  // page 1, drawn on
+    const std::vector<PageKey> restored = {PositionPage(2), PositionPage(3), PositionPage(5),
+                                           BoardPage(2)};
+    for (PageKey page : restored) {
+        std::vector<tpt::Stroke> strokes;
+        strokes.emplace_back(std::vector<InkPoint>{{20, 20}, {120, 60}}, 0xFFFF0000, 6.0f, true,
+                             true);
+        ASSERT_TRUE(document.AddStrokes(page, std::move(strokes)));
+    }
+    keeper->PagesRestored(restored);
+    // Page 3 is shown; page 5 is drawn on (no check saw it).
+    keeper->BeforePageTurn(show.window);
+    canvas->SetPage(3);
+    keeper->Check(show.window);
+    ASSERT_TRUE(test::PumpUntil([&] { return writer.Idle(); }, 20s));
+    keeper->BeforePageTurn(show.window);
+    canvas->SetPage(5);
+    Stroke(200);
+    keeper->ShowEnded();
+    ASSERT_TRUE(test::PumpUntil([&] { return writer.Idle(); }, 20s));
+    EXPECT_TRUE(Exists(Picture(1)));
+    EXPECT_TRUE(Exists(Picture(3))) << "shown in this show";
+    EXPECT_TRUE(Exists(Picture(5))) << "drawn on in this show";
+    EXPECT_FALSE(Exists(Picture(2))) << "restored and never shown";
+    EXPECT_FALSE(Exists(pictures.Child(L"Pictures\\Tamber PPT tool\\" + keeper->FolderName() +
+                                       L"\\" + BoardFileName(2))));
+}
+
 // Pages are written during the show as they rest, so that little is left for
 // its end (a laptop shut right after a long show): a page turned away from
 // once its slide is there, the shown one (the board's too) after a while left

@@ -370,7 +370,8 @@ ShowPlace App::Place() const {
 void App::OnRestoreAction(RestoreAction action) {
     switch (action) {
         case RestoreAction::Restore:
-            if (!keeping.Restore().empty()) {
+            if (const std::vector<PageKey> restored = keeping.Restore(); !restored.empty()) {
+                annotations.PagesRestored(restored);
                 overlays.canvas.InkChanged();
                 board.Refresh();  // the board's kept pages count on its bars
             }
