@@ -235,6 +235,19 @@ void AnnotationKeeper::ShowEnded() {
     writer.RetryFailedWrites();
 }
 
+void AnnotationKeeper::InkCarried(const SlideMapping& from, const SlideMapping& to) {
+    if (!(from.scale > 0))
+        return;
+    // A slide taken with mapping p drew unit u at p(u); the unit is now
+    // to.ToSlide(from.ToCanvas(u)), so p' = p after from's inverse after to.
+    for (auto& [number, placement] : placements) {
+        SlideMapping& p = placement.mapping;
+        const float k = p.scale / from.scale;
+        p = SlideMapping{p.left + (to.left - from.left) * k, p.top + (to.top - from.top) * k,
+                         to.scale * k};
+    }
+}
+
 void AnnotationKeeper::PagesRestored(const std::vector<PageKey>& pages) {
     for (PageKey page : pages)
         restoredUnshown[page] = Signature(page);

@@ -57,6 +57,10 @@ class AnnotationKeeper {
     // those of this show (drawn on or shown in it): a page put back from the
     // kept file and never shown has no picture of its slide.
     void ShowEnded();
+    // The slides' ink went from the units of one mapping to those of another
+    // (the slide's aspect became known): the slides taken before are drawn on
+    // with the mapping that puts it where it was.
+    void InkCarried(const SlideMapping& from, const SlideMapping& to);
     // These pages' ink was put back from the kept file: it is written once its
     // page is shown, or drawn on, in this show.
     void PagesRestored(const std::vector<PageKey>& pages);

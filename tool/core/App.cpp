@@ -147,6 +147,9 @@ void App::WireEvents() {
     keeping.onOffer = [this](const RestoreChoices& choices) { overlays.ShowRestoreOffer(choices); };
     overlays.restoreBar.onAction = [this](RestoreAction action) { OnRestoreAction(action); };
     annotations.positionOf = [this](PageKey page) { return session.Slides().PositionOf(page); };
+    overlays.onInkCarried = [this](const SlideMapping& from, const SlideMapping& to) {
+        annotations.InkCarried(from, to);
+    };
     tray.onExit = [] { ::PostQuitMessage(0); };
     tray.onSettings = [this] { OpenSettings(); };
     tray.onOpenAnnotations = [this] { OpenAnnotationsFolder(); };

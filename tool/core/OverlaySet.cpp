@@ -218,9 +218,12 @@ void OverlaySet::SetSlideAspect(float aspect) {
         const SlideMapping whole = MappingForSlide(SlideRectInWindow(0, w, h));
         const SlideMapping slide = MappingForSlide(SlideRectInWindow(aspect, w, h));
         // The board's ink maps to the whole canvas whatever the slide.
-        if (whole != slide)
+        if (whole != slide) {
             document.CarryStrokes(whole, slide,
                                   [](PageKey page) { return page.kind != PageKind::Board; });
+            if (onInkCarried)
+                onInkCarried(whole, slide);
+        }
     }
     slideAspect = aspect;
     // The board is as large as the canvas: its ink is drawn over the whole of it.

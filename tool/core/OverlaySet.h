@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,9 @@ class OverlaySet {
     // drawn meanwhile is carried into the slide's units, so that it stays where
     // it was drawn.
     void SetSlideAspect(float aspect);
+    // The ink drawn before the slide's aspect was known went from the units of
+    // one mapping to those of the other (see InkDocument::CarryStrokes).
+    std::function<void(const SlideMapping& from, const SlideMapping& to)> onInkCarried;
 
     BoardWindow board;
     Canvas canvas;
