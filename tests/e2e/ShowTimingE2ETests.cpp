@@ -84,6 +84,29 @@ class ShowTimingE2E : public testing::Test {
     std::wstring KeptFile() const {
         return KeptFolder() + L"\\" + KeptInkFileName(kDeckFile, kDeckName, 10);
     }
+    // A kept file of the last show: a stroke along LinePath(300, 700) on the
+    // slide with that ID (a 16:9 slide on the 1920 x 1080 laptop: slide units
+    // are pixels there), and where that show ended.
+    void Keep(int slideId, int lastPosition, int lastSlideId) {
+        KeptInk kept;
+        kept.fullName = kDeckFile;
+        kept.title = kDeckName;
+        kept.slideCount = 10;
+        kept.aspect = 16.0f / 9;
+        kept.lastPosition = lastPosition;
+        kept.lastSlideId = lastSlideId;
+        KeptStroke stroke;
+        stroke.points = {KeptPoint{300, 700}, KeptPoint{800, 600}};
+        stroke.color = kKeptBlue;
+        stroke.width = 8;
+        stroke.profile = 1;
+        kept.pages.push_back(KeptPage{SlideBinding::SlideId, slideId, {stroke}});
+        ASSERT_TRUE(::CreateDirectoryW((appData.Path() + L"\\Local").c_str(), nullptr));
+        ASSERT_TRUE(
+            ::CreateDirectoryW((appData.Path() + L"\\Local\\TamberPptTool").c_str(), nullptr));
+        ASSERT_TRUE(::CreateDirectoryW(KeptFolder().c_str(), nullptr));
+        ASSERT_EQ(SaveKeptInk(KeptFile(), kept), 0u);
+    }
     // The overlays over the show and their bars found; no read needs to have come.
     void WaitForBars() {
         ASSERT_TRUE(tool->WaitForOverlays(true, 20s)) << "no overlays over the show";
@@ -182,24 +205,9 @@ class ShowTimingE2E : public testing::Test {
 // away. The deck is read once a show: the tool learns it all the same, offers
 // the kept ink when the window is back, and keeps this show's ink.
 TEST_F(ShowTimingE2E, AShowAwayDuringItsFirstReadOffersTheKeptInkAndKeepsItsInk) {
-    // The last show's ink on slide 1 (ID 256), a 16:9 slide on the 1920 x 1080
-    // laptop: slide units are pixels there.
+    // The last show's ink on slide 1 (ID 256).
     const auto keptPath = LinePath(300, 700);
-    KeptInk kept;
-    kept.fullName = kDeckFile;
-    kept.title = kDeckName;
-    kept.slideCount = 10;
-    kept.aspect = 16.0f / 9;
-    KeptStroke stroke;
-    stroke.points = {KeptPoint{300, 700}, KeptPoint{800, 600}};
-    stroke.color = kKeptBlue;
-    stroke.width = 8;
-    stroke.profile = 1;
-    kept.pages.push_back(KeptPage{SlideBinding::SlideId, 256, {stroke}});
-    ASSERT_TRUE(::CreateDirectoryW((appData.Path() + L"\\Local").c_str(), nullptr));
-    ASSERT_TRUE(::CreateDirectoryW((appData.Path() + L"\\Local\\TamberPptTool").c_str(), nullptr));
-    ASSERT_TRUE(::CreateDirectoryW(KeptFolder().c_str(), nullptr));
-    ASSERT_EQ(SaveKeptInk(KeptFile(), kept), 0u);
+    ASSERT_NO_FATAL_FAILURE(Keep(256, 0, 0));
 
     FakeShowOptions o = Deck();
     o.awayAtDeckReadMs = 1500;
@@ -277,6 +285,32 @@ TEST_F(ShowTimingE2E, AStrokeDrawnBeforeASlowFirstReadStaysWhereItWasDrawn) {
         hits += ColorDistance(picture->At(p), kRed) <= 24 ? 1 : 0;
     }
     EXPECT_GT(hits, total * 8 / 10) << "the stroke is not where it was drawn in the picture";
+}
+
+// A custom show of the deck's slides 260, 258 and 256: its positions count
+// within the show. The last show ended on slide 258, the deck's third: the way
+// back offers no "回到第 3 页" (the deck's index, another slide here), and the
+// tool's own turn to the show's second position brings that slide's kept ink
+// once the read names it.
+TEST_F(ShowTimingE2E, ACustomShowIsNotSentBackToADecksIndex) {
+    ASSERT_NO_FATAL_FAILURE(Keep(258, 3, 258));
+    FakeShowOptions o = Deck();
+    o.slides = 10;
+    o.customShow = L"Short";
+    o.slideIds = {260, 258, 256};
+    ASSERT_NO_FATAL_FAILURE(StartShow(o));
+    ASSERT_NO_FATAL_FAILURE(StartTool());
+    ASSERT_NO_FATAL_FAILURE(WaitForBars());
+    ASSERT_TRUE(PageBarsRead(1, 3)) << "the custom show's own count";
+    const RestoreChoices offered{1, 0};
+    HWND bar = WaitForOffer(offered);
+    ASSERT_TRUE(bar) << "the kept ink is not offered alone";
+    Press(bar, offered, RestoreAction::Restore);
+
+    const BarLayout layout = ComputePageBarLayout(bars.unit);
+    tool->Click(CentreOf(bars.left, &FindPageBarButton(layout, PageBarCommand::Next)->rect));
+    ASSERT_TRUE(show->WaitForSlide(2, 15s));
+    EXPECT_TRUE(Shows(LinePath(300, 700), kKeptBlue)) << "slide 258's kept ink is not on it";
 }
 
 }  // namespace

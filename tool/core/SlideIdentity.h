@@ -43,7 +43,6 @@ class SlideIdentity {
     PageKey KeyFor(int32_t position) const;
     // Where the page's slide is in the show now; 0 when it is not known to be in it.
     int32_t PositionOf(PageKey page) const;
-    bool Knows(int32_t position) const { return KeyFor(position).kind == PageKind::Slide; }
     // Where the show that ended at lastPosition on slide lastSlideId (0: none
     // named) is in this show of count slides (0: not known): the slide's
     // position where it is known to be in the show, the position itself where
