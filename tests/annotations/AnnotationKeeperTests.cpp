@@ -203,6 +203,71 @@ TEST_F(AnnotationKeeperTest, TheSlideIsTakenAsTheLastPointerLetsGo) {
         << picture->argb[10 * 400 + 10];
 }
 
+// The slide was taken while the ink still mapped to the whole window; then the
+// slide's aspect came and the ink was carried into the slide's units. The
+// picture puts the ink where it was drawn, over the slide taken then.
+TEST_F(AnnotationKeeperTest, InkCarriedIntoTheSlidesUnitsIsPicturedWhereItWasDrawn) {
+    ASSERT_TRUE(::CreateDirectoryW(pictures.Child(L"Pictures").c_str(), nullptr));
+    StandInShow show(RGB(0, 0, 200));
+    ASSERT_TRUE(show.window);
+    canvas->onInkRests = [&] { keeper->InkRests(show.window); };
+    keeper->ShowStarting();
+    const SlideMapping whole = canvas->Mapping();
+    Stroke(120);  // the slide is taken as the pointer lets go
+    ASSERT_TRUE(test::PumpUntil([&] { return writer.Idle(); }, 20s));
+    // A 16:9 slide on the 4:3 canvas: bars above and below, smaller units.
+    const SlideMapping slide = MappingForSlide(SlideRectInWindow(16.0f / 9, 400, 300));
+    document.CarryStrokes(whole, slide, [](PageKey) { return true; });
+    canvas->SetSlideMapping(slide);
+    keeper->InkCarried(whole, slide);
+    keeper->ShowEnded();
+    ASSERT_TRUE(test::PumpUntil([&] { return writer.Idle(); }, 20s));
+    const std::string bytes = test::ReadFileText(Picture(1));
+    std::optional<Pixels> picture =
+        DecodePng(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->argb[10 * 400 + 10], 0xFF0000C8u) << "the slide under the ink";
+    for (int x = 100; x <= 250; x += 50)
+        EXPECT_EQ(picture->argb[120 * 400 + x], kDefaultPenColor) << x;
+}
+
+// Ink put back from the kept file on slides this show never showed has no
+// picture of its slide: none is written (it would be the ink on a transparent
+// ground), the board's restored pages neither. A restored page once shown, or
+// drawn on, is this show's and is written.
+TEST_F(AnnotationKeeperTest, RestoredInkIsWrittenOnlyForPagesOfThisShow) {
+    ASSERT_TRUE(::CreateDirectoryW(pictures.Child(L"Pictures").c_str(), nullptr));
+    StandInShow show(RGB(0, 0, 200));
+    ASSERT_TRUE(show.window);
+    keeper->ShowStarting();
+    Stroke(120);  // page 1, drawn on
+    const std::vector<PageKey> restored = {PositionPage(2), PositionPage(3), PositionPage(5),
+                                           BoardPage(2)};
+    for (PageKey page : restored) {
+        std::vector<tpt::Stroke> strokes;
+        strokes.emplace_back(std::vector<InkPoint>{{20, 20}, {120, 60}}, 0xFFFF0000, 6.0f, true,
+                             true);
+        ASSERT_TRUE(document.AddStrokes(page, std::move(strokes)));
+    }
+    keeper->PagesRestored(restored);
+    // Page 3 is shown; page 5 is drawn on (no check saw it).
+    keeper->BeforePageTurn(show.window);
+    canvas->SetPage(3);
+    keeper->Check(show.window);
+    ASSERT_TRUE(test::PumpUntil([&] { return writer.Idle(); }, 20s));
+    keeper->BeforePageTurn(show.window);
+    canvas->SetPage(5);
+    Stroke(200);
+    keeper->ShowEnded();
+    ASSERT_TRUE(test::PumpUntil([&] { return writer.Idle(); }, 20s));
+    EXPECT_TRUE(Exists(Picture(1)));
+    EXPECT_TRUE(Exists(Picture(3))) << "shown in this show";
+    EXPECT_TRUE(Exists(Picture(5))) << "drawn on in this show";
+    EXPECT_FALSE(Exists(Picture(2))) << "restored and never shown";
+    EXPECT_FALSE(Exists(pictures.Child(L"Pictures\\Tamber PPT tool\\" + keeper->FolderName() +
+                                       L"\\" + BoardFileName(2))));
+}
+
 // Pages are written during the show as they rest, so that little is left for
 // its end (a laptop shut right after a long show): a page turned away from
 // once its slide is there, the shown one (the board's too) after a while left

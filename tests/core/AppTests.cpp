@@ -78,6 +78,7 @@ TEST_F(AppBookkeeping, InkOfAPositionGoesToTheSlideTheReadNames) {
     first.deckRead = true;
     first.slideIds = {300, 301, 302};
     first.aspect = 4.0f / 3;
+    first.showIsDeck = true;  // merged with the range's read: the whole deck
     session.OnPositionReport(first);
     EXPECT_EQ(overlays.canvas.ShownPage(), SlidePage(300));
     ASSERT_NE(app.Ink().Strokes(SlidePage(300)), nullptr);
@@ -93,6 +94,63 @@ TEST_F(AppBookkeeping, InkOfAPositionGoesToTheSlideTheReadNames) {
     later.slideId = 0;
     session.OnPositionReport(later);
     EXPECT_EQ(overlays.canvas.ShownPage(), SlidePage(301)) << "the deck's ID for the position";
+    session.HideOverlays();
+}
+
+// A custom show (or a range, or hidden slides) counts its positions within the
+// show: the deck's i-th slide is not its position i. Until a read names the
+// slide, a position the tool turned to keeps a page of its own; the read then
+// takes that ink to its slide. In a show of the whole deck, told a read after
+// the deck, the deck names every position, ink drawn before included.
+TEST_F(AppBookkeeping, ACustomShowsPositionsAreNotTheDecks) {
+    HWND stand = ::CreateWindowExW(0, L"STATIC", L"show", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                   ::GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(stand);
+    session.OnDetected(SlideShowWindow{stand, RECT{0, 0, 1920, 1080}});
+    ASSERT_TRUE(overlays.Visible());
+    session.sendPageKey = [](HWND, bool, int) { return true; };
+    PositionReport first = Report(1, 4);
+    first.slideId = 258;
+    first.deckRead = true;
+    first.slideIds = {256, 257, 258, 259};
+    first.aspect = 16.0f / 9;
+    session.OnPositionReport(first);
+    EXPECT_FALSE(session.Presentation().deckRead) << "where the slides are is not known yet";
+    PositionReport range = Report(1, 2);
+    range.slideId = 258;
+    range.showIsDeck = false;
+    session.OnPositionReport(range);
+    EXPECT_TRUE(session.Presentation().deckRead);
+    EXPECT_EQ(overlays.canvas.ShownPage(), SlidePage(258));
+    // The tool's own turn, before the next read.
+    session.TurnPage(+1);
+    EXPECT_EQ(overlays.canvas.ShownPage(), PositionPage(2)) << "not the deck's second slide";
+    app.Ink().BeginStroke(PositionPage(2), Stroke({{10, 10}, {40, 40}}, 0xFFFF0000, 4, true, true));
+    PositionReport second = Report(2, 2);
+    second.slideId = 256;
+    session.OnPositionReport(second);
+    EXPECT_EQ(overlays.canvas.ShownPage(), SlidePage(256));
+    ASSERT_NE(app.Ink().Strokes(SlidePage(256)), nullptr);
+    EXPECT_EQ(app.Ink().Strokes(SlidePage(256))->size(), 1u);
+    EXPECT_EQ(session.Slides().PositionOf(SlidePage(257)), 0) << "not in what was read of the show";
+    session.HideOverlays();
+    ::DestroyWindow(stand);
+}
+
+TEST_F(AppBookkeeping, InAShowOfTheWholeDeckTheDeckNamesThePositionsInkedBefore) {
+    ShowOverlays();
+    PositionReport first = Report(1, 3);
+    first.deckRead = true;
+    first.slideIds = {300, 301, 302};
+    session.OnPositionReport(first);
+    EXPECT_EQ(overlays.canvas.ShownPage(), PositionPage(1));
+    app.Ink().BeginStroke(PositionPage(3), Stroke({{10, 10}, {40, 40}}, 0xFFFF0000, 4, true, true));
+    PositionReport range = Report(1, 3);
+    range.showIsDeck = true;
+    session.OnPositionReport(range);
+    EXPECT_EQ(overlays.canvas.ShownPage(), SlidePage(300));
+    EXPECT_EQ(app.Ink().Strokes(PositionPage(3)), nullptr);
+    ASSERT_NE(app.Ink().Strokes(SlidePage(302)), nullptr) << "the position's ink went to its slide";
     session.HideOverlays();
 }
 
@@ -528,6 +586,46 @@ TEST_F(ShowAway, TheLogTellsEachEventOnceNotEachTickOrRead) {
         "show ended: its window is gone",
     };
     EXPECT_EQ(events, expected);
+}
+
+// The show's window away during its first read (the presenter view rearranged
+// at the start): what the read tells of the deck is learnt all the same, since
+// the poller reads it once a show; the page waits for the window's return.
+TEST_F(ShowAway, TheDeckReadWhileTheWindowIsAwayIsLearnt) {
+    std::vector<PresentationFacts> told;
+    session.onPresentation = [&](const PresentationFacts& facts) { told.push_back(facts); };
+    ::ShowWindow(show, SW_HIDE);
+    Tick();
+    ASSERT_FALSE(overlays.Visible());
+    PositionReport first = Report(5, 3);
+    first.deckRead = true;
+    first.slideIds = {300, 301, 302};
+    first.aspect = 4.0f / 3;
+    first.showIsDeck = true;
+    // The move the restore bar asked for could not be made through the automation.
+    first.moveAsked = 4;
+    std::vector<int> typed;
+    session.sendSlideNumber = [&](HWND, int number, int) {
+        typed.push_back(number);
+        return true;
+    };
+    session.OnPositionReport(first);
+    EXPECT_EQ(typed, std::vector<int>{4}) << "the number is typed into the show";
+    EXPECT_TRUE(session.Presentation().deckRead);
+    EXPECT_FLOAT_EQ(session.Presentation().aspect, 4.0f / 3);
+    EXPECT_EQ(session.Presentation().slideIds.size(), 3u);
+    ASSERT_FALSE(told.empty()) << "the kept ink is asked for";
+    EXPECT_TRUE(told.back().deckRead);
+    const InkRect slide = SlideRectInWindow(4.0f / 3, static_cast<float>(overlays.canvas.Width()),
+                                            static_cast<float>(overlays.canvas.Height()));
+    EXPECT_FLOAT_EQ(overlays.canvas.Mapping().left, slide.x) << "the slide's place is known";
+    EXPECT_EQ(session.Slides().KeyFor(2), SlidePage(301));
+    EXPECT_EQ(session.Pages().localPage, 3) << "the page waits for the window";
+    ::ShowWindow(show, SW_SHOWNOACTIVATE);
+    now += 300;
+    Tick();
+    EXPECT_TRUE(overlays.Visible());
+    EXPECT_TRUE(session.Presentation().deckRead);
 }
 
 TEST_F(ShowAway, AReportOfAReadBegunBeforeThePageKeyMovesNothing) {

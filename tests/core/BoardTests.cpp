@@ -77,6 +77,7 @@ TEST(ScreenPages, TheProgramsOwnScreensHavePagesOfTheirOwn) {
     EXPECT_TRUE(IsSlidePage(PositionPage(3)));
     SlideIdentity slides;
     slides.LearnDeck({1, 3, 4, 5});
+    slides.LearnShowIsDeck(true);
     EXPECT_EQ(slides.PositionOf(SlidePage(3)), 2);
     EXPECT_EQ(slides.PositionOf(BoardPage(1)), 0);
     EXPECT_EQ(slides.PositionOf(BoardPage(3)), 0);

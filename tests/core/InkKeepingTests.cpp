@@ -44,6 +44,9 @@ PresentationFacts Deck(std::vector<int32_t> ids) {
     facts.aspect = 16.0f / 9;
     facts.deckRead = true;
     facts.slideIds = std::move(ids);
+    facts.slides.LearnDeck(facts.slideIds);
+    facts.slides.LearnShowIsDeck(
+        true);  // the whole deck: where the last show ended is its slide's place
     return facts;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,71 @@ class OverlayWindows : public testing::Test {
 };
 class OverlaySetPlacement : public OverlayWindows {};
 class OverlaySetInkActions : public OverlayWindows {};
+
+class OverlaySetSlideAspect : public OverlayWindows {
+  protected:
+    // Where the canvas draws a page's first stroke now: its first point and its width, pixels.
+    std::pair<InkPoint, float> Drawn(PageKey page) {
+        const StrokeList* list = ink.Strokes(page);
+        if (!list || list->empty())
+            return {};
+        const Stroke& stroke = list->front().stroke;
+        const SlideMapping& m = overlays.canvas.Mapping();
+        return {m.ToCanvas(stroke.Points().front()), stroke.Width() * m.scale};
+    }
+};
+
+// Until the deck is read the ink is mapped to the whole window; the slide's
+// aspect then places the slide (a 4:3 slide on a 16:9 screen stands 240 px in,
+// a 16:9 one on a 4:3 screen has bars above and below).
+// The ink drawn until then stays where it was drawn, its width too, and so
+// does what an undo brings back; the board's ink, which always maps to the
+// whole canvas, is left alone.
+TEST_F(OverlaySetSlideAspect, InkDrawnBeforeTheAspectIsKnownStaysWhereItWasDrawn) {
+    // A 4:3 screen: a 16:9 slide has bars above and below, its units smaller than
+    // the whole window's.
+    overlays.Show(OverlayTarget{RECT{0, 0, 1200, 900}, 96});
+    const SlideMapping whole = overlays.canvas.Mapping();
+    ASSERT_FLOAT_EQ(whole.left, 0);
+    auto drawAt = [&](PageKey page, float x, float y) {
+        const InkPoint a = whole.ToSlide(x, y);
+        const InkPoint b = whole.ToSlide(x + 100, y + 50);
+        ink.BeginStroke(page, Stroke({a, b}, 0xFFFF0000, whole.ToSlide(8), true, true));
+    };
+    drawAt(PositionPage(1), 300, 400);
+    drawAt(SlidePage(257), 500, 200);
+    drawAt(BoardPage(1), 100, 100);
+    drawAt(PositionPage(2), 700, 600);
+    ASSERT_TRUE(ink.ClearPage(PositionPage(2)));  // in its history, for an undo
+
+    overlays.SetSlideAspect(16.0f / 9);
+    const SlideMapping slide = overlays.canvas.Mapping();
+    ASSERT_GT(slide.top, 100) << "the slide's own place";
+    for (const auto& [page, x, y] : {std::tuple{PositionPage(1), 300.0f, 400.0f},
+                                     std::tuple{SlidePage(257), 500.0f, 200.0f}}) {
+        const auto [at, width] = Drawn(page);
+        EXPECT_NEAR(at.x, x, 0.01f);
+        EXPECT_NEAR(at.y, y, 0.01f);
+        EXPECT_NEAR(width, 8, 0.01f) << "as wide as drawn";
+    }
+    const StrokeList* board = ink.Strokes(BoardPage(1));
+    ASSERT_TRUE(board && !board->empty());
+    EXPECT_NEAR(whole.ToCanvas(board->front().stroke.Points().front()).x, 100, 0.01f)
+        << "the board's ink maps to the whole canvas still";
+    ASSERT_TRUE(ink.Undo(PositionPage(2)));
+    EXPECT_NEAR(Drawn(PositionPage(2)).first.x, 700, 0.01f) << "what an undo brings back";
+    EXPECT_NEAR(Drawn(PositionPage(2)).first.y, 600, 0.01f);
+
+    // Known already: a read of the same deck again, or the window moving, leaves the ink on the
+    // slide.
+    const InkPoint before = ink.Strokes(PositionPage(1))->front().stroke.Points().front();
+    overlays.SetSlideAspect(16.0f / 9);
+    overlays.Show(OverlayTarget{RECT{0, 0, 1920, 1080}, 96});
+    const InkPoint after = ink.Strokes(PositionPage(1))->front().stroke.Points().front();
+    EXPECT_EQ(before.x, after.x);
+    EXPECT_EQ(before.y, after.y);
+    overlays.Hide();
+}
 
 TEST_F(OverlaySetPlacement, BarsAreNeverShownAnywhereButTheirPlace) {
     std::vector<Placement> placements;

@@ -79,6 +79,8 @@ std::vector<std::wstring> Arguments(const FakeShowOptions& o, const std::wstring
         a.push_back(L"--position-i2");
     if (o.blockMs > 0)
         a.insert(a.end(), {L"--block-ms", std::to_wstring(o.blockMs)});
+    if (o.awayAtDeckReadMs > 0)
+        a.insert(a.end(), {L"--away-at-deck-read", std::to_wstring(o.awayAtDeckReadMs)});
     if (o.secondWindowAfterMs >= 0)
         a.insert(a.end(), {L"--second-window-ms", std::to_wstring(o.secondWindowAfterMs)});
     if (o.secondMonitor >= 0)

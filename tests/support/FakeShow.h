@@ -101,6 +101,10 @@ struct FakeShowOptions {
     // (logged "done" when it returns). The fake's one thread sleeps, so its
     // window does not answer meanwhile either.
     int blockMs = 0;
+    // > 0: the show's first deck read moves its window off its monitor for this
+    // many ms (a presenter-view rearrangement at the start); that read answers
+    // 800 ms after the move. The read log says "away" and "back".
+    int awayAtDeckReadMs = 0;
     // >= 0: that many ms after start a second full-screen, captionless window
     // of the same process (like PowerPoint's presenter view) opens over the
     // same rectangle, on top and in the foreground (SecondWindow()).

@@ -45,6 +45,7 @@ InkSignature AnnotationKeeper::Signature(PageKey page) const {
 }
 
 void AnnotationKeeper::NoticePageChange() {
+    restoredUnshown.erase(canvas.ShownPage());
     const int shown = PositionOf(canvas.ShownPage());
     if (shown != lastPage) {
         lastPage = shown;
@@ -168,6 +169,8 @@ std::optional<PageInk> AnnotationKeeper::RenderInk(PageKey page, int number) {
 std::map<int, PageKey> AnnotationKeeper::NumberedInkedPages() const {
     std::map<int, PageKey> keys;
     for (PageKey key : ink.InkedPages()) {
+        if (restoredUnshown.count(key))
+            continue;  // no picture of its slide was taken in this show
         const int number = NumberOf(key);
         if (number != 0)  // else a slide that is not in this show, or a screen of the program's
             keys[number] = key;
@@ -178,6 +181,9 @@ std::map<int, PageKey> AnnotationKeeper::NumberedInkedPages() const {
 void AnnotationKeeper::WritePages(bool resting) {
     if (!enabled)
         return;
+    // A restored page drawn on (or erased) since is this show's.
+    std::erase_if(restoredUnshown,
+                  [this](const auto& entry) { return Signature(entry.first) != entry.second; });
     const std::map<int, PageKey> keys = NumberedInkedPages();
     std::map<int, InkSignature> pages;
     for (const auto& [number, key] : keys)
@@ -216,6 +222,7 @@ void AnnotationKeeper::ShowStarting() {
     writer.ForgetSlides();
     plan.Reset();
     placements.clear();
+    restoredUnshown.clear();
     started = Now();
     folderName.reset();
     presentationName.clear();
@@ -226,6 +233,25 @@ void AnnotationKeeper::ShowStarting() {
 void AnnotationKeeper::ShowEnded() {
     WritePages(false);
     writer.RetryFailedWrites();
+}
+
+void AnnotationKeeper::InkCarried(const SlideMapping& from, const SlideMapping& to) {
+    if (!(from.scale > 0))
+        return;
+    // A slide taken with mapping p drew unit u at p(u); the unit is now
+    // to.ToSlide(from.ToCanvas(u)), so p' = p after from's inverse after to.
+    for (auto& [number, placement] : placements) {
+        SlideMapping& p = placement.mapping;
+        const float k = p.scale / from.scale;
+        p = SlideMapping{p.left + (to.left - from.left) * k, p.top + (to.top - from.top) * k,
+                         to.scale * k};
+    }
+}
+
+void AnnotationKeeper::PagesRestored(const std::vector<PageKey>& pages) {
+    for (PageKey page : pages)
+        restoredUnshown[page] = Signature(page);
+    restoredUnshown.erase(canvas.ShownPage());
 }
 
 void AnnotationKeeper::OnWriteFailed() {

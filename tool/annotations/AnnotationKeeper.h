@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tool/annotations/AnnotationNames.h"
 #include "tool/annotations/AnnotationWriter.h"
@@ -52,8 +53,17 @@ class AnnotationKeeper {
     // A show was taken up. Call before its ink is cleared: the ink kept until
     // now is written first.
     void ShowStarting();
-    // The show is over (or the program ends): the inked pages are written.
+    // The show is over (or the program ends): the inked pages are written,
+    // those of this show (drawn on or shown in it): a page put back from the
+    // kept file and never shown has no picture of its slide.
     void ShowEnded();
+    // The slides' ink went from the units of one mapping to those of another
+    // (the slide's aspect became known): the slides taken before are drawn on
+    // with the mapping that puts it where it was.
+    void InkCarried(const SlideMapping& from, const SlideMapping& to);
+    // These pages' ink was put back from the kept file: it is written once its
+    // page is shown, or drawn on, in this show.
+    void PagesRestored(const std::vector<PageKey>& pages);
     // The periodic check while a show is followed (window null when none):
     // the pages that rest are written.
     void Check(HWND showWindow);
@@ -98,6 +108,9 @@ class AnnotationKeeper {
     Canvas& canvas;
     AnnotationWriter& writer;
     std::map<int, Placement> placements;
+    // Pages put back from the kept file that this show has not shown yet, with
+    // their ink as it was put back.
+    std::map<PageKey, InkSignature> restoredUnshown;
     CapturePlan plan;
     bool enabled = true;
     std::wstring presentationName;

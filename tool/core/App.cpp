@@ -153,6 +153,9 @@ void App::WireEvents() {
     keeping.onOffer = [this](const RestoreChoices& choices) { overlays.ShowRestoreOffer(choices); };
     overlays.restoreBar.onAction = [this](RestoreAction action) { OnRestoreAction(action); };
     annotations.positionOf = [this](PageKey page) { return session.Slides().PositionOf(page); };
+    overlays.onInkCarried = [this](const SlideMapping& from, const SlideMapping& to) {
+        annotations.InkCarried(from, to);
+    };
     tray.onExit = [] { ::PostQuitMessage(0); };
     tray.onSettings = [this] { OpenSettings(); };
     tray.onOpenAnnotations = [this] { OpenAnnotationsFolder(); };
@@ -382,7 +385,8 @@ ShowPlace App::Place() const {
 void App::OnRestoreAction(RestoreAction action) {
     switch (action) {
         case RestoreAction::Restore:
-            if (!keeping.Restore().empty()) {
+            if (const std::vector<PageKey> restored = keeping.Restore(); !restored.empty()) {
+                annotations.PagesRestored(restored);
                 overlays.canvas.InkChanged();
                 board.Refresh();  // the board's kept pages count on its bars
             }

@@ -239,14 +239,9 @@ int InkKeeping::GoBackPosition(const KeptInk& found, ShowPlace place) const {
     // Back to where the last show ended, when this one starts at the beginning.
     if (place.position != 1 || found.lastPosition <= 1)
         return 0;
-    int position = 0;
-    if (found.lastSlideId != 0 && !facts.slideIds.empty()) {
-        auto it = std::find(facts.slideIds.begin(), facts.slideIds.end(), found.lastSlideId);
-        if (it != facts.slideIds.end())
-            position = static_cast<int>(it - facts.slideIds.begin()) + 1;
-    } else if (facts.count <= 0 || found.lastPosition <= facts.count) {
-        position = found.lastPosition;
-    }
+    // Where that slide is in this show, never its place in the deck in a custom show.
+    const int position =
+        facts.slides.GoBackPosition(found.lastPosition, found.lastSlideId, facts.count);
     return position > 1 ? position : 0;
 }
 

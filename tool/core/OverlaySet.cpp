@@ -18,7 +18,8 @@ OverlaySet::OverlaySet(Settings& settings, InkDocument& ink)
     : canvas(settings, ink),
       penPanel(settings),
       bars{&toolbar, &pageBarLeft, &pageBarRight},
-      panels{&penPanel, &eraserPanel} {
+      panels{&penPanel, &eraserPanel},
+      document(ink) {
     canvas.onUndoStateChanged = [this] {
         inkActions.SetAvailable(canvas.CanUndo(), canvas.CanRedo());
     };
@@ -210,6 +211,20 @@ void OverlaySet::SetPagesBlocked(bool on) {
 }
 
 void OverlaySet::SetSlideAspect(float aspect) {
+    const bool placedNow = !(slideAspect > 0) && aspect > 0;
+    if (placedNow) {
+        const float w = static_cast<float>(canvas.Width());
+        const float h = static_cast<float>(canvas.Height());
+        const SlideMapping whole = MappingForSlide(SlideRectInWindow(0, w, h));
+        const SlideMapping slide = MappingForSlide(SlideRectInWindow(aspect, w, h));
+        // The board's ink maps to the whole canvas whatever the slide.
+        if (whole != slide) {
+            document.CarryStrokes(whole, slide,
+                                  [](PageKey page) { return page.kind != PageKind::Board; });
+            if (onInkCarried)
+                onInkCarried(whole, slide);
+        }
+    }
     slideAspect = aspect;
     // The board is as large as the canvas: its ink is drawn over the whole of it.
     const InkRect slide =

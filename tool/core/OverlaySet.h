@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,13 @@ class OverlaySet {
 
     // The presentation's slides are this wide for their height (0: not known):
     // the canvas maps the ink to the slide as the show draws it in its window.
+    // Until it is known the ink maps to the whole window; once it is, the ink
+    // drawn meanwhile is carried into the slide's units, so that it stays where
+    // it was drawn.
     void SetSlideAspect(float aspect);
+    // The ink drawn before the slide's aspect was known went from the units of
+    // one mapping to those of the other (see InkDocument::CarryStrokes).
+    std::function<void(const SlideMapping& from, const SlideMapping& to)> onInkCarried;
 
     BoardWindow board;
     Canvas canvas;
@@ -105,6 +112,7 @@ class OverlaySet {
 
     std::array<ButtonBar*, 3> bars;
     std::array<Panel*, 2> panels;
+    InkDocument& document;
     bool visible = false;
     bool boardShown = false;
     bool canvasPressed = false;

@@ -161,7 +161,6 @@ void ShowSession::TakeUp(HWND window) {
         overlays.canvas.SetPage(1);
         pageUnread = true;
         pages.Reset();
-        slides.Reset();
         viewState = 0;
         facts = PresentationFacts{};
         overlays.SetSlideAspect(0);
@@ -279,7 +278,7 @@ void ShowSession::GoToPosition(int position) {
 }
 
 PageKey ShowSession::CanvasPage() const {
-    return PageForViewState(viewState, slides.KeyFor(pages.localPage));
+    return PageForViewState(viewState, facts.slides.KeyFor(pages.localPage));
 }
 
 void ShowSession::ShowPageOnCanvas() {
@@ -314,12 +313,13 @@ void ShowSession::OnPositionReport(const PositionReport& report) {
     if (report.generation != generation)
         return;
     FollowNamedWindow(report.window);
-    if (!overlays.Visible())
-        return;
-    // What a read says of the presentation holds whenever the read began.
+    // What a read says of the presentation holds whenever the read began, and
+    // whatever the overlays do: the deck and the range are read once a show.
     LearnFromReport(report);
     if (report.moveAsked > 0 && !report.moved && showWindow)
-        SendSlideNumber(showWindow, report.moveAsked, settings.keyMode);
+        sendSlideNumber(showWindow, report.moveAsked, settings.keyMode);
+    if (!overlays.Visible())
+        return;  // the page waits for the window's return
     if (!pages.Report(report.position, report.count, report.readBegan, clock()))
         return;
     viewState = report.viewState;
@@ -339,17 +339,38 @@ void ShowSession::OnPositionReport(const PositionReport& report) {
 }
 
 void ShowSession::LearnFromReport(const PositionReport& report) {
+    SlideIdentity& slides = facts.slides;
     bool changed = false;
     if (report.deckRead && report.count > 0) {
         slides.LearnDeck(report.slideIds);
         facts.slideIds = report.slideIds;
         facts.aspect = report.aspect;
-        facts.deckRead = true;
         overlays.SetSlideAspect(report.aspect);
         changed = true;
     }
-    if (const std::optional<PageRebinding> learnt = slides.Learn(report.position, report.slideId))
+    if (report.showIsDeck) {
+        slides.LearnShowIsDeck(*report.showIsDeck);
+        changed = true;
+    }
+    const PageKey before = slides.KeyFor(report.position);
+    if (const std::optional<PageRebinding> learnt = slides.Learn(report.position, report.slideId)) {
         overlays.canvas.RebindPage(learnt->from, learnt->to);
+        changed = changed || slides.KeyFor(report.position) != before;
+    }
+    if (report.showIsDeck == true) {
+        // Ink drawn on a position the tool turned to before any read named its
+        // slide goes to that slide, now that the deck names every position.
+        for (PageKey page : overlays.canvas.Document().InkedPages()) {
+            const PageKey slide =
+                page.kind == PageKind::Position ? slides.KeyFor(page.value) : page;
+            if (slide != page)
+                overlays.canvas.RebindPage(page, slide);
+        }
+    }
+    if (slides.Placed() != facts.deckRead) {
+        facts.deckRead = slides.Placed();
+        changed = true;
+    }
     if (!report.presentationName.empty() && report.presentationName != facts.name) {
         facts.name = report.presentationName;
         changed = true;

@@ -43,8 +43,13 @@ struct PresentationFacts {
     std::wstring fullName;  // FullName; empty when not known
     int count = 0;          // slides
     float aspect = 0;       // slide width / height; 0 when not known
-    bool deckRead = false;  // aspect and slide IDs have been read
-    std::vector<int32_t> slideIds;
+    // The deck's aspect and slide IDs have been read, and where they name slides,
+    // whether the show runs through the whole deck: what can be known of where
+    // each slide is in the show is.
+    bool deckRead = false;
+    std::vector<int32_t> slideIds;  // in deck order
+    // Which slide each position holds, as far as the reads told it.
+    SlideIdentity slides;
 };
 
 class ShowSession {
@@ -79,9 +84,11 @@ class ShowSession {
     void EndShow();
     // A position read by the poller, applied on this thread; a read begun
     // for an earlier show, or before the overlays were last hidden, is
-    // dropped. When the read names another window of the followed program as
-    // the show (the audience's window, not the presenter view), the overlays
-    // follow that window.
+    // dropped. What a read tells of the presentation (its deck, the show's
+    // range) and the answer to a move are taken also while the show's window
+    // is away; its position waits for the window's return. When the read names another window of
+    // the followed program as the show (the audience's window, not the presenter view), the
+    // overlays follow that window.
     void OnPositionReport(const PositionReport& report);
     // The generation the poller's reads are tagged with now.
     uint32_t Generation() const noexcept { return generation; }
@@ -122,6 +129,11 @@ class ShowSession {
     std::function<bool(HWND, bool forward, int keyMode)> sendPageKey = [](HWND w, bool f, int m) {
         return SendPageKey(w, f, m);
     };
+    // How a slide's number is typed into the show where the automation could
+    // not move it; tests put their own in.
+    std::function<bool(HWND, int number, int keyMode)> sendSlideNumber = [](HWND w, int n, int m) {
+        return SendSlideNumber(w, n, m);
+    };
 
     // The clock the away time is measured with; tests set their own.
     std::function<uint64_t()> clock = [] { return ::GetTickCount64(); };
@@ -131,7 +143,7 @@ class ShowSession {
     // picture of it now would be of a hidden or resized window).
     HWND ShowingWindow() const noexcept { return awaySince ? nullptr : showWindow; }
     const PageState& Pages() const noexcept { return pages; }
-    const SlideIdentity& Slides() const noexcept { return slides; }
+    const SlideIdentity& Slides() const noexcept { return facts.slides; }
     const PresentationFacts& Presentation() const noexcept { return facts; }
 
   private:
@@ -158,7 +170,6 @@ class ShowSession {
     RECT laidOutOn{0, 0, 0, 0};  // the rectangle the overlays were last laid out on
     PageState pages;
     ShowDiary diary;
-    SlideIdentity slides;
     PresentationFacts facts;
     std::optional<PausedShow> paused;
     uint32_t generation = 0;

@@ -277,4 +277,27 @@ bool InkDocument::Rebind(PageKey from, PageKey to) {
     return true;
 }
 
+void InkDocument::CarryPage(int number, const SlideMapping& from, const SlideMapping& to) {
+    if (!(from.scale > 0) || !(to.scale > 0))
+        return;
+    auto carry = [&](Stroke& stroke) {
+        std::vector<InkPoint> points = stroke.Points();
+        for (InkPoint& p : points) {
+            const InkPoint pixel = from.ToCanvas(p);
+            p = to.ToSlide(pixel.x, pixel.y);
+        }
+        // Assigned in place: the stroke keeps its serial and the address a
+        // drawing pointer knows it by.
+        stroke =
+            Stroke(std::move(points), stroke.Color(), stroke.Width() * from.scale / to.scale,
+                   stroke.TaperStart(), stroke.TaperEnd(), stroke.Profile(), stroke.Pressures());
+    };
+    if (auto it = pages.find(number); it != pages.end()) {
+        for (PageStroke& entry : it->second)
+            carry(entry.stroke);
+    }
+    history.ForEachHeldStroke(number, carry);
+    ++revision;
+}
+
 }  // namespace tpt

@@ -10,6 +10,7 @@
 #include "tool/ink/InkHistory.h"
 #include "tool/ink/PageKey.h"
 #include "tool/ink/PageStroke.h"
+#include "tool/ink/SlideMapping.h"
 #include "tool/ink/Stroke.h"
 
 #include <cstdint>
@@ -81,11 +82,24 @@ class InkDocument {
     // page.
     bool Rebind(PageKey from, PageKey to);
 
+    // The slide units changed from one mapping to another (the slide's place
+    // became known): every stroke of the pages that pass keep, those their
+    // histories hold included, goes to the units that draw it on the same
+    // pixels, its width with it.
+    template <typename Keep>
+    void CarryStrokes(const SlideMapping& from, const SlideMapping& to, Keep keep) {
+        for (const auto& [key, number] : numbers) {
+            if (keep(key))
+                CarryPage(number, from, to);
+        }
+    }
+
   private:
     // Pages are numbered in the history; the number stays when a page is rebound.
     int NumberOf(PageKey page) const noexcept;
     int OpenPage(PageKey page);
     StrokeList* List(PageKey page);
+    void CarryPage(int number, const SlideMapping& from, const SlideMapping& to);
 
     std::map<PageKey, int> numbers;
     std::map<int, StrokeList> pages;

@@ -35,6 +35,27 @@ class InkHistory {
     // step is not one of the page's steps to undo.
     bool Withdraw(int page, StrokeList& list, uint64_t serial);
     void Clear() noexcept { pages.clear(); }
+    // Every stroke the page's steps hold off the list (for an undo or a redo to
+    // put back), for a change of the units they are in.
+    template <typename Visit>
+    void ForEachHeldStroke(int page, Visit visit) {
+        auto it = pages.find(page);
+        if (it == pages.end())
+            return;
+        auto steps = [&](auto& done) {
+            for (Done& d : done) {
+                for (std::vector<InkEntry>* entries : {&d.step.removed, &d.step.added}) {
+                    for (InkEntry& entry : *entries) {
+                        if (entry.stroke)
+                            visit(*entry.stroke);
+                    }
+                }
+            }
+        };
+        steps(it->second.undo);
+        steps(it->second.redo);
+        steps(it->second.dropped);
+    }
     // The page is gone: its steps go with it.
     void Forget(int page) noexcept { pages.erase(page); }
 
