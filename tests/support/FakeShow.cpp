@@ -79,6 +79,10 @@ std::vector<std::wstring> Arguments(const FakeShowOptions& o, const std::wstring
         a.push_back(L"--position-i2");
     if (o.blockMs > 0)
         a.insert(a.end(), {L"--block-ms", std::to_wstring(o.blockMs)});
+    if (o.itemDelayMs > 0)
+        a.insert(a.end(), {L"--item-delay-ms", std::to_wstring(o.itemDelayMs)});
+    if (o.raceSlideRead > 0)
+        a.insert(a.end(), {L"--race-slide-read", std::to_wstring(o.raceSlideRead)});
     if (o.secondWindowAfterMs >= 0)
         a.insert(a.end(), {L"--second-window-ms", std::to_wstring(o.secondWindowAfterMs)});
     if (o.secondMonitor >= 0)
@@ -365,6 +369,16 @@ size_t FakeShow::Sinks() const {
         }
     }
     return sinks;
+}
+
+size_t FakeShow::MostSinks() const {
+    size_t most = 0;
+    for (const FakeRead& r : Reads("Advise")) {
+        unsigned long n = 0;
+        if (std::sscanf(r.note.c_str(), "sinks=%lu", &n) == 1)
+            most = std::max<size_t>(most, n);
+    }
+    return most;
 }
 
 bool FakeShow::WaitForSinks(size_t count, std::chrono::milliseconds timeout) const {

@@ -101,6 +101,11 @@ struct FakeShowOptions {
     // (logged "done" when it returns). The fake's one thread sleeps, so its
     // window does not answer meanwhile either.
     int blockMs = 0;
+    // Slow item reads: each Slides.Item call takes this many ms longer.
+    int itemDelayMs = 0;
+    // The read of View.Slide of this number (1-based) first turns the show
+    // to the next slide: a turn between a read's position and its slide.
+    int raceSlideRead = 0;
     // >= 0: that many ms after start a second full-screen, captionless window
     // of the same process (like PowerPoint's presenter view) opens over the
     // same rectangle, on top and in the foreground (SecondWindow()).
@@ -227,6 +232,8 @@ class FakeShow {
 
     // Advised event sinks now, from the read log's Advise / Unadvise lines.
     size_t Sinks() const;
+    // The most sinks that were advised at once so far.
+    size_t MostSinks() const;
     bool WaitForSinks(size_t count, std::chrono::milliseconds timeout) const;
     // The DISPIDs of the events sent to the sinks, in order (one per event,
     // whatever the number of sinks).
