@@ -748,16 +748,17 @@ TEST_F(PollerTest, AKeptShowIsReadThroughTheObjectsKeptOfIt) {
     poller.SetTrackedWindow(show->Window());
     poller.SetEnabled(true);
     poller.Start();
-    ASSERT_TRUE(test::WaitUntil([&] { return show->Reads("CurrentShowPosition").size() >= 12; },
-                                20s));
+    ASSERT_TRUE(
+        test::WaitUntil([&] { return show->Reads("CurrentShowPosition").size() >= 12; }, 20s));
     const size_t reads = show->Reads("CurrentShowPosition").size();
     // The shown slide (the deck's own IDs are read once with the deck).
     const size_t slideIdReads = show->Reads("Slide").size();
-    std::printf("%zu position reads: View asked %zu times, Presentation %zu, Slides %zu, "
-                "Slide %zu, Name %zu, FullName %zu\n",
-                reads, show->Reads("View").size(), show->Reads("Presentation").size(),
-                show->Reads("Slides").size(), slideIdReads, show->Reads("Name").size(),
-                show->Reads("FullName").size());
+    std::printf(
+        "%zu position reads: View asked %zu times, Presentation %zu, Slides %zu, "
+        "Slide %zu, Name %zu, FullName %zu\n",
+        reads, show->Reads("View").size(), show->Reads("Presentation").size(),
+        show->Reads("Slides").size(), slideIdReads, show->Reads("Name").size(),
+        show->Reads("FullName").size());
     // The read that found the show, and the first read of it kept.
     EXPECT_LE(show->Reads("View").size(), 2u);
     EXPECT_LE(show->Reads("Presentation").size(), 2u);

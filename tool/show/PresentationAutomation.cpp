@@ -19,6 +19,8 @@ constexpr wchar_t kPowerPointImage[] = L"powerpnt.exe";
 constexpr int kMostShowWindows = 16;
 // How often a read that finds the slide turning under it reads it again.
 constexpr int kRaceRereads = 2;
+// A position read that took this long is not made again within the read.
+constexpr uint64_t kQuickPositionMs = 300;
 
 // Every call into a program's object goes through these two: the member's id
 // by its name, and the member called by name with the flags and at most one
@@ -452,12 +454,15 @@ ShowReading ReadFrom(IDispatch* window, HWND named, const ReadRequest& request,
     };
     std::optional<int> position;
     ComPtr<IDispatch> view = PartOf(window, L"View", kept ? &kept->view : nullptr, hr);
-    const bool deckBegins =
-        request.bulk.part == BulkStep::Part::Deck && request.bulk.first == 1;
+    const bool deckBegins = request.bulk.part == BulkStep::Part::Deck && request.bulk.first == 1;
     if (view) {
         if (request.gotoSlide > 0)
             reading.moved = SUCCEEDED(CallWithInt(view.get(), L"GotoSlide", request.gotoSlide));
+        const uint64_t asked = ::GetTickCount64();
         position = IntProperty(view.get(), L"CurrentShowPosition", hr);
+        // A program that answers it slowly is not asked twice: the read would
+        // not end within its deadline.
+        const bool quick = ::GetTickCount64() - asked < kQuickPositionMs;
         // The slide right after the position, so that a turn between the two
         // calls is as unlikely as it can be.
         if (!identity || deckBegins || identity->Stale(position.value_or(0), identity->count)) {
@@ -465,8 +470,8 @@ ShowReading ReadFrom(IDispatch* window, HWND named, const ReadRequest& request,
             // A turn between the two would pair the position with the next
             // slide: another slide than the one read last is checked by
             // reading the position again after it.
-            for (int again = 0; position && reading.slideId != 0 &&
-                                reading.slideId != request.lastSlideId;
+            for (int again = 0; quick && position && reading.slideId != 0 &&
+                                request.lastSlideId != 0 && reading.slideId != request.lastSlideId;
                  ++again) {
                 HRESULT ignored = S_OK;
                 const std::optional<int> after =

@@ -72,8 +72,9 @@ struct ShowReading {
 struct ReadRequest {
     // The part of the bulk reads this read adds (the deck, the show's range).
     BulkStep bulk;
-    // The shown slide's ID as read last: a read that finds another slide reads
-    // the position again after it, so that a turn between the two is seen.
+    // The shown slide's ID as read last (0: none yet): a read that finds
+    // another slide reads the position again after it, so that a turn between
+    // the two is seen (unless the position took long to read).
     int lastSlideId = 0;
     int gotoSlide = 0;  // first move the show to this position (View.GotoSlide)
     // Told which program the read calls from now on (its key, see

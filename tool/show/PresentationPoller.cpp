@@ -17,8 +17,8 @@ namespace {
 
 constexpr DWORD kReadPeriodMs = EventFollowing::kPollingMs;
 // The wait before the next read while the bulk reads are under way, or after
-// a read whose position and slide did not hold still.
-constexpr DWORD kSoonMs = 100;
+// a read whose position and slide did not hold still: as without events.
+constexpr DWORD kSoonMs = EventFollowing::kPollingMs;
 
 // Waits up to the period, handling every message that arrives meanwhile;
 // false when stop was signalled. A wake ends the wait early.

@@ -27,7 +27,7 @@ namespace tpt {
 struct PositionReport {
     int position = 0;
     int count = 0;
-    int slideId = 0;  // the shown slide's ID; 0 when the program gives none
+    int slideId = 0;    // the shown slide's ID; 0 when the program gives none
     int viewState = 0;  // see ShowReading
     uint32_t generation = 0;
     uint64_t readBegan = 0;
