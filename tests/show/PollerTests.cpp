@@ -968,9 +968,12 @@ TEST_F(PollerTest, ALargeDeckWithSlowItemReadsIsReadInPartsWhileThePageIsFollowe
         return n;
     };
     // A turn while the deck is being read is reported before the deck is.
+    const uint64_t turned = ::GetTickCount64();
     show->PostKey(VK_NEXT);
     ASSERT_TRUE(test::WaitUntil([&] { return reports.Reported(4); }, 15s))
         << "the turn was not reported while the deck was read";
+    std::printf("a turn while the deck is read reported after %llu ms\n",
+                static_cast<unsigned long long>(::GetTickCount64() - turned));
     EXPECT_EQ(deckReports(), 0u) << "the deck was read within one read: no test of large decks";
     const uint64_t began = ::GetTickCount64();
     EXPECT_TRUE(test::WaitUntil([&] { return deckReports() > 0; }, 120s))

@@ -162,6 +162,9 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
         // The shown slide's ID as told last, and a move whose report was not
         // told (told with the next one).
         int lastSlideId = 0;
+        // Slide events when the last read began: a read that a turn brought
+        // reads the position alone, so that it is told at once.
+        uint32_t eventsAtLastRead = 0;
         int untoldMove = 0;
         bool untoldMoved = false;
         // The program followed by its events. The connection is touched on the
@@ -231,6 +234,10 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
                     request.lastSlideId = lastSlideId;
                     request.gotoSlide = shared->moveTo.exchange(0);
                     report.moveAsked = request.gotoSlide;
+                    const uint32_t eventsAtStart = inbox->SlideEvents();
+                    if (eventsAtStart != eventsAtLastRead || request.gotoSlide > 0)
+                        request.bulk = BulkStep{};  // the bulk part comes with the next read
+                    eventsAtLastRead = eventsAtStart;
                     if (!reader)
                         reader = ReaderThread::Start();
                     // What the read works on is its own, so that a read left
@@ -252,7 +259,6 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
                     const HWND tracked = shared->trackedWindow.load();
                     const uint64_t began = report.readBegan;
                     const bool followEvents = shared->followEvents;
-                    const uint32_t eventsAtStart = inbox->SlideEvents();
                     // The connection is held by the job alone besides this
                     // thread's own reference, and so let go on the reader thread.
                     auto work = [job, tracked, began, request, c = connection, inbox,
