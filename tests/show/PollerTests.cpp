@@ -860,39 +860,58 @@ TEST_F(PollerTest, TheConnectionIsUndoneWhenTheShowEndsOrTheProgramChanges) {
 
 // A read whose slide is turned between its read of the position and its read
 // of the shown slide (the fake turns the show as the second read of the slide
-// comes) must not pair the old position with the new slide's ID.
+// comes, and as the ones after it for a slide that keeps turning) must not
+// pair the old position with the new slide's ID: the position is read again,
+// and a read whose slide did not hold still is not told.
 TEST_F(PollerTest, AReadThatRacesATurnPairsThePositionWithItsOwnSlide) {
-    auto options = Options(L"PowerPoint.Application");
-    options.raceSlideRead = 2;
-    auto show = Start(options);
-    ASSERT_TRUE(show);
-    Reports reports;
-    PresentationPoller poller;
-    poller.followEvents = false;
-    poller.onReport = [&](const PositionReport& r) { reports.Add(r); };
-    poller.SetTrackedWindow(show->Window());
-    poller.SetEnabled(true);
-    poller.Start();
-    auto raced = [&] {
-        for (const auto& r : show->Reads("Slide"))
-            if (r.note == "raced")
-                return true;
-        return false;
+    const struct {
+        const char* what;
+        int races;                 // reads of the slide that turn the show
+        int settled;               // the position told once the turns are over
+        std::vector<int> notTold;  // positions no read may tell
+    } cases[] = {
+        {"one turn between the two reads: the position read again finds it", 1, 4, {}},
+        {"the slide turns at every read of it: that read is not told", 3, 6, {4, 5}},
     };
-    ASSERT_TRUE(test::WaitUntil(raced, 20s)) << "the turn between the two reads did not come";
-    ASSERT_TRUE(test::WaitUntil([&] { return reports.Reported(4); }, 10s));
-    const size_t atTurn = reports.All().size();
-    ASSERT_TRUE(test::WaitUntil([&] { return reports.All().size() >= atTurn + 2; }, 10s));
-    poller.Stop();
-    size_t named = 0;
-    for (const auto& r : reports.All()) {
-        if (r.slideId == 0 || r.position == 0)
-            continue;
-        ++named;
-        EXPECT_EQ(r.slideId, test::kFakeFirstSlideId - 1 + r.position)
-            << "position " << r.position << " reported with another slide's ID";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto options = Options(L"PowerPoint.Application");
+        options.raceSlideRead = 2;
+        options.raceSlideReads = c.races;
+        auto show = Start(options);
+        ASSERT_TRUE(show);
+        Reports reports;
+        PresentationPoller poller;
+        poller.followEvents = false;
+        poller.onReport = [&](const PositionReport& r) { reports.Add(r); };
+        poller.SetTrackedWindow(show->Window());
+        poller.SetEnabled(true);
+        poller.Start();
+        auto raced = [&] {
+            size_t n = 0;
+            for (const auto& r : show->Reads("Slide"))
+                n += r.note == "raced";
+            return n;
+        };
+        ASSERT_TRUE(test::WaitUntil([&] { return raced() == static_cast<size_t>(c.races); }, 20s))
+            << "the turns between the reads did not come";
+        ASSERT_TRUE(test::WaitUntil([&] { return reports.Reported(c.settled); }, 10s));
+        const size_t settled = reports.All().size();
+        ASSERT_TRUE(test::WaitUntil([&] { return reports.All().size() >= settled + 2; }, 10s));
+        poller.Stop();
+        size_t named = 0;
+        for (const auto& r : reports.All()) {
+            for (int position : c.notTold)
+                EXPECT_NE(r.position, position) << "a read whose slide did not hold still was told";
+            if (r.slideId == 0 || r.position == 0)
+                continue;
+            ++named;
+            EXPECT_EQ(r.slideId, test::kFakeFirstSlideId - 1 + r.position)
+                << "position " << r.position << " reported with another slide's ID";
+        }
+        EXPECT_GE(named, 3u);
+        EXPECT_TRUE(show->End());
     }
-    EXPECT_GE(named, 3u);
 }
 
 // A read that does not come back is given up, and with it the reader's event

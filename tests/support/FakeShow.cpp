@@ -83,6 +83,8 @@ std::vector<std::wstring> Arguments(const FakeShowOptions& o, const std::wstring
         a.insert(a.end(), {L"--item-delay-ms", std::to_wstring(o.itemDelayMs)});
     if (o.raceSlideRead > 0)
         a.insert(a.end(), {L"--race-slide-read", std::to_wstring(o.raceSlideRead)});
+    if (o.raceSlideReads > 1)
+        a.insert(a.end(), {L"--race-slide-reads", std::to_wstring(o.raceSlideReads)});
     if (o.secondWindowAfterMs >= 0)
         a.insert(a.end(), {L"--second-window-ms", std::to_wstring(o.secondWindowAfterMs)});
     if (o.secondMonitor >= 0)

@@ -106,6 +106,7 @@ struct FakeShowOptions {
     // The read of View.Slide of this number (1-based) first turns the show
     // to the next slide: a turn between a read's position and its slide.
     int raceSlideRead = 0;
+    int raceSlideReads = 1;  // so do the reads after it, this many in all
     // >= 0: that many ms after start a second full-screen, captionless window
     // of the same process (like PowerPoint's presenter view) opens over the
     // same rectangle, on top and in the foreground (SecondWindow()).
