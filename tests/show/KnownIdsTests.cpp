@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,27 @@ TEST(KnownIdsTest, EachNameIsAskedOnceAndCallsPassThrough) {
     // The wrapper held the object and let it go with itself.
     EXPECT_EQ(object.references, 1u);
     EXPECT_FALSE(WithKnownIds(ComPtr<IDispatch>()));
+}
+
+// Objects of one type (the deck's slides, read one after another) share the
+// ids: each name is asked of the first object only.
+TEST(KnownIdsTest, ObjectsOfOneTypeAskEachNameOnceForAll) {
+    auto ids = std::make_shared<MemberIds>();
+    std::vector<CountingDispatch> slides(5);
+    for (auto& slide : slides) {
+        ComPtr<IDispatch> known = WithKnownIds(ComPtr<IDispatch>::Copy(&slide), ids);
+        ASSERT_TRUE(known);
+        EXPECT_EQ(IdOf(known.get(), L"State"), 9);
+        EXPECT_EQ(IdOf(known.get(), L"State"), 9);
+    }
+    EXPECT_EQ(slides[0].asked, std::vector<std::wstring>{L"State"});
+    for (size_t i = 1; i < slides.size(); ++i)
+        EXPECT_TRUE(slides[i].asked.empty()) << i;
+    // Without a shared table each object asks for itself.
+    CountingDispatch other;
+    ComPtr<IDispatch> alone = WithKnownIds(ComPtr<IDispatch>::Copy(&other));
+    EXPECT_EQ(IdOf(alone.get(), L"State"), 9);
+    EXPECT_EQ(other.asked, std::vector<std::wstring>{L"State"});
 }
 
 }  // namespace

@@ -748,16 +748,17 @@ TEST_F(PollerTest, AKeptShowIsReadThroughTheObjectsKeptOfIt) {
     poller.SetTrackedWindow(show->Window());
     poller.SetEnabled(true);
     poller.Start();
-    ASSERT_TRUE(test::WaitUntil([&] { return show->Reads("CurrentShowPosition").size() >= 12; },
-                                20s));
+    ASSERT_TRUE(
+        test::WaitUntil([&] { return show->Reads("CurrentShowPosition").size() >= 12; }, 20s));
     const size_t reads = show->Reads("CurrentShowPosition").size();
     // The shown slide (the deck's own IDs are read once with the deck).
     const size_t slideIdReads = show->Reads("Slide").size();
-    std::printf("%zu position reads: View asked %zu times, Presentation %zu, Slides %zu, "
-                "Slide %zu, Name %zu, FullName %zu\n",
-                reads, show->Reads("View").size(), show->Reads("Presentation").size(),
-                show->Reads("Slides").size(), slideIdReads, show->Reads("Name").size(),
-                show->Reads("FullName").size());
+    std::printf(
+        "%zu position reads: View asked %zu times, Presentation %zu, Slides %zu, "
+        "Slide %zu, Name %zu, FullName %zu\n",
+        reads, show->Reads("View").size(), show->Reads("Presentation").size(),
+        show->Reads("Slides").size(), slideIdReads, show->Reads("Name").size(),
+        show->Reads("FullName").size());
     // The read that found the show, and the first read of it kept.
     EXPECT_LE(show->Reads("View").size(), 2u);
     EXPECT_LE(show->Reads("Presentation").size(), 2u);
@@ -855,6 +856,182 @@ TEST_F(PollerTest, TheConnectionIsUndoneWhenTheShowEndsOrTheProgramChanges) {
     EXPECT_EQ(second->Sinks(), 0u) << "still advised after the poller stopped";
     EXPECT_TRUE(second->End());
     EXPECT_TRUE(first->End());
+}
+
+// A read whose slide is turned between its read of the position and its read
+// of the shown slide (the fake turns the show as the second read of the slide
+// comes, and as the ones after it for a slide that keeps turning) must not
+// pair the old position with the new slide's ID: the position is read again,
+// and a read whose slide did not hold still is not told.
+TEST_F(PollerTest, AReadThatRacesATurnPairsThePositionWithItsOwnSlide) {
+    const struct {
+        const char* what;
+        int races;                 // reads of the slide that turn the show
+        int settled;               // the position told once the turns are over
+        std::vector<int> notTold;  // positions no read may tell
+    } cases[] = {
+        {"one turn between the two reads: the position read again finds it", 1, 4, {}},
+        {"the slide turns at every read of it: that read is not told", 3, 6, {4, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto options = Options(L"PowerPoint.Application");
+        options.raceSlideRead = 2;
+        options.raceSlideReads = c.races;
+        auto show = Start(options);
+        ASSERT_TRUE(show);
+        Reports reports;
+        PresentationPoller poller;
+        poller.followEvents = false;
+        poller.onReport = [&](const PositionReport& r) { reports.Add(r); };
+        poller.SetTrackedWindow(show->Window());
+        poller.SetEnabled(true);
+        poller.Start();
+        auto raced = [&] {
+            size_t n = 0;
+            for (const auto& r : show->Reads("Slide"))
+                n += r.note == "raced";
+            return n;
+        };
+        ASSERT_TRUE(test::WaitUntil([&] { return raced() == static_cast<size_t>(c.races); }, 20s))
+            << "the turns between the reads did not come";
+        ASSERT_TRUE(test::WaitUntil([&] { return reports.Reported(c.settled); }, 10s));
+        const size_t settled = reports.All().size();
+        ASSERT_TRUE(test::WaitUntil([&] { return reports.All().size() >= settled + 2; }, 10s));
+        poller.Stop();
+        size_t named = 0;
+        for (const auto& r : reports.All()) {
+            for (int position : c.notTold)
+                EXPECT_NE(r.position, position) << "a read whose slide did not hold still was told";
+            if (r.slideId == 0 || r.position == 0)
+                continue;
+            ++named;
+            EXPECT_EQ(r.slideId, test::kFakeFirstSlideId - 1 + r.position)
+                << "position " << r.position << " reported with another slide's ID";
+        }
+        EXPECT_GE(named, 3u);
+        EXPECT_TRUE(show->End());
+    }
+}
+
+// A read that does not come back is given up, and with it the reader's event
+// connection: once the call returns, that connection is undone inside the
+// program, so that it does not call one more sink at every event.
+TEST_F(PollerTest, AReadGivenUpLeavesNoSinkAdvisedBehind) {
+    auto show = Start(Options(L"PowerPoint.Application"));
+    ASSERT_TRUE(show);
+    Reports reports;
+    PresentationPoller poller;
+    poller.onReport = [&](const PositionReport& r) { reports.Add(r); };
+    poller.SetTrackedWindow(show->Window());
+    poller.SetEnabled(true);
+    poller.Start();
+    ASSERT_TRUE(show->WaitForSinks(1, 20s)) << "the followed program was not advised";
+    ASSERT_TRUE(test::WaitUntil([&] { return reports.Reported(3); }, 15s));
+    auto unanswered = [&] {
+        size_t n = 0;
+        for (const auto& r : reports.All())
+            n += r.failure.step == AutomationStep::Unanswered;
+        return n;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const size_t before = unanswered();
+        show->HoldReads(true);
+        EXPECT_TRUE(test::WaitUntil([&] { return unanswered() > before; }, 20s))
+            << "the held read was not given up";
+        show->HoldReads(false);
+        const size_t reportsThen = reports.All().size();
+        // Read again (once its call came back) and followed again.
+        EXPECT_TRUE(test::WaitUntil(
+            [&] {
+                const auto all = reports.All();
+                return all.size() > reportsThen && all.back().position == 3 &&
+                       show->Reads("Advise").size() >= static_cast<size_t>(round) + 2;
+            },
+            40s));
+        EXPECT_TRUE(show->WaitForSinks(1, 10s)) << show->Sinks() << " sinks";
+    }
+    EXPECT_LE(show->MostSinks(), 1u) << "a sink of a given-up read was still advised";
+    poller.Stop();
+    EXPECT_TRUE(show->WaitForSinks(0, 10s));
+}
+
+// A deck of 2,000 slides whose items answer slowly: the deck's slide IDs and
+// the hidden slides take far longer to read than a read may, so they are read
+// a part at a time across reads. The page is reported throughout, the deck's
+// facts and the show's range arrive once each, and one sink is advised.
+TEST_F(PollerTest, ALargeDeckWithSlowItemReadsIsReadInPartsWhileThePageIsFollowed) {
+    constexpr int kSlides = 2000;
+    auto options = Options(L"PowerPoint.Application", 3, kSlides);
+    options.itemDelayMs = 2;
+    auto show = Start(options);
+    ASSERT_TRUE(show);
+    Reports reports;
+    PresentationPoller poller;
+    poller.onReport = [&](const PositionReport& r) { reports.Add(r); };
+    poller.SetTrackedWindow(show->Window());
+    poller.SetEnabled(true);
+    poller.Start();
+    ASSERT_TRUE(test::WaitUntil([&] { return reports.Reported(3); }, 20s));
+    auto deckReports = [&] {
+        size_t n = 0;
+        for (const auto& r : reports.All())
+            n += r.deckRead;
+        return n;
+    };
+    auto rangeReports = [&] {
+        size_t n = 0;
+        for (const auto& r : reports.All())
+            n += r.showIsDeck.has_value();
+        return n;
+    };
+    // A turn while the deck is being read is reported before the deck is.
+    const uint64_t turned = ::GetTickCount64();
+    show->PostKey(VK_NEXT);
+    ASSERT_TRUE(test::WaitUntil([&] { return reports.Reported(4); }, 15s))
+        << "the turn was not reported while the deck was read";
+    std::printf("a turn while the deck is read reported after %llu ms\n",
+                static_cast<unsigned long long>(::GetTickCount64() - turned));
+    EXPECT_EQ(deckReports(), 0u) << "the deck was read within one read: no test of large decks";
+    const uint64_t began = ::GetTickCount64();
+    EXPECT_TRUE(test::WaitUntil([&] { return deckReports() > 0; }, 120s))
+        << "the deck's facts never arrived";
+    EXPECT_TRUE(test::WaitUntil([&] { return rangeReports() > 0; }, 120s))
+        << "the show's range never arrived";
+    std::printf("deck and range of %d slides read in %llu ms\n", kSlides,
+                static_cast<unsigned long long>(::GetTickCount64() - began));
+    show->PostKey(VK_NEXT);
+    EXPECT_TRUE(test::WaitUntil([&] { return reports.Reported(5); }, 15s));
+    EXPECT_EQ(show->Sinks(), 1u);
+    poller.Stop();
+
+    const std::vector<PositionReport> all = reports.All();
+    EXPECT_EQ(deckReports(), 1u) << "the deck's facts were delivered more than once";
+    EXPECT_EQ(rangeReports(), 1u);
+    size_t pages = 0, unanswered = 0;
+    for (const auto& r : all) {
+        pages += r.position > 0;
+        unanswered += r.failure.step == AutomationStep::Unanswered;
+        if (r.deckRead) {
+            EXPECT_FLOAT_EQ(r.aspect, 960.0f / 540.0f);
+            ASSERT_EQ(r.slideIds.size(), static_cast<size_t>(kSlides));
+            for (int i = 0; i < kSlides; ++i) {
+                ASSERT_EQ(r.slideIds[static_cast<size_t>(i)], test::kFakeFirstSlideId + i) << i;
+            }
+        }
+        if (r.showIsDeck) {
+            EXPECT_TRUE(*r.showIsDeck);
+        }
+        if (r.position > 0) {
+            EXPECT_EQ(r.count, kSlides);
+        }
+    }
+    std::printf("%zu reports, %zu with the page, %zu not answered in time\n", all.size(), pages,
+                unanswered);
+    EXPECT_GE(pages, all.size() - unanswered) << "a read answered without its page";
+    EXPECT_LE(show->MostSinks(), 1u) << "sinks of given-up reads stayed advised";
+    EXPECT_TRUE(show->WaitForSinks(0, 10s));
 }
 
 TEST(ShowEventRules, WhatEachEventMeans) {

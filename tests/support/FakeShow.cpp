@@ -81,6 +81,12 @@ std::vector<std::wstring> Arguments(const FakeShowOptions& o, const std::wstring
         a.insert(a.end(), {L"--block-ms", std::to_wstring(o.blockMs)});
     if (o.awayAtDeckReadMs > 0)
         a.insert(a.end(), {L"--away-at-deck-read", std::to_wstring(o.awayAtDeckReadMs)});
+    if (o.itemDelayMs > 0)
+        a.insert(a.end(), {L"--item-delay-ms", std::to_wstring(o.itemDelayMs)});
+    if (o.raceSlideRead > 0)
+        a.insert(a.end(), {L"--race-slide-read", std::to_wstring(o.raceSlideRead)});
+    if (o.raceSlideReads > 1)
+        a.insert(a.end(), {L"--race-slide-reads", std::to_wstring(o.raceSlideReads)});
     if (o.secondWindowAfterMs >= 0)
         a.insert(a.end(), {L"--second-window-ms", std::to_wstring(o.secondWindowAfterMs)});
     if (o.secondMonitor >= 0)
@@ -367,6 +373,16 @@ size_t FakeShow::Sinks() const {
         }
     }
     return sinks;
+}
+
+size_t FakeShow::MostSinks() const {
+    size_t most = 0;
+    for (const FakeRead& r : Reads("Advise")) {
+        unsigned long n = 0;
+        if (std::sscanf(r.note.c_str(), "sinks=%lu", &n) == 1)
+            most = std::max<size_t>(most, n);
+    }
+    return most;
 }
 
 bool FakeShow::WaitForSinks(size_t count, std::chrono::milliseconds timeout) const {

@@ -105,6 +105,12 @@ struct FakeShowOptions {
     // many ms (a presenter-view rearrangement at the start); that read answers
     // 800 ms after the move. The read log says "away" and "back".
     int awayAtDeckReadMs = 0;
+    // Slow item reads: each Slides.Item call takes this many ms longer.
+    int itemDelayMs = 0;
+    // The read of View.Slide of this number (1-based) first turns the show
+    // to the next slide: a turn between a read's position and its slide.
+    int raceSlideRead = 0;
+    int raceSlideReads = 1;  // so do the reads after it, this many in all
     // >= 0: that many ms after start a second full-screen, captionless window
     // of the same process (like PowerPoint's presenter view) opens over the
     // same rectangle, on top and in the foreground (SecondWindow()).
@@ -231,6 +237,8 @@ class FakeShow {
 
     // Advised event sinks now, from the read log's Advise / Unadvise lines.
     size_t Sinks() const;
+    // The most sinks that were advised at once so far.
+    size_t MostSinks() const;
     bool WaitForSinks(size_t count, std::chrono::milliseconds timeout) const;
     // The DISPIDs of the events sent to the sinks, in order (one per event,
     // whatever the number of sinks).

@@ -4,7 +4,9 @@
 #include "tool/show/ShowRange.h"
 #include "tool/show/SlideShowDetection.h"
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace tpt {
 namespace {
@@ -15,6 +17,10 @@ constexpr wchar_t kPowerPointProgId[] = L"PowerPoint.Application";
 constexpr wchar_t kPowerPointImage[] = L"powerpnt.exe";
 // More slide-show windows than any program opens: a bound for a wrong count.
 constexpr int kMostShowWindows = 16;
+// How often a read that finds the slide turning under it reads it again.
+constexpr int kRaceRereads = 2;
+// A position read that took this long is not made again within the read.
+constexpr uint64_t kQuickPositionMs = 300;
 
 // Every call into a program's object goes through these two: the member's id
 // by its name, and the member called by name with the flags and at most one
@@ -318,10 +324,14 @@ void CollectShowWindows(IDispatch* application, size_t applicationIndex,
     }
 }
 
-// The show's settings are read through the getters above.
+// The show's settings are read through the getters above. With members, the
+// deck's slides (its items) and their transitions are asked each member's id
+// once for all of them.
 class DispatchReader : public AutomationReader {
   public:
-    explicit DispatchReader(ComPtr<IDispatch> object) : object_(std::move(object)) {}
+    explicit DispatchReader(ComPtr<IDispatch> object,
+                            const KeptShow::SlideMembers* members = nullptr)
+        : object_(std::move(object)), members_(members) {}
     std::optional<int> Int(const wchar_t* name) override {
         HRESULT ignored = S_OK;
         return IntProperty(object_.get(), name, ignored);
@@ -329,43 +339,86 @@ class DispatchReader : public AutomationReader {
     std::wstring Text(const wchar_t* name) override { return ReadText(object_.get(), name); }
     std::unique_ptr<AutomationReader> Object(const wchar_t* name) override {
         HRESULT ignored = S_OK;
-        return Wrap(ObjectProperty(object_.get(), name, ignored));
+        ComPtr<IDispatch> part = ObjectProperty(object_.get(), name, ignored);
+        if (members_ && part && std::wstring_view(name) == L"SlideShowTransition")
+            part = WithKnownIds(std::move(part), members_->transition);
+        return Wrap(std::move(part));
     }
     std::unique_ptr<AutomationReader> Item(int index) override {
         HRESULT ignored = S_OK;
-        return Wrap(ShowWindowAt(object_.get(), index, ignored));
+        ComPtr<IDispatch> item = ShowWindowAt(object_.get(), index, ignored);
+        if (members_ && item)
+            item = WithKnownIds(std::move(item), members_->slide);
+        return Wrap(std::move(item));
     }
 
   private:
-    static std::unique_ptr<AutomationReader> Wrap(ComPtr<IDispatch> object) {
+    std::unique_ptr<AutomationReader> Wrap(ComPtr<IDispatch> object) const {
         if (!object)
             return nullptr;
-        return std::make_unique<DispatchReader>(std::move(object));
+        return std::make_unique<DispatchReader>(std::move(object), members_);
     }
     ComPtr<IDispatch> object_;
+    const KeptShow::SlideMembers* members_;
 };
 
-// The aspect of the slides and their IDs in show order.
-void ReadDeck(IDispatch* presentation, IDispatch* slides, int count, ShowReading& reading) {
-    reading.deckRead = true;
-    HRESULT hr = S_OK;
-    if (ComPtr<IDispatch> setup = ObjectProperty(presentation, L"PageSetup", hr)) {
-        const std::optional<double> width = NumberProperty(setup.get(), L"SlideWidth");
-        const std::optional<double> height = NumberProperty(setup.get(), L"SlideHeight");
-        if (width && height && *width > 0 && *height > 0)
-            reading.aspect = static_cast<float>(*width / *height);
-    }
-    if (!slides)
+// The read's part of the bulk reads (see BulkReads): from its first slide on,
+// the slides' IDs or whether they are hidden, the deck's aspect or the show's
+// settings first when it begins with slide 1. A part reads at least one slide
+// and begins no more once its time is up.
+void ReadBulk(IDispatch* presentation, IDispatch* slides, int count, const BulkStep& step,
+              const KeptShow::SlideMembers& members, BulkAnswer& answer) {
+    answer.deckCount = count;
+    if (step.part == BulkStep::Part::None || count <= 0)
         return;
-    for (int index = 1; index <= count && index <= kMostSlideIds; ++index) {
-        ComPtr<IDispatch> slide = ShowWindowAt(slides, index, hr);
-        const int id = slide ? ReadInt(slide.get(), L"SlideID") : 0;
-        if (id == 0) {
-            reading.slideIds.clear();  // a program that gives no IDs, or not all
+    const uint64_t until = ::GetTickCount64() + step.budgetMs;
+    const auto goOn = [until] { return ::GetTickCount64() < until; };
+    const int last = std::min({step.last, count, BulkReads::kMostSlides});
+    HRESULT hr = S_OK;
+    if (step.part == BulkStep::Part::Deck) {
+        if (step.first == 1) {
+            if (ComPtr<IDispatch> setup = ObjectProperty(presentation, L"PageSetup", hr)) {
+                const std::optional<double> width = NumberProperty(setup.get(), L"SlideWidth");
+                const std::optional<double> height = NumberProperty(setup.get(), L"SlideHeight");
+                if (width && height && *width > 0 && *height > 0)
+                    answer.aspect = static_cast<float>(*width / *height);
+            }
+        }
+        if (!slides) {
+            answer.broken = true;
             return;
         }
-        reading.slideIds.push_back(id);
+        for (int index = step.first; index <= last; ++index) {
+            if (index > step.first && !goOn())
+                return;
+            ComPtr<IDispatch> slide = ShowWindowAt(slides, index, hr);
+            if (slide)
+                slide = WithKnownIds(std::move(slide), members.slide);
+            const int id = slide ? ReadInt(slide.get(), L"SlideID") : 0;
+            if (id == 0) {
+                answer.broken = true;  // a program that gives no IDs, or not all
+                return;
+            }
+            answer.values.push_back(id);
+        }
+        return;
     }
+    if (step.first == 1) {
+        DispatchReader presentationReader(ComPtr<IDispatch>::Copy(presentation));
+        answer.settings = ReadShowSettings(presentationReader, count);
+        // A named show lists its own slides: whether they are hidden does not matter.
+        if (answer.settings.type == ShowRangeType::Named)
+            return;
+    }
+    if (!slides) {
+        answer.broken = true;
+        return;
+    }
+    DispatchReader slidesReader(ComPtr<IDispatch>::Copy(slides), &members);
+    std::vector<bool> hidden;
+    answer.broken = !ReadHiddenSlides(slidesReader, step.first, last, hidden, goOn);
+    for (bool h : hidden)
+        answer.values.push_back(h ? 1 : 0);
 }
 
 // An object read through its parent's property, or the one kept for it: a
@@ -401,14 +454,37 @@ ShowReading ReadFrom(IDispatch* window, HWND named, const ReadRequest& request,
     };
     std::optional<int> position;
     ComPtr<IDispatch> view = PartOf(window, L"View", kept ? &kept->view : nullptr, hr);
+    const bool deckBegins = request.bulk.part == BulkStep::Part::Deck && request.bulk.first == 1;
     if (view) {
         if (request.gotoSlide > 0)
             reading.moved = SUCCEEDED(CallWithInt(view.get(), L"GotoSlide", request.gotoSlide));
+        const uint64_t asked = ::GetTickCount64();
         position = IntProperty(view.get(), L"CurrentShowPosition", hr);
+        // A program that answers it slowly is not asked twice: the read would
+        // not end within its deadline.
+        const bool quick = ::GetTickCount64() - asked < kQuickPositionMs;
         // The slide right after the position, so that a turn between the two
         // calls is as unlikely as it can be.
-        if (!identity || request.deck || identity->Stale(position.value_or(0), identity->count)) {
+        if (!identity || deckBegins || identity->Stale(position.value_or(0), identity->count)) {
             readSlideId(view.get());
+            // A turn between the two would pair the position with the next
+            // slide: another slide than the one read last is checked by
+            // reading the position again after it.
+            for (int again = 0; quick && position && reading.slideId != 0 &&
+                                request.lastSlideId != 0 && reading.slideId != request.lastSlideId;
+                 ++again) {
+                HRESULT ignored = S_OK;
+                const std::optional<int> after =
+                    IntProperty(view.get(), L"CurrentShowPosition", ignored);
+                if (after == position)
+                    break;
+                if (again == kRaceRereads) {
+                    reading.raced = true;
+                    break;
+                }
+                position = after;
+                readSlideId(view.get());
+            }
         }
         reading.viewState = ReadInt(view.get(), L"State");
     }
@@ -438,7 +514,7 @@ ShowReading ReadFrom(IDispatch* window, HWND named, const ReadRequest& request,
             reading.presentationName = ReadText(presentation.get(), L"Name");
             reading.fullName = ReadText(presentation.get(), L"FullName");
         }
-        if (identity && position && count) {
+        if (identity && position && count && !reading.raced) {
             *identity = KeptShow::Identity{true,
                                            reading.position,
                                            *count,
@@ -449,16 +525,9 @@ ShowReading ReadFrom(IDispatch* window, HWND named, const ReadRequest& request,
         }
     }
     if (presentation) {
-        if (request.deck)
-            ReadDeck(presentation.get(), slides.get(), count.value_or(0), reading);
-        if (request.showRange && count) {
-            DispatchReader presentationReader(presentation);
-            DispatchReader slidesReader(slides);
-            const ShowRangeFacts range =
-                ReadShowRange(presentationReader, slides ? &slidesReader : nullptr, *count);
-            reading.showCount = ShowSlideCount(range);
-            reading.showIsDeck = ShowIsWholeDeck(range);
-        }
+        const KeptShow::SlideMembers local;
+        ReadBulk(presentation.get(), slides.get(), count.value_or(0), request.bulk,
+                 kept ? kept->members : local, reading.bulk);
     }
     if (count)
         reading.count = *count;

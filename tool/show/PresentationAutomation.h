@@ -6,10 +6,13 @@
 // presentation name.
 
 #include "common/WinHandles.h"
+#include "tool/show/BulkReads.h"
+#include "tool/show/KnownIdsDispatch.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -47,17 +50,13 @@ struct ShowReading {
     HWND window = nullptr;
     std::wstring presentationName;
     std::wstring fullName;  // the presentation's file (FullName)
-    // Read only when asked for (the deck): the slides' width over their height
-    // (PageSetup; 0 when not known) and every slide's ID in show order (empty
-    // when the program gives none).
-    bool deckRead = false;
-    float aspect = 0;
-    std::vector<int> slideIds;
-    // Read when asked for (showRange): the slides the show runs through (a
-    // custom show, a range, less hidden slides); 0 when not known.
-    int showCount = 0;
-    // Read with showCount: whether the show's position i is the deck's i-th slide.
-    std::optional<bool> showIsDeck;
+    // What the read found for its part of the bulk reads (see BulkReads); its
+    // deck count also without one.
+    BulkAnswer bulk;
+    // The shown slide kept changing while it was read (a turn between the
+    // reads of the position and of the slide, again and again): the position
+    // and the slide's ID may not belong together.
+    bool raced = false;
     // A move asked for was made through the automation.
     bool moved = false;
     AutomationFailure failure;
@@ -71,19 +70,18 @@ struct ShowReading {
 
 // What a read does besides reading the position.
 struct ReadRequest {
-    bool deck = false;  // read the aspect and the slides' IDs too
-    // read how many slides the show runs through (a read of its own: it asks
-    // every slide whether it is hidden)
-    bool showRange = false;
+    // The part of the bulk reads this read adds (the deck, the show's range).
+    BulkStep bulk;
+    // The shown slide's ID as read last (0: none yet): a read that finds
+    // another slide reads the position again after it, so that a turn between
+    // the two is seen (unless the position took long to read).
+    int lastSlideId = 0;
     int gotoSlide = 0;  // first move the show to this position (View.GotoSlide)
     // Told which program the read calls from now on (its key, see
     // AutomationMemory::Unanswered), so that a read that does not come back
     // can name the program that holds it.
     std::function<void(const std::wstring&)> calling;
 };
-
-// More slides than a read asks the IDs of.
-inline constexpr int kMostSlideIds = 2000;
 
 // One slide-show window an application offered, for choosing among them.
 struct OfferedShowWindow {
@@ -174,6 +172,12 @@ struct KeptShow {
     ComPtr<IDispatch> view;
     ComPtr<IDispatch> presentation;
     ComPtr<IDispatch> slides;
+    // The member ids of the deck's slides and of their transitions, which the
+    // bulk reads ask of every slide.
+    struct SlideMembers {
+        std::shared_ptr<MemberIds> slide = std::make_shared<MemberIds>();
+        std::shared_ptr<MemberIds> transition = std::make_shared<MemberIds>();
+    } members;
     // What names the shown slide and the presentation, as read last: asked
     // again when the position or the count changed and at every fifth read
     // (a deck edited beside the show, a presentation saved under a new name).

@@ -1,19 +1,24 @@
 #include "tool/show/PresentationPoller.h"
 
 #include "common/Log.h"
-#include "common/ProcessMta.h"
+#include "tool/show/BulkReads.h"
+#include "tool/show/ReaderThread.h"
 #include "tool/show/ShowEvents.h"
 
-#include <mutex>
-#include <vector>
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace tpt {
 namespace {
 
 constexpr DWORD kReadPeriodMs = EventFollowing::kPollingMs;
+// The wait before the next read while the bulk reads are under way, or after
+// a read whose position and slide did not hold still: as without events.
+constexpr DWORD kSoonMs = EventFollowing::kPollingMs;
 
 // Waits up to the period, handling every message that arrives meanwhile;
 // false when stop was signalled. A wake ends the wait early.
@@ -40,119 +45,6 @@ bool WaitAnswering(HANDLE stop, HANDLE wake, HANDLE showEvent, DWORD periodMs) n
         }
     }
 }
-
-// Waits for the handle up to the deadline, answering messages meanwhile; false
-// when it passed first.
-bool WaitAnsweringFor(HANDLE handle, uint64_t until) noexcept {
-    for (;;) {
-        const uint64_t now = ::GetTickCount64();
-        const DWORD left = now >= until ? 0 : static_cast<DWORD>(until - now);
-        const DWORD woke =
-            ::MsgWaitForMultipleObjectsEx(1, &handle, left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        if (woke == WAIT_OBJECT_0)
-            return true;
-        if (woke != WAIT_OBJECT_0 + 1)
-            return false;
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT)
-                continue;
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-    }
-}
-
-// The thread the calls into the presentation programs are made on, in the
-// multithreaded apartment: a program that stops answering holds this thread
-// alone. The poller hands it one job at a time and waits for it with a
-// deadline; a reader that misses it is left to end by itself whenever its
-// call comes back, holding its own reference of everything it touches.
-class Reader {
-  public:
-    static std::shared_ptr<Reader> Start() {
-        // Readers come and go (one given up, the next started) while the
-        // programs still hold and call the event sinks made in the apartment.
-        KeepProcessMta();
-        auto reader = std::make_shared<Reader>();
-        reader->go_.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-        reader->done_.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-        if (!reader->go_ || !reader->done_)
-            return nullptr;
-        try {
-            std::thread([reader] { reader->Run(); }).detach();
-        } catch (const std::system_error&) {
-            return nullptr;
-        }
-        return reader;
-    }
-
-    // Runs the job on the reader thread; false when it did not end by the
-    // deadline (the reader is then of no further use).
-    bool Do(std::function<void()> job, uint64_t until) {
-        {
-            std::lock_guard lock(mutex_);
-            job_ = std::move(job);
-            calling_.clear();
-        }
-        ::SetEvent(go_.get());
-        return WaitAnsweringFor(done_.get(), until);
-    }
-    // The program the job called last (see ReadRequest::calling).
-    std::wstring Calling() {
-        std::lock_guard lock(mutex_);
-        return calling_;
-    }
-    void SetCalling(const std::wstring& key) {
-        std::lock_guard lock(mutex_);
-        calling_ = key;
-    }
-    // Jobs that have come back, also after their deadline.
-    uint32_t Ended() const noexcept { return ended_.load(); }
-    // The thread ends after its job, or at once when it has none.
-    void Quit() {
-        {
-            std::lock_guard lock(mutex_);
-            quit_ = true;
-        }
-        ::SetEvent(go_.get());
-    }
-
-  private:
-    void Run() noexcept {
-        ScopedCoInit apartment(COINIT_MULTITHREADED);
-        for (;;) {
-            ::WaitForSingleObject(go_.get(), INFINITE);
-            std::function<void()> job;
-            {
-                std::lock_guard lock(mutex_);
-                if (quit_ && !job_)
-                    break;
-                job = std::move(job_);
-                job_ = nullptr;
-            }
-            try {
-                if (job)
-                    job();
-            } catch (...) {
-            }
-            job = nullptr;  // what the job holds goes here, in this apartment
-            ended_.fetch_add(1);
-            ::SetEvent(done_.get());
-            std::lock_guard lock(mutex_);
-            if (quit_)
-                break;
-        }
-    }
-
-    std::atomic<uint32_t> ended_{0};
-    std::mutex mutex_;
-    std::function<void()> job_;
-    std::wstring calling_;
-    bool quit_ = false;
-    UniqueHandle go_;
-    UniqueHandle done_;
-};
 
 }  // namespace
 
@@ -262,14 +154,21 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
         } catch (...) {
         }
         AutomationMemory memory;
-        std::shared_ptr<Reader> reader;
+        std::shared_ptr<ReaderThread> reader;
         std::set<std::wstring> saidUnanswered;
         std::set<std::wstring> saidSilent;
-        // The deck is read once per show and again when its slide count changes.
-        std::optional<uint32_t> deckGeneration;
-        int deckCount = 0;
+        // The deck and the show's range, read a part at a time.
+        BulkReads bulk;
+        // The shown slide's ID as told last, and a move whose report was not
+        // told (told with the next one).
+        int lastSlideId = 0;
+        // Slide events when the last read began: a read that a turn brought
+        // reads the position alone, so that it is told at once.
+        uint32_t eventsAtLastRead = 0;
+        int untoldMove = 0;
+        bool untoldMoved = false;
         // The program followed by its events. The connection is touched on the
-        // reader thread only; a reader left behind keeps its own reference.
+        // reader thread only, and let go there: a reader given up takes it along.
         auto inbox = std::make_shared<ShowEventInbox>();
         struct Connection {
             ShowEventConnection link;
@@ -279,26 +178,27 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
         bool showKept = false;  // the connection keeps a show
         auto connection = std::make_shared<Connection>();
         EventFollowing following;
-        // Runs a job on the reader within the deadline; false (the reader and
-        // the connection given up) when it did not come back in time.
-        // Readers given up, with the program each was calling and how many
-        // jobs it had ended then: once the call comes back, the program
-        // answers again.
+        // Readers given up, with the program each was calling: once the
+        // reader has ended (its call came back, its connection undone), the
+        // program answers again.
         struct GivenUp {
-            std::shared_ptr<Reader> reader;
+            std::shared_ptr<ReaderThread> reader;
             std::wstring program;
-            uint32_t ended = 0;
         };
         std::vector<GivenUp> givenUp;
+        // Runs a job on the reader within the deadline; false (the reader and
+        // the connection given up) when it did not come back in time.
         auto onReader = [&](std::function<void()> job, uint64_t began) {
             if (!reader)
-                reader = Reader::Start();
+                reader = ReaderThread::Start();
             if (reader && reader->Do(std::move(job), began + kReadDeadline.count()))
                 return true;
-            if (reader)
-                reader->Quit();
-            reader.reset();
+            if (reader) {
+                // The connection goes with the reader: undone once its call returns.
+                reader->Retire([given = std::move(connection)] { (void)given; });
+            }
             connection = std::make_shared<Connection>();
+            reader.reset();
             showKept = false;
             following.Disconnected();
             return false;
@@ -306,10 +206,9 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
         auto unadvise = [&] {
             if (connection->program.empty() && !showKept)
                 return;
-            std::shared_ptr<Connection> c = connection;
             showKept = false;
             if (onReader(
-                    [c] {
+                    [c = connection] {
                         c->link.Unadvise();
                         c->program.clear();
                         c->kept = KeptShow{};
@@ -317,31 +216,30 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
                     ::GetTickCount64()))
                 following.Disconnected();
         };
-        // How many slides the show runs through, read once after the deck.
-        bool rangeRead = false;  // for rangeGeneration
-        uint32_t rangeGeneration = 0;
-        int showCount = 0;
         while (!shared->stopRequested) {
             std::erase_if(givenUp, [&](const GivenUp& g) {
-                if (g.reader->Ended() == g.ended)
+                if (!g.reader->Finished())
                     return false;
                 memory.AnsweredAgain(g.program);
                 return true;
             });
+            bool soon = false;  // the next read comes before the period is over
             if (shared->enabled) {
                 try {
                     PositionReport report;
                     report.generation = shared->generation.load();
                     report.readBegan = ::GetTickCount64();
                     ReadRequest request;
-                    request.deck = report.generation != deckGeneration;
-                    // The read after the deck's: each read stays short.
-                    request.showRange =
-                        !request.deck && (!rangeRead || report.generation != rangeGeneration);
+                    request.bulk = bulk.Next(report.generation, report.readBegan);
+                    request.lastSlideId = lastSlideId;
                     request.gotoSlide = shared->moveTo.exchange(0);
                     report.moveAsked = request.gotoSlide;
+                    const uint32_t eventsAtStart = inbox->SlideEvents();
+                    if (eventsAtStart != eventsAtLastRead || request.gotoSlide > 0)
+                        request.bulk = BulkStep{};  // the bulk part comes with the next read
+                    eventsAtLastRead = eventsAtStart;
                     if (!reader)
-                        reader = Reader::Start();
+                        reader = ReaderThread::Start();
                     // What the read works on is its own, so that a read left
                     // behind touches nothing of this thread's.
                     struct Job {
@@ -353,7 +251,7 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
                     };
                     auto job = std::make_shared<Job>();
                     job->memory = memory;
-                    std::weak_ptr<Reader> watched = reader;
+                    std::weak_ptr<ReaderThread> watched = reader;
                     request.calling = [watched](const std::wstring& key) {
                         if (auto r = watched.lock())
                             r->SetCalling(key);
@@ -361,9 +259,10 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
                     const HWND tracked = shared->trackedWindow.load();
                     const uint64_t began = report.readBegan;
                     const bool followEvents = shared->followEvents;
-                    std::shared_ptr<Connection> c = connection;
-                    const uint32_t eventsAtStart = inbox->SlideEvents();
-                    auto work = [job, tracked, began, request, c, inbox, followEvents] {
+                    // The connection is held by the job alone besides this
+                    // thread's own reference, and so let go on the reader thread.
+                    auto work = [job, tracked, began, request, c = connection, inbox,
+                                 followEvents] {
                         job->reading = ReadKeptShow(tracked, c->kept, &job->memory, began, request);
                         job->kept = c->kept.window.get() != nullptr;
                         // The program's objects stay in this apartment.
@@ -382,8 +281,8 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
                             c->link.Advise(application.get(), MakeShowEventSink(inbox).get());
                     };
                     ShowReading reading;
-                    const std::shared_ptr<Reader> readerOfThisRead = reader;
-                    if (onReader(work, began)) {
+                    const std::shared_ptr<ReaderThread> readerOfThisRead = reader;
+                    if (onReader(std::move(work), began)) {
                         memory = job->memory;
                         showKept = job->kept;
                         reading = std::move(job->reading);
@@ -391,14 +290,15 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
                             following.Advised(SUCCEEDED(job->adviseResult));
                         following.Read(reading.position, eventsAtStart, inbox->SlideEvents(),
                                        ::GetTickCount64());
+                        bulk.Took(request.bulk, reading.bulk, ::GetTickCount64());
                     } else {
                         const std::wstring program =
                             readerOfThisRead ? readerOfThisRead->Calling() : std::wstring();
                         if (readerOfThisRead && !program.empty())
-                            givenUp.push_back(
-                                {readerOfThisRead, program, readerOfThisRead->Ended()});
+                            givenUp.push_back({readerOfThisRead, program});
                         memory.Unanswered(program, ::GetTickCount64());
                         reading.failure = {AutomationStep::Unanswered, RPC_E_TIMEOUT};
+                        bulk.TimedOut(request.bulk, ::GetTickCount64());
                         if (saidUnanswered.insert(program).second) {
                             Log::Write(L"automation: " +
                                        (program.empty() ? std::wstring(L"a program") : program) +
@@ -409,37 +309,48 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
                                        L" s");
                         }
                     }
-                    if (reading.deckRead && reading.count > 0) {
-                        deckGeneration = report.generation;
-                        deckCount = reading.count;
-                        rangeRead = false;
-                        showCount = 0;
-                    } else if (reading.count > 0 && reading.count != deckCount) {
-                        deckGeneration.reset();  // read again with the next read
-                        showCount = 0;
-                    } else if (request.showRange && reading.count > 0) {
-                        rangeRead = true;
-                        rangeGeneration = report.generation;
-                        showCount = reading.showCount;
-                    }
+                    soon = bulk.UnderWay(::GetTickCount64());
+                    // What the bulk reads found holds for the deck they were read of.
+                    const bool ofTheDeck = reading.count > 0 && reading.count == bulk.DeckCount();
                     report.position = reading.position;
                     // The show's own slides, as long as the deck is the one they were read of.
                     report.count =
-                        reading.count == deckCount && showCount > 0 ? showCount : reading.count;
+                        ofTheDeck && bulk.ShowCount() > 0 ? bulk.ShowCount() : reading.count;
                     report.slideId = reading.slideId;
                     report.viewState = reading.viewState;
                     report.window = reading.window;
                     report.presentationName = std::move(reading.presentationName);
                     report.fullName = std::move(reading.fullName);
-                    report.deckRead = reading.deckRead;
-                    report.aspect = reading.aspect;
-                    report.slideIds = std::move(reading.slideIds);
-                    if (request.showRange && reading.showIsDeck)
-                        report.showIsDeck = reading.showIsDeck;
+                    if (ofTheDeck && bulk.DeckToTell()) {
+                        report.deckRead = true;
+                        report.aspect = bulk.Aspect();
+                        report.slideIds = bulk.SlideIds();
+                    }
+                    if (ofTheDeck)
+                        report.showIsDeck = bulk.ShowIsDeckToTell();
                     report.moved = reading.moved;
                     report.failure = reading.failure;
-                    if (shared->onReport)
-                        shared->onReport(report);
+                    if (reading.raced) {
+                        // The position and the slide may not belong together:
+                        // not told; read again at once. A move made is told then.
+                        if (report.moveAsked > 0) {
+                            untoldMove = report.moveAsked;
+                            untoldMoved = report.moved;
+                        }
+                        soon = true;
+                    } else {
+                        if (report.moveAsked == 0 && untoldMove > 0) {
+                            report.moveAsked = untoldMove;
+                            report.moved = untoldMoved;
+                        }
+                        untoldMove = 0;
+                        if (shared->onReport)
+                            shared->onReport(report);
+                        if (ofTheDeck)
+                            bulk.Told();
+                        if (report.slideId != 0)
+                            lastSlideId = report.slideId;
+                    }
                 } catch (...) {
                     // A failing receiver must not end the reads.
                 }
@@ -453,7 +364,9 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
                            L" sent no event for a turn that a read found; read every " +
                            std::to_wstring(kReadPeriodMs) + L" ms");
             }
-            const DWORD period = shared->enabled ? following.PeriodMs() : kReadPeriodMs;
+            DWORD period = shared->enabled ? following.PeriodMs() : kReadPeriodMs;
+            if (shared->enabled && soon)
+                period = std::min(period, kSoonMs);
             if (shared->stopRequested ||
                 !WaitAnswering(shared->stop.get(), shared->wake.get(), inbox->Wake(), period))
                 break;
@@ -466,7 +379,7 @@ void PresentationPoller::Run(const std::shared_ptr<Shared>& shared) noexcept {
         }
         unadvise();
         if (reader)
-            reader->Quit();
+            reader->Retire([given = std::move(connection)] { (void)given; });
     }
     ::SetEvent(shared->finished.get());
 }

@@ -2,8 +2,10 @@
 // Background reads of the running presentation program's slide position and
 // slide count through its COM automation interface while enabled: at once
 // when the followed program's events say the slide changed, and every 2 s
-// besides; every 400 ms where the program sends no events. The thread keeps answering messages sent
-// to its windows between reads (COM gives a thread that calls out a hidden window of its own).
+// besides; every 400 ms where the program sends no events, and while the
+// deck and the show's range are being read, a part with each read
+// (BulkReads). The thread keeps answering messages sent to its windows
+// between reads (COM gives a thread that calls out a hidden window of its own).
 
 #include "common/WinHandles.h"
 #include "tool/show/PresentationAutomation.h"
@@ -27,19 +29,20 @@ namespace tpt {
 struct PositionReport {
     int position = 0;
     int count = 0;
-    int slideId = 0;  // the shown slide's ID; 0 when the program gives none
+    int slideId = 0;    // the shown slide's ID; 0 when the program gives none
     int viewState = 0;  // see ShowReading
     uint32_t generation = 0;
     uint64_t readBegan = 0;
     HWND window = nullptr;
     std::wstring presentationName;
     std::wstring fullName;
-    // Once per show, and again when the slide count changes: the slides' aspect
-    // and IDs (see ShowReading).
+    // Once per show, and again when the slide count changes, in the report of
+    // the read that completed them (or the next one told): the slides' aspect
+    // and IDs.
     bool deckRead = false;
     float aspect = 0;
     std::vector<int> slideIds;
-    // Told once per show, with the show's range (a read after the deck's):
+    // Told once per show, once its range is read (after the deck):
     // whether the show runs through the whole deck with none hidden, so that
     // position i is the deck's i-th slide (slideIds[i-1]).
     std::optional<bool> showIsDeck;

@@ -131,10 +131,16 @@ class EventFollowing {
     uint32_t suspectEvents_ = 0;
 };
 
-// One advised connection; undone by Unadvise (a call into the program: make it
-// where a program that hangs cannot hold anyone who waits for it).
+// One advised connection; undone by Unadvise, or as it goes (a call into the
+// program: let it go where a program that hangs cannot hold anyone who waits
+// for it, in the apartment that advised it).
 class ShowEventConnection {
   public:
+    ShowEventConnection() = default;
+    ~ShowEventConnection() { Unadvise(); }
+    ShowEventConnection(const ShowEventConnection&) = delete;
+    ShowEventConnection& operator=(const ShowEventConnection&) = delete;
+
     // Advises the sink on the application's EApplication connection point;
     // the reason on failure (E_NOINTERFACE: no connection points at all).
     HRESULT Advise(IDispatch* application, IDispatch* sink);

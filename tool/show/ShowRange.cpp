@@ -65,43 +65,56 @@ bool ShowIsWholeDeck(const ShowRangeFacts& facts) noexcept {
     return true;
 }
 
-ShowRangeFacts ReadShowRange(AutomationReader& presentation, AutomationReader* slides,
-                             int deckCount) {
+ShowRangeFacts ReadShowSettings(AutomationReader& presentation, int deckCount) {
     ShowRangeFacts facts;
     facts.deckCount = deckCount;
-    if (std::unique_ptr<AutomationReader> settings = presentation.Object(L"SlideShowSettings")) {
-        const int type = settings->Int(L"RangeType").value_or(0);
-        if (type >= 1 && type <= 3)
-            facts.type = static_cast<ShowRangeType>(type);
-        if (facts.type == ShowRangeType::Range) {
-            facts.start = settings->Int(L"StartingSlide").value_or(0);
-            facts.end = settings->Int(L"EndingSlide").value_or(0);
-        } else if (facts.type == ShowRangeType::Named) {
-            const std::wstring name = settings->Text(L"SlideShowName");
-            std::unique_ptr<AutomationReader> shows = settings->Object(L"NamedSlideShows");
-            const int count = shows ? shows->Int(L"Count").value_or(0) : 0;
-            for (int i = 1; i <= count && i <= kMostNamedShows && !name.empty(); ++i) {
-                std::unique_ptr<AutomationReader> show = shows->Item(i);
-                if (show && show->Text(L"Name") == name) {
-                    facts.namedCount = show->Int(L"Count");
-                    break;
-                }
+    std::unique_ptr<AutomationReader> settings = presentation.Object(L"SlideShowSettings");
+    if (!settings)
+        return facts;
+    const int type = settings->Int(L"RangeType").value_or(0);
+    if (type >= 1 && type <= 3)
+        facts.type = static_cast<ShowRangeType>(type);
+    if (facts.type == ShowRangeType::Range) {
+        facts.start = settings->Int(L"StartingSlide").value_or(0);
+        facts.end = settings->Int(L"EndingSlide").value_or(0);
+    } else if (facts.type == ShowRangeType::Named) {
+        const std::wstring name = settings->Text(L"SlideShowName");
+        std::unique_ptr<AutomationReader> shows = settings->Object(L"NamedSlideShows");
+        const int count = shows ? shows->Int(L"Count").value_or(0) : 0;
+        for (int i = 1; i <= count && i <= kMostNamedShows && !name.empty(); ++i) {
+            std::unique_ptr<AutomationReader> show = shows->Item(i);
+            if (show && show->Text(L"Name") == name) {
+                facts.namedCount = show->Int(L"Count");
+                break;
             }
         }
     }
+    return facts;
+}
+
+bool ReadHiddenSlides(AutomationReader& slides, int first, int last, std::vector<bool>& hidden,
+                      const std::function<bool()>& goOn) {
+    for (int i = first; i <= last; ++i) {
+        if (i > first && goOn && !goOn())
+            break;
+        std::unique_ptr<AutomationReader> slide = slides.Item(i);
+        std::unique_ptr<AutomationReader> transition =
+            slide ? slide->Object(L"SlideShowTransition") : nullptr;
+        if (!transition)
+            return false;
+        // msoTrue is -1.
+        hidden.push_back(transition->Int(L"Hidden").value_or(0) != 0);
+    }
+    return true;
+}
+
+ShowRangeFacts ReadShowRange(AutomationReader& presentation, AutomationReader* slides,
+                             int deckCount) {
+    ShowRangeFacts facts = ReadShowSettings(presentation, deckCount);
     // A named show lists its own slides: whether they are hidden does not matter.
-    if (slides && facts.type != ShowRangeType::Named) {
-        for (int i = 1; i <= deckCount && i <= kMostSlidesAsked; ++i) {
-            std::unique_ptr<AutomationReader> slide = slides->Item(i);
-            std::unique_ptr<AutomationReader> transition =
-                slide ? slide->Object(L"SlideShowTransition") : nullptr;
-            if (!transition) {
-                facts.hidden.clear();  // not known for every slide: none counts as hidden
-                break;
-            }
-            // msoTrue is -1.
-            facts.hidden.push_back(transition->Int(L"Hidden").value_or(0) != 0);
-        }
+    if (slides && facts.type != ShowRangeType::Named &&
+        !ReadHiddenSlides(*slides, 1, std::min(deckCount, kMostSlidesAsked), facts.hidden)) {
+        facts.hidden.clear();  // not known for every slide: none counts as hidden
     }
     return facts;
 }

@@ -3,6 +3,7 @@
 // a range of the deck, or the whole deck, less the hidden slides. The page
 // bars count these, not the deck's slides.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,5 +47,12 @@ class AutomationReader {
 // SlideShowTransition.Hidden. slides may be null.
 ShowRangeFacts ReadShowRange(AutomationReader& presentation, AutomationReader* slides,
                              int deckCount);
+// The settings alone (hidden stays empty).
+ShowRangeFacts ReadShowSettings(AutomationReader& presentation, int deckCount);
+// Whether the slides first..last are hidden, appended to hidden, for as long
+// as goOn says (asked before each slide but the first); false when a slide
+// did not say (then nothing counts as hidden).
+bool ReadHiddenSlides(AutomationReader& slides, int first, int last, std::vector<bool>& hidden,
+                      const std::function<bool()>& goOn = {});
 
 }  // namespace tpt
