@@ -1,7 +1,5 @@
 #include "tool/ink/Canvas.h"
 
-#include "common/WinHandles.h"
-#include "tool/ink/PalmEraser.h"
 #include "tool/ink/PointerApi.h"
 #include "tool/ink/ShapeOutline.h"
 #include "tool/ink/gestures/MakeGesture.h"
@@ -18,11 +16,6 @@ namespace tpt {
 namespace {
 
 constexpr float kDefaultRatio = 0.008f;
-// Black at alpha 1: invisible, yet the window catches input over its whole area. The
-// same value premultiplied.
-constexpr uint32_t kClearColor = 0x01000000;
-// How far the eraser outline's pixels reach beyond it: its border is a 2 px pen.
-constexpr float kEraserReach = 4.0f;
 
 InkPoint MousePoint(LPARAM lParam) {
     return {static_cast<float>(static_cast<short>(LOWORD(lParam))),
@@ -64,30 +57,9 @@ InkRect ToInkRect(const RECT& r) {
 
 }  // namespace
 
-void DrawStrokes(Gdiplus::Graphics& graphics, StrokeList& list, size_t first, size_t end,
-                 const RECT& area, const SlideMapping& mapping) {
-    if (first >= end || first >= list.size())
-        return;
-    const InkRect box = mapping.ToSlide(ToInkRect(area));
-    const float reach = mapping.ToSlide(kInkReach);
-    Gdiplus::Matrix before;
-    graphics.GetTransform(&before);
-    graphics.TranslateTransform(mapping.left, mapping.top);
-    graphics.ScaleTransform(mapping.scale, mapping.scale);
-    Gdiplus::SolidBrush brush(ArgbColor(0));
-    for (size_t i = first; i < end && i < list.size(); ++i) {
-        Stroke& stroke = list[i].stroke;
-        if (std::unique_ptr<Gdiplus::GraphicsPath> outline = stroke.OutlineWithin(box, reach)) {
-            brush.SetColor(ArgbColor(stroke.Color()));
-            graphics.FillPath(&brush, outline.get());
-        }
-    }
-    graphics.SetTransform(&before);
-}
-
 Canvas::Canvas(Settings& settingsRecord, InkDocument& document)
     : settings(settingsRecord), ink(document), input(*this) {
-    clearColor = kClearColor;
+    clearColor = PageLayer::kClearColor;
 }
 
 Canvas::~Canvas() = default;
@@ -158,9 +130,7 @@ void Canvas::InkAreaChanged(const InkRect& area, float marginPixels) {
 }
 
 void Canvas::InvalidateEraser() {
-    const InkRect outline{eraserPos.x - EraserHalfWidth(), eraserPos.y - EraserHalfHeight(),
-                          2 * EraserHalfWidth(), 2 * EraserHalfHeight()};
-    PixelsChanged(outline, kEraserReach);
+    PixelsChanged(eraser.Area(EraserSize()), EraserOutline::kReach);
 }
 
 void Canvas::TakeDirtyArea(std::vector<RECT>& areas) noexcept {
@@ -204,66 +174,13 @@ void Canvas::MessageDone() {
     RenderChanges(std::exchange(frameAreas, {}));
 }
 
-// --- the layer ---
-
-void Canvas::RebuildLayer() {
-    layerValid = false;
-    if (!layer.Resize(Width(), Height()))
-        return;
-    const RECT all{0, 0, Width(), Height()};
-    layer.Fill(all, kClearColor);
-    committed = 0;
-    if (StrokeList* list = CurrentStrokes()) {
-        while (committed < list->size() && !IsActive((*list)[committed].serial))
-            ++committed;
-        if (committed > 0) {
-            std::unique_ptr<Gdiplus::Graphics> graphics = layer.Draw(all);
-            if (!graphics)
-                return;
-            DrawStrokes(*graphics, *list, 0, committed, all, mapping);
-        }
-    }
-    layerValid = true;
-}
-
-void Canvas::RedrawLayerArea(const RECT& area) {
-    if (!layerValid)
-        return;
-    layer.Fill(area, kClearColor);
-    StrokeList* list = CurrentStrokes();
-    if (!list || committed == 0)
-        return;
-    std::unique_ptr<Gdiplus::Graphics> graphics = layer.Draw(area);
-    if (!graphics) {
-        DropLayer();
-        return;
-    }
-    DrawStrokes(*graphics, *list, 0, committed, area, mapping);
+ShownInk Canvas::Shown() {
+    return ShownInk{CurrentStrokes(), Width(), Height(), mapping,
+                    [this](uint64_t serial) { return IsActive(serial); }};
 }
 
 void Canvas::CommitFinished() {
-    if (!layerValid)
-        return;  // the next paint rebuilds it
-    if (layer.Width() != Width() || layer.Height() != Height()) {
-        DropLayer();
-        return;
-    }
-    StrokeList* list = CurrentStrokes();
-    if (!list)
-        return;
-    size_t end = committed;
-    while (end < list->size() && !IsActive((*list)[end].serial))
-        ++end;
-    if (end == committed)
-        return;
-    const RECT all{0, 0, Width(), Height()};
-    std::unique_ptr<Gdiplus::Graphics> graphics = layer.Draw(all);
-    if (!graphics) {
-        DropLayer();
-        return;
-    }
-    DrawStrokes(*graphics, *list, committed, end, all, mapping);
-    committed = end;
+    layer.CommitFinished(Shown());
 }
 
 // --- the page, its history and the tool ---
@@ -288,10 +205,10 @@ void Canvas::EndPointers() {
     laser.EndAll(Now());
     ScheduleLaserFrame();
     input.EndAll();
-    eraserSide = 0;
+    eraser.side = 0;
     gestures.clear();
     ScheduleDue();
-    hasLastErase = false;
+    eraser.RestartTravel();
     if (anyDown && onPointersLifted)
         onPointersLifted();
 }
@@ -300,7 +217,7 @@ bool Canvas::ApplyHistory(bool (InkDocument::*change)(PageKey)) {
     EndPointers();
     if (!(ink.*change)(page))
         return false;
-    DropLayer();
+    layer.Drop();
     RepaintAll();
     HistoryChanged();
     return true;
@@ -319,7 +236,7 @@ void Canvas::UndoByTap(uint64_t mark) {
     while (ink.NewestMark(page) > mark && ink.Revert(page)) {
     }
     ink.Undo(page);
-    DropLayer();
+    layer.Drop();
     Invalidate(nullptr);
     HistoryChanged();
 }
@@ -386,7 +303,7 @@ void Canvas::CheckDue() {
 void Canvas::SetMode(InkMode newMode) {
     mode = newMode;
     EndPointers();
-    eraserVisible = false;
+    eraser.visible = false;
     SetClickThrough(mode == InkMode::None);
     RepaintAll();
 }
@@ -398,7 +315,7 @@ void Canvas::SetPage(PageKey newPage) {
     laser.Clear();
     ScheduleLaserFrame();
     page = newPage;
-    DropLayer();
+    layer.Drop();
     RepaintAll();
     HistoryChanged();
 }
@@ -412,7 +329,7 @@ void Canvas::PageRebound(PageKey from, PageKey to) {
     if (page != from)
         return;
     page = to;
-    DropLayer();
+    layer.Drop();
     RepaintAll();
     HistoryChanged();
 }
@@ -425,13 +342,13 @@ void Canvas::SetSlideMapping(const SlideMapping& newMapping) {
     for (auto& entry : gestures)
         entry.second->MappingChanged();
     mapping = newMapping;
-    DropLayer();
+    layer.Drop();
     RepaintAll();
 }
 
 void Canvas::InkChanged() {
     ForgetStrokeReferences();
-    DropLayer();
+    layer.Drop();
     RepaintAll();
     HistoryChanged();
 }
@@ -440,7 +357,7 @@ void Canvas::ClearPage() {
     FinishEraseStep();
     if (ink.ClearPage(page)) {
         ForgetStrokeReferences();
-        DropLayer();
+        layer.Drop();
         HistoryChanged();
     }
     RepaintAll();
@@ -451,7 +368,7 @@ void Canvas::ClearAll() {
     laser.Clear();
     ScheduleLaserFrame();
     ink.ClearAll();
-    DropLayer();
+    layer.Drop();
     RepaintAll();
     HistoryChanged();
 }
@@ -507,16 +424,16 @@ void Canvas::Release(const PointerEvent& event) {
     }
     if (std::none_of(gestures.begin(), gestures.end(),
                      [](const auto& entry) { return entry.second->FilledSerial() != 0; }))
-        filler.Release();  // a full-screen figure's cells are megabytes
+        layer.ReleaseFiller();
     if (wasDown)
         CommitFinished();
     // The last pointer that erased let go: the drag is one step, the outline goes.
     if ((mode == InkMode::Eraser && gestures.empty()) || (wasErasing && !AnyErases())) {
-        if (eraserVisible)
+        if (eraser.visible)
             InvalidateEraser();
-        eraserVisible = false;
-        hasLastErase = false;
-        eraserSide = 0;
+        eraser.visible = false;
+        eraser.RestartTravel();
+        eraser.side = 0;
         FinishEraseStep();
     }
     if (wasDown && gestures.empty()) {
@@ -534,51 +451,45 @@ void Canvas::Release(const PointerEvent& event) {
 }
 
 void Canvas::Hover(InkPoint at) {
-    if (eraserVisible)
+    if (eraser.visible)
         InvalidateEraser();
-    eraserPos = at;
-    eraserVisible = true;
+    eraser.at = at;
+    eraser.visible = true;
     InvalidateEraser();
     Render();
 }
 
 void Canvas::EraseAt(InkPoint at, bool pressed) {
-    if (eraserVisible)
+    if (eraser.visible)
         InvalidateEraser();  // where the outline was shown until now
-    eraserPos = at;
-    eraserVisible = true;
+    eraser.at = at;
+    eraser.visible = true;
     if (pressed)
-        hasLastErase = false;
-    const RECT changed = EraseStrokes(at.x, at.y);
+        eraser.RestartTravel();
+    const RECT changed = EraseStrokes(at);
     Invalidate(&changed);
     InvalidateEraser();
 }
 
-RECT Canvas::EraseStrokes(float px, float py) {
+RECT Canvas::EraseStrokes(InkPoint p) {
     RECT changed{0, 0, 0, 0};
     StrokeList* list = CurrentStrokes();
-    if (!list || list->empty())
+    if (!list || list->empty() || !eraser.Travelled(p, EraserSize()))
         return changed;
-    const float ah = EraserHalfHeight();
-    if (hasLastErase && std::hypot(px - lastErasePos.x, py - lastErasePos.y) < 0.35f * ah)
-        return changed;
-    lastErasePos = {px, py};
-    hasLastErase = true;
-
-    const bool layerWasCurrent = layerValid && committed == list->size();
-    const InkPoint at = mapping.ToSlide(px, py);
+    const bool layerWasCurrent = layer.HoldsAll(list->size());
+    const InkPoint at = mapping.ToSlide(p.x, p.y);
     const std::optional<InkRect> area =
-        ink.EraseAt(page, at.x, at.y, mapping.ToSlide(EraserHalfWidth()), mapping.ToSlide(ah));
+        ink.EraseAt(page, at.x, at.y, mapping.ToSlide(eraser.HalfWidth(EraserSize())),
+                    mapping.ToSlide(eraser.HalfHeight(EraserSize())));
     if (!area)
         return changed;
     // The page's cut strokes are destroyed: no pointer may go on drawing into them.
     ForgetStrokeReferences();
     changed = CoveringRect(mapping.ToCanvas(*area), 1);
     if (layerWasCurrent) {
-        committed = CurrentStrokes()->size();
-        RedrawLayerArea(changed);
+        layer.Erased(Shown(), changed);
     } else {
-        DropLayer();
+        layer.Drop();
         changed = RECT{0, 0, Width(), Height()};
     }
     return changed;
@@ -587,95 +498,24 @@ RECT Canvas::EraseStrokes(float px, float py) {
 // --- painting ---
 
 void Canvas::Paint(Gdiplus::Graphics& graphics, const RECT& clip) {
-    const bool whole =
-        clip.left <= 0 && clip.top <= 0 && clip.right >= Width() && clip.bottom >= Height();
-    if (whole || !layerValid || layer.Width() != Width() || layer.Height() != Height())
-        RebuildLayer();
-    size_t first = 0;
-    if (layerValid) {
-        // What GDI+ has drawn so far must be in the pixels before they are overwritten.
-        graphics.Flush(Gdiplus::FlushIntentionSync);
-        layer.CopyTo(dibBits, clip);
-        first = committed;
-    } else {
-        // The base left the clear to the layer's copy (PaintFillsClip), which
-        // cannot be had.
-        graphics.Clear(ArgbColor(kClearColor));
+    std::vector<uint64_t> filled;
+    for (const auto& entry : gestures) {
+        if (const uint64_t serial = entry.second->FilledSerial())
+            filled.push_back(serial);
     }
-    if (StrokeList* list = CurrentStrokes())
-        DrawLive(graphics, *list, first, clip);
+    layer.Paint(graphics, dibBits, clip, Shown(), filled);
     if (laser.Count() != 0) {
         const uint64_t now = Now();
         laser.Paint(graphics, ToInkRect(clip), now);
         graphics.Flush(Gdiplus::FlushIntentionSync);
         laser.BlendFading(static_cast<uint32_t*>(dibBits), Width(), Height(), clip, now);
     }
-    if (eraserVisible)
-        PaintEraser(graphics);
-}
-
-void Canvas::DrawLive(Gdiplus::Graphics& graphics, StrokeList& list, size_t first,
-                      const RECT& clip) {
-    std::vector<uint64_t> dragged;
-    for (const auto& entry : gestures) {
-        if (const uint64_t serial = entry.second->FilledSerial())
-            dragged.push_back(serial);
-    }
-    size_t from = first;
-    for (size_t i = first; i < list.size() && !dragged.empty(); ++i) {
-        if (std::find(dragged.begin(), dragged.end(), list[i].serial) == dragged.end() ||
-            list[i].stroke.Points().size() < 2)
-            continue;
-        DrawStrokes(graphics, list, from, i, clip, mapping);
-        // What GDI+ has drawn so far must be in the pixels the filler blends over.
-        graphics.Flush(Gdiplus::FlushIntentionSync);
-        FillFigure(list[i].stroke, clip);
-        from = i + 1;
-    }
-    DrawStrokes(graphics, list, from, list.size(), clip, mapping);
-}
-
-void Canvas::FillFigure(Stroke& figure, const RECT& clip) {
-    const InkRect area = mapping.ToSlide(ToInkRect(clip));
-    const std::vector<SampleRange> runs = figure.RunsWithin(area, mapping.ToSlide(kInkReach));
-    if (runs.empty())
-        return;
-    const RECT bounds = CoveringRect(mapping.ToCanvas(figure.Bounds()), 0);
-    const PixelBox box{std::max({clip.left, bounds.left, 0L}), std::max({clip.top, bounds.top, 0L}),
-                       std::min({clip.right, bounds.right, static_cast<LONG>(Width())}),
-                       std::min({clip.bottom, bounds.bottom, static_cast<LONG>(Height())})};
-    if (box.right <= box.left || box.bottom <= box.top)
-        return;
-    filler.Begin(box);
-    for (const SampleRange& run : runs) {
-        std::vector<InkPoint> polygon = figure.RunPolygon(run);
-        for (InkPoint& p : polygon)
-            p = mapping.ToCanvas(p);
-        filler.AddPolygon(polygon);
-    }
-    filler.Composite(static_cast<uint32_t*>(dibBits), Width(), figure.Color());
+    if (eraser.visible)
+        eraser.Paint(graphics, EraserSize());
 }
 
 bool Canvas::PaintFillsClip() const noexcept {
     return true;
-}
-
-void Canvas::PaintEraser(Gdiplus::Graphics& graphics) const {
-    const float aw = EraserHalfWidth();
-    const float ah = EraserHalfHeight();
-    const float d = 0.9f * ah;
-    const float left = eraserPos.x - aw;
-    const float top = eraserPos.y - ah;
-    Gdiplus::GraphicsPath outline;
-    outline.AddArc(left, top, d, d, 180, 90);
-    outline.AddArc(left + 2 * aw - d, top, d, d, 270, 90);
-    outline.AddArc(left + 2 * aw - d, top + 2 * ah - d, d, d, 0, 90);
-    outline.AddArc(left, top + 2 * ah - d, d, d, 90, 90);
-    outline.CloseFigure();
-    Gdiplus::SolidBrush fill(ArgbColor(0x3CFFFFFF));
-    graphics.FillPath(&fill, &outline);
-    Gdiplus::Pen border(ArgbColor(0xEBFFFFFF), 2.0f);
-    graphics.DrawPath(&border, &outline);
 }
 
 // --- the window's messages ---
@@ -740,9 +580,9 @@ bool Canvas::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
         }
         case WM_MOUSELEAVE:
             mouseTracking = false;
-            if (mode == InkMode::Eraser && gestures.empty() && eraserVisible) {
+            if (mode == InkMode::Eraser && gestures.empty() && eraser.visible) {
                 InvalidateEraser();
-                eraserVisible = false;
+                eraser.visible = false;
                 Render();
             }
             return false;
@@ -798,31 +638,8 @@ bool Canvas::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
     }
 }
 
-void Canvas::UpdatePalmThreshold() {
-    const HMONITOR monitor =
-        Hwnd() ? ::MonitorFromWindow(Hwnd(), MONITOR_DEFAULTTONEAREST) : nullptr;
-    if (palmThresholdKnown && monitor == palmMonitor)
-        return;
-    palmMonitor = monitor;
-    palmThresholdKnown = true;
-    palmThreshold = PalmEraser::kDefaultThreshold;
-    MONITORINFOEXW info{};
-    info.cbSize = sizeof(info);
-    if (monitor && ::GetMonitorInfoW(monitor, &info)) {
-        // The monitor's own device context gives its physical size (from its EDID).
-        UniqueMemoryDc dc(::CreateDCW(L"DISPLAY", info.szDevice, nullptr, nullptr));
-        if (dc) {
-            palmThreshold = tpt::PalmAreaThreshold(::GetDeviceCaps(dc.get(), HORZSIZE),
-                                                   ::GetDeviceCaps(dc.get(), VERTSIZE),
-                                                   info.rcMonitor.right - info.rcMonitor.left,
-                                                   info.rcMonitor.bottom - info.rcMonitor.top);
-        }
-    }
-}
-
 float Canvas::PalmAreaThreshold() {
-    UpdatePalmThreshold();
-    return palmThreshold;
+    return palmThreshold.For(Hwnd());
 }
 
 void Canvas::OnCreated() {

@@ -16,13 +16,14 @@
 
 #include "common/Settings.h"
 #include "tool/ink/CanvasInput.h"
-#include "tool/ink/CoverageFiller.h"
 #include "tool/ink/InkDocument.h"
 #include "tool/ink/InkGeometry.h"
-#include "tool/ink/InkLayer.h"
+#include "tool/ink/EraserOutline.h"
 #include "tool/ink/InkMode.h"
 #include "tool/ink/LaserInk.h"
+#include "tool/ink/MonitorPalmThreshold.h"
 #include "tool/ink/PageKey.h"
+#include "tool/ink/PageLayer.h"
 #include "tool/ink/PageStroke.h"
 #include "tool/ink/PointerEvent.h"
 #include "tool/ink/PointerInput.h"
@@ -42,12 +43,6 @@
 #include <vector>
 
 namespace tpt {
-
-// Draws strokes first .. end-1 of the list (oldest first, so that later ones lie on
-// top) into graphics, mapped to its pixels, each only as far as it reaches into area
-// (pixels). The annotated slides are drawn with it too.
-void DrawStrokes(Gdiplus::Graphics& graphics, StrokeList& list, size_t first, size_t end,
-                 const RECT& area, const SlideMapping& mapping);
 
 class Canvas : public LayeredWindow, private GestureHost, private PointerSink {
   public:
@@ -119,8 +114,8 @@ class Canvas : public LayeredWindow, private GestureHost, private PointerSink {
     bool Erases(PointerKey key) const;
     // The stroke the pointer is drawing (slide units); null when it draws none.
     const Stroke* ActiveStroke(PointerKey key) const;
-    bool EraserVisible() const noexcept { return eraserVisible; }
-    InkPoint EraserPosition() const noexcept { return eraserPos; }
+    bool EraserVisible() const noexcept { return eraser.visible; }
+    InkPoint EraserPosition() const noexcept { return eraser.at; }
     // In canvas pixels.
     float PenWidth() const noexcept override;
     float EraserSize() const noexcept;
@@ -129,7 +124,7 @@ class Canvas : public LayeredWindow, private GestureHost, private PointerSink {
     // the physical size of the canvas's monitor.
     float PalmAreaThreshold();
     // The side of the palm's square eraser while one erases, else 0.
-    float PalmEraserSide() const noexcept { return eraserSide; }
+    float PalmEraserSide() const noexcept { return eraser.side; }
 
   protected:
     void Paint(Gdiplus::Graphics& graphics, const RECT& clip) override;
@@ -154,7 +149,7 @@ class Canvas : public LayeredWindow, private GestureHost, private PointerSink {
     LaserInk& Laser() override { return laser; }
     void LaserChanged() override { ScheduleLaserFrame(); }
     void EraseAt(InkPoint at, bool pressed) override;
-    void SetEraserSide(float side) override { eraserSide = side; }
+    void SetEraserSide(float side) override { eraser.side = side; }
 
     // PointerSink: the pointer events of the input.
     void OnPointerEvent(const PointerEvent& event) override;
@@ -186,19 +181,13 @@ class Canvas : public LayeredWindow, private GestureHost, private PointerSink {
     // What the input needs of the window for a message; spans: the window's corners
     // in physical pixels too (for positions on the screen, not the mouse's).
     InputFrame Frame(bool spans = true) const;
-    // The area of the strokes it changed (pixels), or an empty rectangle.
-    RECT EraseStrokes(float px, float py);
+    // Cuts the strokes under the eraser at p; the area of the strokes it changed
+    // (pixels), or an empty rectangle.
+    RECT EraseStrokes(InkPoint p);
     bool AnyErases() const noexcept;
     bool IsActive(uint64_t serial) const noexcept;
     void ForgetStrokeReferences() noexcept;
     StrokeList* CurrentStrokes() { return ink.Strokes(page); }
-    float EraserHalfWidth() const noexcept {
-        return eraserSide > 0 ? eraserSide / 2 : 0.78f * EraserSize();
-    }
-    float EraserHalfHeight() const noexcept {
-        return eraserSide > 0 ? eraserSide / 2 : 0.52f * EraserSize();
-    }
-    void UpdatePalmThreshold();
     void RepaintAll();
     void InvalidateEraser();
     // Moves the pending dirty area into areas, united with the one it overlaps: the
@@ -207,19 +196,9 @@ class Canvas : public LayeredWindow, private GestureHost, private PointerSink {
     // Renders what is pending: the dirty rectangle, the bands along figures and
     // areas.
     void RenderChanges(std::vector<RECT> areas = {});
-    void PaintEraser(Gdiplus::Graphics& graphics) const;
-    // Draws strokes first .. end of the page within clip: the figures being dragged
-    // with the filler, the others with GDI+, in their order.
-    void DrawLive(Gdiplus::Graphics& graphics, StrokeList& list, size_t first, const RECT& clip);
-    // A figure being dragged is made again whole at every move and repainted along all
-    // of its moved sides: GDI+ charges for each of their pixels and vertices many times
-    // what the filler does. Once released it is drawn as all ink is.
-    void FillFigure(Stroke& figure, const RECT& clip);
-
-    // The layer: rebuilt whole, redrawn over an area, extended by finished strokes.
-    void DropLayer() noexcept { layerValid = false; }
-    void RebuildLayer();
-    void RedrawLayerArea(const RECT& area);
+    // The page as painted and kept rendered.
+    ShownInk Shown();
+    // The strokes no longer drawn enter the layer.
     void CommitFinished();
 
     Settings& settings;
@@ -233,28 +212,17 @@ class Canvas : public LayeredWindow, private GestureHost, private PointerSink {
     bool dueTimer = false;
     // The areas of the touch frame being handled, each contact's apart.
     std::vector<RECT> frameAreas;
-    CoverageFiller filler;
     // Bands along moved figures still to render, canvas pixels, their reach included.
     std::vector<InkRect> pendingBands;
-    // The side of a square eraser that follows a palm; 0 for the tool's eraser.
-    float eraserSide = 0;
-    HMONITOR palmMonitor = nullptr;
-    bool palmThresholdKnown = false;
-    float palmThreshold = 0;
-    InkPoint eraserPos;
-    InkPoint lastErasePos;
-    bool eraserVisible = false;
-    bool hasLastErase = false;
+    MonitorPalmThreshold palmThreshold;
+    EraserOutline eraser;
     bool mouseTracking = false;
     std::function<uint64_t()> clock;
 
     LaserInk laser;
     bool laserTimer = false;
 
-    InkLayer layer;
-    // The layer holds the current page's strokes [0, committed) and nothing else.
-    bool layerValid = false;
-    size_t committed = 0;
+    PageLayer layer;
 };
 
 }  // namespace tpt

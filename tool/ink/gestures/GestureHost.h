@@ -5,6 +5,7 @@
 
 #include "tool/ink/InkDocument.h"
 #include "tool/ink/InkGeometry.h"
+#include "tool/ink/InkReach.h"
 #include "tool/ink/LaserInk.h"
 #include "tool/ink/PageKey.h"
 #include "tool/ink/SlideMapping.h"
@@ -14,13 +15,6 @@
 #include <span>
 
 namespace tpt {
-
-// How far a filled outline's pixels may reach beyond its geometry: vertex rounding,
-// the half-pixel offset and anti-aliasing.
-inline constexpr float kInkReach = 3.0f;
-// The same for what the canvas's filler draws, exact but for the pixel an edge passes
-// through (and the dot a figure starts as, drawn by GDI+ at the width of the pen).
-inline constexpr float kFilledReach = 1.5f;
 
 class GestureHost {
   public:
