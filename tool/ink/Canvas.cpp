@@ -418,9 +418,11 @@ void Canvas::Release(const PointerEvent& event) {
     const bool wasDown = it != gestures.end();
     bool wasErasing = false;
     if (wasDown) {
-        wasErasing = it->second->Erases();
-        it->second->Release(event);
+        // Out of the map first: what its release sets off may end the pointers.
+        const std::unique_ptr<Gesture> gesture = std::move(it->second);
         gestures.erase(it);
+        wasErasing = gesture->Erases();
+        gesture->Release(event);
     }
     if (std::none_of(gestures.begin(), gestures.end(),
                      [](const auto& entry) { return entry.second->FilledSerial() != 0; }))
