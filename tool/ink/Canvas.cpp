@@ -588,20 +588,13 @@ bool Canvas::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
                 Render();
             }
             return false;
-        case WM_TOUCH: {
-            const UINT count = LOWORD(wParam);
-            auto handle = reinterpret_cast<HTOUCHINPUT>(lParam);
-            std::vector<TOUCHINPUT> inputs(count);
-            if (!::GetTouchInputInfo(handle, count, inputs.data(), sizeof(TOUCHINPUT)))
-                return false;
+        case WM_TOUCH:
             try {
-                HandleTouchInputs(inputs);
+                return input.TouchMessage(reinterpret_cast<HTOUCHINPUT>(lParam), LOWORD(wParam),
+                                          Frame());
             } catch (...) {
-                // The contacts read so far have been applied; the handle is closed all the same.
+                return true;  // the contacts read so far have been applied
             }
-            ::CloseTouchInputHandle(handle);
-            return true;
-        }
         case WM_POINTERDOWN:
         case WM_POINTERUPDATE:
         case WM_POINTERUP: {

@@ -125,6 +125,16 @@ void CanvasInput::MouseLost() {
         Release(kMousePointer, true);
 }
 
+bool CanvasInput::TouchMessage(HTOUCHINPUT handle, UINT count, const InputFrame& frame) {
+    std::vector<TOUCHINPUT> inputs(count);
+    const bool read = ::GetTouchInputInfo(handle, count, inputs.data(), sizeof(TOUCHINPUT)) != 0;
+    if (!read)
+        return false;  // the default procedure closes the handle
+    ::CloseTouchInputHandle(handle);
+    TouchInputs(inputs, frame);
+    return true;
+}
+
 void CanvasInput::TouchInputs(std::span<const TOUCHINPUT> inputs, const InputFrame& frame) {
     std::vector<PointerSample> samples;
     samples.reserve(inputs.size());

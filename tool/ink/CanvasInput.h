@@ -50,6 +50,9 @@ class CanvasInput {
     bool MouseMove(InkPoint at, bool buttonHeld, uintptr_t extraInfo, const InputFrame& frame);
     // The mouse's button-up will not come (the capture went elsewhere).
     void MouseLost();
+    // WM_TOUCH: its records are read (and the handle closed) first. False when they
+    // cannot be read: the message is the default procedure's.
+    bool TouchMessage(HTOUCHINPUT handle, UINT count, const InputFrame& frame);
     // The records of one WM_TOUCH.
     void TouchInputs(std::span<const TOUCHINPUT> inputs, const InputFrame& frame);
     // Decoded pointer samples, oldest first (a pointer message's, with its history).
