@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -1674,6 +1675,60 @@ TEST_F(CanvasPenTest, APenWithoutPressureKeepsTheSpeedWidths) {
     EXPECT_TRUE(StrokeAt(0).TaperStart());
     const Stroke speed(StrokeAt(0).Points(), 0, StrokeAt(0).Width(), true, true);
     EXPECT_EQ(StrokeAt(0).ComputeWidths(), speed.ComputeWidths());
+}
+
+// Pointer samples come from devices and drivers the program does not make: a position,
+// pressure or contact size that is no device's never reaches the ink.
+TEST_F(CanvasPenTest, SamplesThatAreNoDevicesNeverReachTheInk) {
+    canvas->SetMode(InkMode::Pen);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const auto sample = [](PointerSource source, PointerAction action, float x, float y,
+                           float pressure = 0, float contact = 0) {
+        PointerSample s;
+        s.id = 3;
+        s.source = source;
+        s.action = action;
+        s.x = static_cast<float>(kLeft) + x;
+        s.y = static_cast<float>(kTop) + y;
+        s.pressure = pressure;
+        s.contactWidth = s.contactHeight = contact;
+        return s;
+    };
+    const PointerSample presses[] = {
+        sample(PointerSource::Pen, PointerAction::Down, nan, 100),
+        sample(PointerSource::Pen, PointerAction::Down, 100, inf),
+        sample(PointerSource::Pen, PointerAction::Down, 1.0e30f, 100),
+        sample(PointerSource::Pen, PointerAction::Down, 100, 100, nan),
+        sample(PointerSource::Pen, PointerAction::Down, 100, 100, 7.5f),
+        sample(PointerSource::Touch, PointerAction::Down, 100, 100, 0, inf),
+        sample(PointerSource::Touch, PointerAction::Down, 100, 100, 0, -4),
+    };
+    for (const PointerSample& press : presses) {
+        canvas->HandlePointerSamples({&press, 1});
+        const PointerSample lift = sample(press.source, PointerAction::Up, 0, 0);
+        canvas->HandlePointerSamples({&lift, 1});
+    }
+    EXPECT_EQ(StrokeCount(), 0u);
+
+    // A stroke whose samples go astray on the way keeps only the sound ones.
+    const PointerSample stroke[] = {
+        sample(PointerSource::Pen, PointerAction::Down, 100, 100, 0.5f),
+        sample(PointerSource::Pen, PointerAction::Move, nan, nan, 0.5f),
+        sample(PointerSource::Pen, PointerAction::Move, -1.0e30f, 100, 0.5f),
+        sample(PointerSource::Pen, PointerAction::Move, 150, 100, inf),
+        sample(PointerSource::Pen, PointerAction::Move, 200, 100, 0.5f),
+        sample(PointerSource::Pen, PointerAction::Up, nan, nan),
+    };
+    canvas->HandlePointerSamples(stroke);
+    ASSERT_EQ(StrokeCount(), 1u);
+    ASSERT_EQ(StrokeAt(0).Points().size(), 2u);
+    EXPECT_FLOAT_EQ(StrokeAt(0).Points()[1].x, 200);
+    const InkRect bounds = StrokeAt(0).Bounds();
+    EXPECT_TRUE(std::isfinite(bounds.x) && std::isfinite(bounds.w));
+    EXPECT_LT(bounds.w, 120);
+    EXPECT_FALSE(canvas->HasPointer(PenPointer(3))) << "the lift came through";
+    EXPECT_TRUE(MatchesFullRepaint());
 }
 
 TEST_F(CanvasPenTest, TheEraserEndAndTheBarrelEraseWhateverTheToolAndLeaveIt) {

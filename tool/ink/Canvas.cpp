@@ -1,11 +1,8 @@
 #include "tool/ink/Canvas.h"
 
-#include "common/WinHandles.h"
-#include "tool/ink/PenStyle.h"
 #include "tool/ink/PointerApi.h"
 #include "tool/ink/ShapeOutline.h"
-#include "tool/ink/ShapeRecogniser.h"
-#include "tool/ink/TouchMapping.h"
+#include "tool/ink/gestures/MakeGesture.h"
 
 #include <tpcshrd.h>
 
@@ -18,38 +15,23 @@ namespace tpt {
 
 namespace {
 
-// Pen points closer than this (|dx| + |dy|) to the last accepted one are dropped.
-constexpr float kMinPointDistance = 1.5f;
 constexpr float kDefaultRatio = 0.008f;
-// Black at alpha 1: invisible, yet the window catches input over its whole area. The
-// same value premultiplied.
-constexpr uint32_t kClearColor = 0x01000000;
-// How far a filled outline's pixels may reach beyond its geometry: vertex rounding,
-// the half-pixel offset and anti-aliasing.
-constexpr float kInkReach = 3.0f;
-// The same for what the filler draws, exact but for the pixel an edge passes through
-// (and the dot a figure starts as, drawn by GDI+ at the width of the pen).
-constexpr float kFilledReach = 1.5f;
-// A smart-pen pointer that stays this close (pixels) to where it came to rest is held still.
-constexpr float kHoldRadius = 4.0f;
-// The same for the eraser outline, whose border is a 2 px pen.
-constexpr float kEraserReach = 4.0f;
 
-float MouseX(LPARAM lParam) {
-    return static_cast<float>(static_cast<short>(LOWORD(lParam)));
-}
-float MouseY(LPARAM lParam) {
-    return static_cast<float>(static_cast<short>(HIWORD(lParam)));
+InkPoint MousePoint(LPARAM lParam) {
+    return {static_cast<float>(static_cast<short>(LOWORD(lParam))),
+            static_cast<float>(static_cast<short>(HIWORD(lParam)))};
 }
 
 // The canvas window in physical pixels, as two inclusive corners matching logical.
-// The program declares no DPI awareness, so on a scaled display its window
-// coordinates are logical while TOUCHINPUT is in physical pixels. The window's own
-// logical-to-physical conversion gives both corners in physical pixels; a linear map
-// between the two spans then keeps the hundredths of a pixel that converting every
-// contact with PhysicalToLogicalPointForPerMonitorDPI (integer POINTs) would lose, and
-// costs two calls per message instead of one per contact. Where the conversion fails
-// the display counts as unscaled.
+// The program declares per-monitor (v2) DPI awareness in its manifest, so its window
+// coordinates are normally the monitor's physical pixels, as TOUCHINPUT's are; a
+// thread or window that runs DPI-unaware (a fixed-layout window's scope) gets logical,
+// scaled coordinates instead. The window's own logical-to-physical conversion gives
+// both corners in physical pixels either way; a linear map between the two spans then
+// keeps the hundredths of a pixel that converting every contact with
+// PhysicalToLogicalPointForPerMonitorDPI (integer POINTs) would lose, and costs two
+// calls per message instead of one per contact. Where the conversion fails the
+// display counts as unscaled.
 RECT PhysicalSpan(HWND window, const RECT& logical) {
     POINT topLeft{logical.left, logical.top};
     POINT bottomRight{logical.right, logical.bottom};
@@ -75,30 +57,9 @@ InkRect ToInkRect(const RECT& r) {
 
 }  // namespace
 
-void DrawStrokes(Gdiplus::Graphics& graphics, StrokeList& list, size_t first, size_t end,
-                 const RECT& area, const SlideMapping& mapping) {
-    if (first >= end || first >= list.size())
-        return;
-    const InkRect box = mapping.ToSlide(ToInkRect(area));
-    const float reach = mapping.ToSlide(kInkReach);
-    Gdiplus::Matrix before;
-    graphics.GetTransform(&before);
-    graphics.TranslateTransform(mapping.left, mapping.top);
-    graphics.ScaleTransform(mapping.scale, mapping.scale);
-    Gdiplus::SolidBrush brush(ArgbColor(0));
-    for (size_t i = first; i < end && i < list.size(); ++i) {
-        Stroke& stroke = list[i].stroke;
-        if (std::unique_ptr<Gdiplus::GraphicsPath> outline = stroke.OutlineWithin(box, reach)) {
-            brush.SetColor(ArgbColor(stroke.Color()));
-            graphics.FillPath(&brush, outline.get());
-        }
-    }
-    graphics.SetTransform(&before);
-}
-
 Canvas::Canvas(Settings& settingsRecord, InkDocument& document)
-    : settings(settingsRecord), ink(document) {
-    clearColor = kClearColor;
+    : settings(settingsRecord), ink(document), input(*this) {
+    clearColor = PageLayer::kClearColor;
 }
 
 Canvas::~Canvas() = default;
@@ -120,48 +81,56 @@ float Canvas::EraserSize() const noexcept {
     return std::max({10.0f, 3.4f * PenWidth(), 0.022f * static_cast<float>(Height())});
 }
 
-const Stroke* Canvas::ActiveStroke(PointerKey key) const {
-    return const_cast<Canvas*>(this)->FindActiveStroke(key);
+PenKind Canvas::Kind() const noexcept {
+    const int32_t kind = settings.penKind;
+    return IsPenKind(kind) ? static_cast<PenKind>(kind) : PenKindPen;
 }
 
-Stroke* Canvas::FindActiveStroke(PointerKey key) {
-    auto active = activeStrokes.find(key);
-    if (active == activeStrokes.end() || active->second == kNoStroke)
+bool Canvas::Erases(PointerKey key) const {
+    auto it = gestures.find(key);
+    return it != gestures.end() && it->second->Erases();
+}
+
+bool Canvas::AnyErases() const noexcept {
+    return std::any_of(gestures.begin(), gestures.end(),
+                       [](const auto& entry) { return entry.second->Erases(); });
+}
+
+const Stroke* Canvas::ActiveStroke(PointerKey key) const {
+    auto it = gestures.find(key);
+    if (it == gestures.end() || it->second->Serial() == 0)
         return nullptr;
-    return ink.DrawnStroke(page, active->second);
+    return ink.DrawnStroke(page, it->second->Serial());
 }
 
 bool Canvas::IsActive(uint64_t serial) const noexcept {
-    for (const auto& entry : activeStrokes) {
-        if (entry.second == serial)
-            return true;
-    }
-    return false;
+    return std::any_of(gestures.begin(), gestures.end(),
+                       [serial](const auto& entry) { return entry.second->Serial() == serial; });
 }
 
 void Canvas::ForgetStrokeReferences() noexcept {
-    for (auto& entry : activeStrokes)
-        entry.second = kNoStroke;
+    for (auto& entry : gestures)
+        entry.second->ForgetStroke();
 }
+
+// --- what changed, and its rendering ---
 
 void Canvas::RepaintAll() {
     Invalidate(nullptr);
     Render();
 }
 
-void Canvas::InvalidatePixels(const InkRect& area, float marginPixels) {
+void Canvas::PixelsChanged(const InkRect& area, float marginPixels) {
     const RECT r = CoveringRect(area, marginPixels);
     Invalidate(&r);
 }
 
-void Canvas::InvalidateInk(const InkRect& area, float marginPixels) {
-    InvalidatePixels(mapping.ToCanvas(area), marginPixels);
+void Canvas::InkAreaChanged(const InkRect& area, float marginPixels) {
+    PixelsChanged(mapping.ToCanvas(area), marginPixels);
 }
 
 void Canvas::InvalidateEraser() {
-    const InkRect outline{eraserPos.x - EraserHalfWidth(), eraserPos.y - EraserHalfHeight(),
-                          2 * EraserHalfWidth(), 2 * EraserHalfHeight()};
-    InvalidatePixels(outline, kEraserReach);
+    PixelsChanged(eraser.Area(EraserSize()), EraserOutline::kReach);
 }
 
 void Canvas::TakeDirtyArea(std::vector<RECT>& areas) noexcept {
@@ -183,7 +152,7 @@ void Canvas::TakeDirtyArea(std::vector<RECT>& areas) noexcept {
     areas.push_back(area);
 }
 
-void Canvas::InvalidateChange(std::span<const InkPoint> before, const Stroke& figure, float reach) {
+void Canvas::FigureChanged(std::span<const InkPoint> before, const Stroke& figure, float reach) {
     for (const InkRect& box : ChangedBoxes(before, figure.Points(), figure.Width() / 2)) {
         const InkRect pixels = mapping.ToCanvas(box);
         pendingBands.push_back(
@@ -201,70 +170,20 @@ void Canvas::RenderChanges(std::vector<RECT> areas) {
     RenderAreas(areas);
 }
 
-void Canvas::RebuildLayer() {
-    layerValid = false;
-    if (!layer.Resize(Width(), Height()))
-        return;
-    const RECT all{0, 0, Width(), Height()};
-    layer.Fill(all, kClearColor);
-    committed = 0;
-    if (StrokeList* list = CurrentStrokes()) {
-        while (committed < list->size() && !IsActive((*list)[committed].serial))
-            ++committed;
-        if (committed > 0) {
-            std::unique_ptr<Gdiplus::Graphics> graphics = layer.Draw(all);
-            if (!graphics)
-                return;
-            DrawStrokes(*graphics, *list, 0, committed, all, mapping);
-        }
-    }
-    layerValid = true;
+void Canvas::MessageDone() {
+    RenderChanges(std::exchange(frameAreas, {}));
 }
 
-void Canvas::RedrawLayerArea(const RECT& area) {
-    if (!layerValid)
-        return;
-    layer.Fill(area, kClearColor);
-    StrokeList* list = CurrentStrokes();
-    if (!list || committed == 0)
-        return;
-    std::unique_ptr<Gdiplus::Graphics> graphics = layer.Draw(area);
-    if (!graphics) {
-        DropLayer();
-        return;
-    }
-    DrawStrokes(*graphics, *list, 0, committed, area, mapping);
+ShownInk Canvas::Shown() {
+    return ShownInk{CurrentStrokes(), Width(), Height(), mapping,
+                    [this](uint64_t serial) { return IsActive(serial); }};
 }
 
 void Canvas::CommitFinished() {
-    if (!layerValid)
-        return;  // the next paint rebuilds it
-    if (layer.Width() != Width() || layer.Height() != Height()) {
-        DropLayer();
-        return;
-    }
-    StrokeList* list = CurrentStrokes();
-    if (!list)
-        return;
-    size_t end = committed;
-    while (end < list->size() && !IsActive((*list)[end].serial))
-        ++end;
-    if (end == committed)
-        return;
-    const RECT all{0, 0, Width(), Height()};
-    std::unique_ptr<Gdiplus::Graphics> graphics = layer.Draw(all);
-    if (!graphics) {
-        DropLayer();
-        return;
-    }
-    DrawStrokes(*graphics, *list, committed, end, all, mapping);
-    committed = end;
+    layer.CommitFinished(Shown());
 }
 
-PenKind Canvas::Kind() const noexcept {
-    const int32_t kind = settings.penKind;
-    return IsPenKind(kind) ? static_cast<PenKind>(kind) : PenKindPen;
-}
+// --- the page, its history and the tool ---
 
 void Canvas::HistoryChanged() {
     if (onUndoStateChanged)
@@ -279,22 +198,17 @@ void Canvas::FinishEraseStep() {
 }
 
 void Canvas::EndPointers() {
-    const bool anyDown = !activeStrokes.empty();
+    const bool anyDown = !gestures.empty();
     FinishEraseStep();
+    for (auto& entry : gestures)
+        entry.second->Cancel();
     laser.EndAll(Now());
     ScheduleLaserFrame();
-    for (const auto& [key, serial] : activeStrokes)
-        FinishStroke(key);
-    pointers.EndGesture();
-    erasingPointers.clear();
-    eraserSide = 0;
-    palm.Reset();
-    activeStrokes.clear();
-    lastPoints.clear();
-    figures.clear();
-    holds.clear();
-    ScheduleHoldCheck();
-    hasLastErase = false;
+    input.EndAll();
+    eraser.side = 0;
+    gestures.clear();
+    ScheduleDue();
+    eraser.RestartTravel();
     if (anyDown && onPointersLifted)
         onPointersLifted();
 }
@@ -303,7 +217,7 @@ bool Canvas::ApplyHistory(bool (InkDocument::*change)(PageKey)) {
     EndPointers();
     if (!(ink.*change)(page))
         return false;
-    DropLayer();
+    layer.Drop();
     RepaintAll();
     HistoryChanged();
     return true;
@@ -317,12 +231,12 @@ bool Canvas::Redo() {
     return ApplyHistory(&InkDocument::Redo);
 }
 
-void Canvas::UndoByTap() {
+void Canvas::UndoByTap(uint64_t mark) {
     EndPointers();
-    while (ink.NewestMark(page) > pointers.GestureMark() && ink.Revert(page)) {
+    while (ink.NewestMark(page) > mark && ink.Revert(page)) {
     }
     ink.Undo(page);
-    DropLayer();
+    layer.Drop();
     Invalidate(nullptr);
     HistoryChanged();
 }
@@ -340,62 +254,6 @@ void Canvas::ScheduleLaserFrame() {
     laserTimer = ::SetTimer(Hwnd(), kLaserTimerId, static_cast<UINT>(*next), nullptr) != 0;
 }
 
-void Canvas::ScheduleHoldCheck() {
-    std::optional<uint64_t> due;
-    for (const auto& [key, hold] : holds) {
-        if (!hold.tried)
-            due = std::min(due.value_or(UINT64_MAX), hold.since + kSmartPenHoldMs);
-    }
-    if (!Hwnd())
-        return;
-    if (!due) {
-        if (holdTimer)
-            ::KillTimer(Hwnd(), kSmartPenTimerId);
-        holdTimer = false;
-        return;
-    }
-    const uint64_t now = Now();
-    const uint64_t wait = *due > now ? *due - now : 1;
-    holdTimer = ::SetTimer(Hwnd(), kSmartPenTimerId, static_cast<UINT>(wait), nullptr) != 0;
-}
-
-void Canvas::CheckHolds() {
-    const uint64_t now = Now();
-    std::vector<PointerKey> due;
-    for (const auto& [key, hold] : holds) {
-        if (!hold.tried && now - hold.since >= kSmartPenHoldMs)
-            due.push_back(key);
-    }
-    for (PointerKey key : due)
-        Straighten(key);
-    ScheduleHoldCheck();
-}
-
-void Canvas::Straighten(PointerKey key) {
-    auto hold = holds.find(key);
-    if (hold == holds.end())
-        return;
-    hold->second.tried = true;
-    auto active = activeStrokes.find(key);
-    Stroke* stroke = FindActiveStroke(key);
-    if (!stroke)
-        return;
-    const std::optional<RecognisedShape> shape = RecogniseShape(stroke->Points());
-    if (!shape)
-        return;  // close to no figure: it stays as drawn, and may be drawn on
-    Stroke figure =
-        FigureStroke(ShapePoints(*shape, kLineSpacing), stroke->Color(), stroke->Width());
-    InvalidateInk(stroke->Bounds(), kInkReach);
-    InvalidateInk(figure.Bounds(), kInkReach);
-    if (!ink.ReplaceStroke(page, active->second, std::move(figure)))
-        return;
-    // The figure is finished: the pointer draws no more until it is lifted.
-    active->second = kNoStroke;
-    holds.erase(hold);
-    CommitFinished();
-    HistoryChanged();
-}
-
 void Canvas::OnLaserFrame() {
     // Each fading trail's area on its own: trails far apart do not repaint the ink
     // between them.
@@ -407,10 +265,45 @@ void Canvas::OnLaserFrame() {
     ScheduleLaserFrame();
 }
 
+void Canvas::ScheduleDue() {
+    std::optional<uint64_t> due;
+    for (const auto& entry : gestures) {
+        if (const std::optional<uint64_t> at = entry.second->DueAt())
+            due = std::min(due.value_or(UINT64_MAX), *at);
+    }
+    if (!Hwnd())
+        return;
+    if (!due) {
+        if (dueTimer)
+            ::KillTimer(Hwnd(), kSmartPenTimerId);
+        dueTimer = false;
+        return;
+    }
+    const uint64_t now = Now();
+    const uint64_t wait = *due > now ? *due - now : 1;
+    dueTimer = ::SetTimer(Hwnd(), kSmartPenTimerId, static_cast<UINT>(wait), nullptr) != 0;
+}
+
+void Canvas::CheckDue() {
+    const uint64_t now = Now();
+    std::vector<PointerKey> due;
+    for (const auto& [key, gesture] : gestures) {
+        const std::optional<uint64_t> at = gesture->DueAt();
+        if (at && *at <= now)
+            due.push_back(key);
+    }
+    for (PointerKey key : due) {
+        auto it = gestures.find(key);
+        if (it != gestures.end())
+            it->second->Due(now);
+    }
+    ScheduleDue();
+}
+
 void Canvas::SetMode(InkMode newMode) {
     mode = newMode;
     EndPointers();
-    eraserVisible = false;
+    eraser.visible = false;
     SetClickThrough(mode == InkMode::None);
     RepaintAll();
 }
@@ -422,7 +315,7 @@ void Canvas::SetPage(PageKey newPage) {
     laser.Clear();
     ScheduleLaserFrame();
     page = newPage;
-    DropLayer();
+    layer.Drop();
     RepaintAll();
     HistoryChanged();
 }
@@ -436,7 +329,7 @@ void Canvas::PageRebound(PageKey from, PageKey to) {
     if (page != from)
         return;
     page = to;
-    DropLayer();
+    layer.Drop();
     RepaintAll();
     HistoryChanged();
 }
@@ -446,15 +339,16 @@ void Canvas::SetSlideMapping(const SlideMapping& newMapping) {
         return;
     // A line being drawn keeps its start on the slide; the pixels it was last
     // accepted at are those of the old mapping.
-    lastPoints.clear();
+    for (auto& entry : gestures)
+        entry.second->MappingChanged();
     mapping = newMapping;
-    DropLayer();
+    layer.Drop();
     RepaintAll();
 }
 
 void Canvas::InkChanged() {
     ForgetStrokeReferences();
-    DropLayer();
+    layer.Drop();
     RepaintAll();
     HistoryChanged();
 }
@@ -463,7 +357,7 @@ void Canvas::ClearPage() {
     FinishEraseStep();
     if (ink.ClearPage(page)) {
         ForgetStrokeReferences();
-        DropLayer();
+        layer.Drop();
         HistoryChanged();
     }
     RepaintAll();
@@ -474,326 +368,177 @@ void Canvas::ClearAll() {
     laser.Clear();
     ScheduleLaserFrame();
     ink.ClearAll();
-    DropLayer();
+    layer.Drop();
     RepaintAll();
     HistoryChanged();
 }
 
-void Canvas::EndLostContacts() {
-    const std::vector<PointerKey> lost = pointers.LostContacts(
-        Now(), [this](PointerKey key) { return activeStrokes.count(key) != 0; });
-    for (PointerKey key : lost)
-        PointerUp(key);
+// --- the pointers' events ---
+
+void Canvas::OnPointerEvent(const PointerEvent& event) {
+    switch (event.type) {
+        case PointerEventType::Press:
+            Press(event);
+            break;
+        case PointerEventType::Move:
+            if (auto it = gestures.find(event.key); it != gestures.end())
+                it->second->Move(event);
+            break;
+        case PointerEventType::Release:
+            Release(event);
+            break;
+        case PointerEventType::Withdraw:
+            if (auto it = gestures.find(event.key); it != gestures.end())
+                it->second->Withdraw();
+            break;
+        case PointerEventType::Hover:
+            Hover(event.at);
+            break;
+        case PointerEventType::Tap:
+            UndoByTap(event.mark);
+            break;
+    }
 }
 
-void Canvas::PointerDown(PointerKey key, float px, float py, float pressure, bool erase) {
-    EndLostContacts();
-    if (mode == InkMode::None)
+void Canvas::Press(const PointerEvent& event) {
+    std::unique_ptr<Gesture> gesture = MakeGesture(*this, mode, Kind(), event);
+    if (!gesture)
         return;
-    if (erase || mode == InkMode::Eraser) {
-        EraseDown(key, px, py);
-        return;
-    }
-    if (onPointerDown)
+    if (event.role != PressRole::Held && onPointerDown)
         onPointerDown();
-    const PenKind kind = Kind();
-    lastPoints[key] = {px, py};
-    figures.erase(key);
-    if (kind == PenKindLaser) {
-        activeStrokes[key] = kNoStroke;
-        InvalidatePixels(laser.Begin(key, {px, py}, settings.penColor, PenWidth(), Now()), 1);
-        return;
-    }
-    const InkPoint at = mapping.ToSlide(px, py);
-    Stroke stroke = StartStroke(kind, at, settings.penColor, mapping.ToSlide(PenWidth()), pressure);
-    const InkRect dot = stroke.Bounds();
-    activeStrokes[key] = ink.BeginStroke(page, std::move(stroke));
-    if (IsDraggedFigure(kind))
-        figures[key] = Figure{kind, at, at};
-    holds.erase(key);
-    if (kind == PenKindSmart) {
-        holds[key] = Hold{{px, py}, Now(), false};
-        ScheduleHoldCheck();
-    }
-    HistoryChanged();
-    InvalidateInk(dot, 1);
+    std::unique_ptr<Gesture>& slot = gestures[event.key];
+    if (slot)
+        slot->Cancel();  // its release never came
+    slot = std::move(gesture);
+    slot->Press(event);
 }
 
-void Canvas::EraseDown(PointerKey key, float px, float py) {
-    if (onPointerDown)
-        onPointerDown();
-    activeStrokes[key] = kNoStroke;
-    erasingPointers.insert(key);
-    lastPoints.erase(key);
-    figures.erase(key);
-    holds.erase(key);
-    if (eraserVisible)
-        InvalidateEraser();  // where the outline was shown until now
-    eraserPos = {px, py};
-    eraserVisible = true;
-    hasLastErase = false;
-    const RECT changed = EraseAt(px, py);
-    Invalidate(&changed);
-    InvalidateEraser();
-}
-
-void Canvas::PointerMove(PointerKey key, float px, float py, float pressure) {
-    if (erasingPointers.count(key)) {
-        EraseMove(key, px, py);
-        return;
+void Canvas::Release(const PointerEvent& event) {
+    auto it = gestures.find(event.key);
+    const bool wasDown = it != gestures.end();
+    bool wasErasing = false;
+    if (wasDown) {
+        // Out of the map first: what its release sets off may end the pointers.
+        const std::unique_ptr<Gesture> gesture = std::move(it->second);
+        gestures.erase(it);
+        wasErasing = gesture->Erases();
+        gesture->Release(event);
     }
-    if (mode != InkMode::Pen)
-        return;
-    const bool laserTrail = laser.Drawing(key);
-    Stroke* stroke = laserTrail ? nullptr : FindActiveStroke(key);
-    if (!stroke && !laserTrail)
-        return;
-    auto last = lastPoints.find(key);
-    if (last != lastPoints.end() &&
-        std::fabs(py - last->second.y) + std::fabs(px - last->second.x) < kMinPointDistance) {
-        return;
-    }
-    lastPoints[key] = {px, py};
-    if (laserTrail) {
-        if (const std::optional<InkRect> changed = laser.Extend(key, {px, py}))
-            InvalidatePixels(*changed, kInkReach);
-        return;
-    }
-    auto hold = holds.find(key);
-    if (hold != holds.end() &&
-        std::hypot(px - hold->second.at.x, py - hold->second.at.y) > kHoldRadius) {
-        hold->second = Hold{{px, py}, Now(), false};
-        ScheduleHoldCheck();
-    }
-    ink.StrokeChanged();
-    const InkPoint at = mapping.ToSlide(px, py);
-    auto figure = figures.find(key);
-    if (figure != figures.end()) {
-        // The whole figure moves: where it was and where it is now.
-        Figure& f = figure->second;
-        f.end = at;
-        if (f.kind == PenKindLine) {
-            InvalidateInk(stroke->Bounds(), kInkReach);
-            *stroke = LiveLine(f.start, f.end, stroke->Color(), stroke->Width());
-            InvalidateInk(stroke->Bounds(), kInkReach);
-            return;
-        }
-        const std::vector<InkPoint> before = stroke->Points();
-        *stroke = LiveFigure(f.kind, f.start, f.end, stroke->Color(), stroke->Width());
-        InvalidateChange(before, *stroke, kFilledReach);
-        return;
-    }
-    const InkRect changed = stroke->AddPoint(at, pressure);
-    InvalidateInk(changed, kInkReach);
-}
-
-void Canvas::EraseMove(PointerKey key, float px, float py) {
-    if (!activeStrokes.count(key))
-        return;
-    InvalidateEraser();
-    eraserPos = {px, py};
-    const RECT changed = EraseAt(px, py);
-    Invalidate(&changed);
-    InvalidateEraser();
-}
-
-void Canvas::FinishStroke(PointerKey key) {
-    auto active = activeStrokes.find(key);
-    if (active == activeStrokes.end() || active->second == kNoStroke)
-        return;
-    Stroke* stroke = FindActiveStroke(key);
-    if (!stroke)
-        return;
-    auto figure = figures.find(key);
-    if (figure != figures.end() && figure->second.kind == PenKindLine &&
-        stroke->Points().size() >= 2) {
-        // Kept with points all along, so that the eraser can cut it anywhere. (The
-        // other figures are shown as they are kept.)
-        const Figure& f = figure->second;
-        InvalidateInk(stroke->Bounds(), kInkReach);
-        *stroke = StoredLine(f.start, f.end, stroke->Color(), stroke->Width());
-        InvalidateInk(stroke->Bounds(), kInkReach);
-    } else if (figure != figures.end()) {
-        // Filled by the canvas while dragged; drawn from now on as all ink is.
-        InvalidateChange({}, *stroke, kInkReach);
-    }
-    stroke->Compact();
-}
-
-void Canvas::PointerUp(PointerKey key) {
-    // Held long enough, even if the timer has not come yet.
-    auto hold = holds.find(key);
-    if (hold != holds.end() && !hold->second.tried && Now() - hold->second.since >= kSmartPenHoldMs)
-        Straighten(key);
-    if (holds.erase(key))
-        ScheduleHoldCheck();
-    FinishStroke(key);
-    auto active = activeStrokes.find(key);
-    if (laser.Drawing(key)) {
-        laser.End(key, Now());
-        ScheduleLaserFrame();
-    }
-    figures.erase(key);
-    if (figures.empty())
-        filler.Release();  // a full-screen figure's cells are megabytes
-    const bool wasErasing = erasingPointers.erase(key) != 0;
-    if (key.kind == kTouchPointerKind)
-        palm.Up(static_cast<uint32_t>(key.id));
-    const bool wasDown = active != activeStrokes.end();
-    if (wasDown)
-        activeStrokes.erase(active);
-    lastPoints.erase(key);
-    pointers.Lifted(key);
+    if (std::none_of(gestures.begin(), gestures.end(),
+                     [](const auto& entry) { return entry.second->FilledSerial() != 0; }))
+        layer.ReleaseFiller();
     if (wasDown)
         CommitFinished();
     // The last pointer that erased let go: the drag is one step, the outline goes.
-    if ((mode == InkMode::Eraser && activeStrokes.empty()) ||
-        (wasErasing && erasingPointers.empty())) {
-        if (eraserVisible)
+    if ((mode == InkMode::Eraser && gestures.empty()) || (wasErasing && !AnyErases())) {
+        if (eraser.visible)
             InvalidateEraser();
-        eraserVisible = false;
-        hasLastErase = false;
-        eraserSide = 0;
+        eraser.visible = false;
+        eraser.RestartTravel();
+        eraser.side = 0;
         FinishEraseStep();
     }
-    if (wasDown && activeStrokes.empty()) {
+    if (wasDown && gestures.empty()) {
         if (onInkRests)
             onInkRests();
         if (onPointersLifted)
             onPointersLifted();
     }
+    // A mouse button's up that will not come: what it ended shows now.
+    if (event.lost && event.key == kMousePointer) {
+        RenderChanges();
+        if (::GetCapture() == Hwnd())
+            ::ReleaseCapture();
+    }
 }
 
-void Canvas::EndMouseStroke() {
-    if (!activeStrokes.count(kMousePointer))
-        return;
-    PointerUp(kMousePointer);
-    RenderChanges();
-    if (::GetCapture() == Hwnd())
-        ::ReleaseCapture();
+void Canvas::Hover(InkPoint at) {
+    if (eraser.visible)
+        InvalidateEraser();
+    eraser.at = at;
+    eraser.visible = true;
+    InvalidateEraser();
+    Render();
 }
 
-RECT Canvas::EraseAt(float px, float py) {
+void Canvas::EraseAt(InkPoint at, bool pressed) {
+    if (eraser.visible)
+        InvalidateEraser();  // where the outline was shown until now
+    eraser.at = at;
+    eraser.visible = true;
+    if (pressed)
+        eraser.RestartTravel();
+    const RECT changed = EraseStrokes(at);
+    Invalidate(&changed);
+    InvalidateEraser();
+}
+
+RECT Canvas::EraseStrokes(InkPoint p) {
     RECT changed{0, 0, 0, 0};
     StrokeList* list = CurrentStrokes();
-    if (!list || list->empty())
+    if (!list || list->empty() || !eraser.Travelled(p, EraserSize()))
         return changed;
-    const float ah = EraserHalfHeight();
-    if (hasLastErase && std::hypot(px - lastErasePos.x, py - lastErasePos.y) < 0.35f * ah)
-        return changed;
-    lastErasePos = {px, py};
-    hasLastErase = true;
-
-    const bool layerWasCurrent = layerValid && committed == list->size();
-    const InkPoint at = mapping.ToSlide(px, py);
+    const bool layerWasCurrent = layer.HoldsAll(list->size());
+    const InkPoint at = mapping.ToSlide(p.x, p.y);
     const std::optional<InkRect> area =
-        ink.EraseAt(page, at.x, at.y, mapping.ToSlide(EraserHalfWidth()), mapping.ToSlide(ah));
+        ink.EraseAt(page, at.x, at.y, mapping.ToSlide(eraser.HalfWidth(EraserSize())),
+                    mapping.ToSlide(eraser.HalfHeight(EraserSize())));
     if (!area)
         return changed;
     // The page's cut strokes are destroyed: no pointer may go on drawing into them.
     ForgetStrokeReferences();
     changed = CoveringRect(mapping.ToCanvas(*area), 1);
     if (layerWasCurrent) {
-        committed = CurrentStrokes()->size();
-        RedrawLayerArea(changed);
+        layer.Erased(Shown(), changed);
     } else {
-        DropLayer();
+        layer.Drop();
         changed = RECT{0, 0, Width(), Height()};
     }
     return changed;
 }
 
+// --- painting ---
+
 void Canvas::Paint(Gdiplus::Graphics& graphics, const RECT& clip) {
-    const bool whole =
-        clip.left <= 0 && clip.top <= 0 && clip.right >= Width() && clip.bottom >= Height();
-    if (whole || !layerValid || layer.Width() != Width() || layer.Height() != Height())
-        RebuildLayer();
-    size_t first = 0;
-    if (layerValid) {
-        // What GDI+ has drawn so far must be in the pixels before they are overwritten.
-        graphics.Flush(Gdiplus::FlushIntentionSync);
-        layer.CopyTo(dibBits, clip);
-        first = committed;
-    } else {
-        // The base left the clear to the layer's copy (PaintFillsClip), which
-        // cannot be had.
-        graphics.Clear(ArgbColor(kClearColor));
+    std::vector<uint64_t> filled;
+    for (const auto& entry : gestures) {
+        if (const uint64_t serial = entry.second->FilledSerial())
+            filled.push_back(serial);
     }
-    if (StrokeList* list = CurrentStrokes())
-        DrawLive(graphics, *list, first, clip);
+    layer.Paint(graphics, dibBits, clip, Shown(), filled);
     if (laser.Count() != 0) {
         const uint64_t now = Now();
         laser.Paint(graphics, ToInkRect(clip), now);
         graphics.Flush(Gdiplus::FlushIntentionSync);
         laser.BlendFading(static_cast<uint32_t*>(dibBits), Width(), Height(), clip, now);
     }
-    if (eraserVisible)
-        PaintEraser(graphics);
-}
-
-void Canvas::DrawLive(Gdiplus::Graphics& graphics, StrokeList& list, size_t first,
-                      const RECT& clip) {
-    std::vector<uint64_t> dragged;
-    for (const auto& [key, figure] : figures) {
-        auto active = activeStrokes.find(key);
-        if (figure.kind != PenKindLine && active != activeStrokes.end())
-            dragged.push_back(active->second);
-    }
-    size_t from = first;
-    for (size_t i = first; i < list.size() && !dragged.empty(); ++i) {
-        if (std::find(dragged.begin(), dragged.end(), list[i].serial) == dragged.end() ||
-            list[i].stroke.Points().size() < 2)
-            continue;
-        DrawStrokes(graphics, list, from, i, clip, mapping);
-        // What GDI+ has drawn so far must be in the pixels the filler blends over.
-        graphics.Flush(Gdiplus::FlushIntentionSync);
-        FillFigure(list[i].stroke, clip);
-        from = i + 1;
-    }
-    DrawStrokes(graphics, list, from, list.size(), clip, mapping);
-}
-
-void Canvas::FillFigure(Stroke& figure, const RECT& clip) {
-    const InkRect area = mapping.ToSlide(ToInkRect(clip));
-    const std::vector<SampleRange> runs = figure.RunsWithin(area, mapping.ToSlide(kInkReach));
-    if (runs.empty())
-        return;
-    const RECT bounds = CoveringRect(mapping.ToCanvas(figure.Bounds()), 0);
-    const PixelBox box{std::max({clip.left, bounds.left, 0L}), std::max({clip.top, bounds.top, 0L}),
-                       std::min({clip.right, bounds.right, static_cast<LONG>(Width())}),
-                       std::min({clip.bottom, bounds.bottom, static_cast<LONG>(Height())})};
-    if (box.right <= box.left || box.bottom <= box.top)
-        return;
-    filler.Begin(box);
-    for (const SampleRange& run : runs) {
-        std::vector<InkPoint> polygon = figure.RunPolygon(run);
-        for (InkPoint& p : polygon)
-            p = mapping.ToCanvas(p);
-        filler.AddPolygon(polygon);
-    }
-    filler.Composite(static_cast<uint32_t*>(dibBits), Width(), figure.Color());
+    if (eraser.visible)
+        eraser.Paint(graphics, EraserSize());
 }
 
 bool Canvas::PaintFillsClip() const noexcept {
     return true;
 }
 
-void Canvas::PaintEraser(Gdiplus::Graphics& graphics) const {
-    const float aw = EraserHalfWidth();
-    const float ah = EraserHalfHeight();
-    const float d = 0.9f * ah;
-    const float left = eraserPos.x - aw;
-    const float top = eraserPos.y - ah;
-    Gdiplus::GraphicsPath outline;
-    outline.AddArc(left, top, d, d, 180, 90);
-    outline.AddArc(left + 2 * aw - d, top, d, d, 270, 90);
-    outline.AddArc(left + 2 * aw - d, top + 2 * ah - d, d, d, 0, 90);
-    outline.AddArc(left, top + 2 * ah - d, d, d, 90, 90);
-    outline.CloseFigure();
-    Gdiplus::SolidBrush fill(ArgbColor(0x3CFFFFFF));
-    graphics.FillPath(&fill, &outline);
-    Gdiplus::Pen border(ArgbColor(0xEBFFFFFF), 2.0f);
-    graphics.DrawPath(&border, &outline);
+// --- the window's messages ---
+
+InputFrame Canvas::Frame(bool spans) const {
+    InputFrame frame;
+    frame.now = Now();
+    frame.mode = mode;
+    frame.palmEraser = settings.palmEraser;
+    frame.logical = RECT{X(), Y(), X() + Width() - 1, Y() + Height() - 1};
+    if (spans)
+        frame.physical = PhysicalSpan(Hwnd(), frame.logical);
+    return frame;
+}
+
+void Canvas::HandleTouchInputs(std::span<const TOUCHINPUT> inputs) {
+    input.TouchInputs(inputs, Frame());
+}
+
+void Canvas::HandlePointerSamples(std::span<const PointerSample> samples) {
+    input.PointerSamples(samples, Frame());
 }
 
 bool Canvas::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -802,19 +547,14 @@ bool Canvas::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
             result = 1;
             return true;
         case WM_LBUTTONDOWN:
-            // A finger's or a pen's synthesised mouse press: it has drawn already.
-            if (pointers.MouseFromTouch(Now()) || PromotedMouseRead())
+            if (!input.MouseDown(MousePoint(lParam),
+                                 static_cast<uintptr_t>(::GetMessageExtraInfo()), Now()))
                 return false;
             ::SetCapture(Hwnd());
-            PointerDown(kMousePointer, MouseX(lParam), MouseY(lParam));
             RenderChanges();
             return true;
         case WM_LBUTTONUP:
-            // A figure ends where the button is released, even when the last mouse
-            // move before it came from somewhere short of that.
-            if (figures.count(kMousePointer))
-                PointerMove(kMousePointer, MouseX(lParam), MouseY(lParam));
-            PointerUp(kMousePointer);
+            input.MouseUp(MousePoint(lParam));
             RenderChanges();
             ::ReleaseCapture();
             return true;
@@ -822,41 +562,65 @@ bool Canvas::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
             // Alt+Tab, a locked session or another window taking the capture: the
             // button-up goes elsewhere, so the stroke ends here.
             if (reinterpret_cast<HWND>(lParam) != Hwnd())
-                EndMouseStroke();
+                input.MouseLost();
             return false;
-        case WM_MOUSEMOVE:
-            return OnMouseMove(wParam, lParam);
+        case WM_MOUSEMOVE: {
+            if (!mouseTracking) {
+                TRACKMOUSEEVENT track{};
+                track.cbSize = sizeof(track);
+                track.dwFlags = TME_LEAVE;
+                track.hwndTrack = Hwnd();
+                track.dwHoverTime = 0;
+                ::TrackMouseEvent(&track);
+                mouseTracking = true;
+            }
+            if (!input.MouseMove(MousePoint(lParam), (wParam & MK_LBUTTON) != 0,
+                                 static_cast<uintptr_t>(::GetMessageExtraInfo()), Frame(false)))
+                return false;
+            RenderChanges();
+            return true;
+        }
         case WM_MOUSELEAVE:
             mouseTracking = false;
-            if (mode == InkMode::Eraser && activeStrokes.empty() && eraserVisible) {
+            if (mode == InkMode::Eraser && gestures.empty() && eraser.visible) {
                 InvalidateEraser();
-                eraserVisible = false;
+                eraser.visible = false;
                 Render();
             }
             return false;
         case WM_TOUCH:
-            return OnTouch(wParam, lParam);
+            try {
+                return input.TouchMessage(reinterpret_cast<HTOUCHINPUT>(lParam), LOWORD(wParam),
+                                          Frame());
+            } catch (...) {
+                return true;  // the contacts read so far have been applied
+            }
         case WM_POINTERDOWN:
         case WM_POINTERUPDATE:
-        case WM_POINTERUP:
-            if (!OnPointer(wParam))
+        case WM_POINTERUP: {
+            bool taken = true;
+            try {
+                taken =
+                    input.PointerMessage(GET_POINTERID_WPARAM(wParam), PointerApi::Get(), Frame());
+            } catch (...) {
+                // What was applied stays; the message is taken all the same, so that the
+                // device is not read again as mouse input.
+            }
+            if (!taken)
                 return false;
             result = 0;
             return true;
-        case WM_POINTERCAPTURECHANGED: {
-            // Another window took the pointer: its up goes there.
-            const UINT32 id = GET_POINTERID_WPARAM(wParam);
-            PointerUp(PenPointer(id));
-            PointerUp(TouchPointer(id));
-            RenderChanges();
-            return false;
         }
+        case WM_POINTERCAPTURECHANGED:
+            // Another window took the pointer: its up goes there.
+            input.PointerCaptureLost(GET_POINTERID_WPARAM(wParam));
+            return false;
         case WM_TABLET_QUERYSYSTEMGESTURESTATUS:
             result = static_cast<LRESULT>(SystemGestureStatus(mode != InkMode::None));
             return true;
         case WM_TIMER:
             if (wParam == kSmartPenTimerId) {
-                CheckHolds();
+                CheckDue();
                 RenderChanges();
                 return true;
             }
@@ -869,315 +633,8 @@ bool Canvas::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
     }
 }
 
-bool Canvas::OnMouseMove(WPARAM wParam, LPARAM lParam) {
-    if (!mouseTracking) {
-        TRACKMOUSEEVENT track{};
-        track.cbSize = sizeof(track);
-        track.dwFlags = TME_LEAVE;
-        track.hwndTrack = Hwnd();
-        track.dwHoverTime = 0;
-        ::TrackMouseEvent(&track);
-        mouseTracking = true;
-    }
-    if (PromotedMouseRead())
-        return false;
-    // The button was released where the canvas could not see it.
-    if (!(wParam & MK_LBUTTON))
-        EndMouseStroke();
-    if (pointers.MouseFromTouch(Now()))
-        return false;
-    const float px = MouseX(lParam), py = MouseY(lParam);
-    if (mode == InkMode::Eraser && activeStrokes.empty()) {
-        // Hovering: the outline follows the mouse.
-        if (eraserVisible)
-            InvalidateEraser();
-        eraserPos = {px, py};
-        eraserVisible = true;
-        InvalidateEraser();
-        Render();
-        return false;
-    }
-    PointerMove(kMousePointer, px, py);
-    RenderChanges();
-    return true;
-}
-
-bool Canvas::OnTouch(WPARAM wParam, LPARAM lParam) {
-    const UINT count = LOWORD(wParam);
-    auto handle = reinterpret_cast<HTOUCHINPUT>(lParam);
-    std::vector<TOUCHINPUT> inputs(count);
-    if (!::GetTouchInputInfo(handle, count, inputs.data(), sizeof(TOUCHINPUT)))
-        return false;
-    try {
-        HandleTouchInputs(inputs);
-    } catch (...) {
-        // The contacts read so far have been applied; the handle is closed all the same.
-    }
-    ::CloseTouchInputHandle(handle);
-    return true;
-}
-
-bool Canvas::PromotedMouseRead() const noexcept {
-    if (!penPointers && !touchPointers)
-        return false;
-    return MouseAlreadyRead(MouseOriginOf(static_cast<uintptr_t>(::GetMessageExtraInfo())),
-                            penPointers, touchPointers);
-}
-
-InkPoint Canvas::ToCanvasPoint(const PointerSample& sample, const RECT& logical,
-                               const RECT& physical) const noexcept {
-    if (!sample.physical)
-        return {sample.x - static_cast<float>(X()), sample.y - static_cast<float>(Y())};
-    return TouchToCanvas(std::lround(sample.x * 100), std::lround(sample.y * 100), logical,
-                         physical);
-}
-
-void Canvas::HandleTouchInputs(std::span<const TOUCHINPUT> inputs) {
-    std::vector<PointerSample> samples;
-    samples.reserve(inputs.size());
-    for (const TOUCHINPUT& input : inputs) {
-        samples.push_back(DecodeTouchInput(input));
-        samples.back().source = PointerSource::Touch;
-    }
-    HandleTouchSamples(samples);
-}
-
-void Canvas::HandlePointerSamples(std::span<const PointerSample> samples) {
-    std::vector<PointerSample> pens, touches;
-    for (const PointerSample& sample : samples) {
-        if (sample.source == PointerSource::Pen)
-            pens.push_back(sample);
-        else if (sample.source == PointerSource::Touch)
-            touches.push_back(sample);
-    }
-    if (!pens.empty()) {
-        penPointers = true;
-        HandlePenSamples(pens);
-    }
-    if (!touches.empty()) {
-        touchPointers = true;
-        HandleTouchSamples(touches);
-    }
-}
-
-void Canvas::HandlePenSamples(std::span<const PointerSample> samples) {
-    const RECT logical{X(), Y(), X() + Width() - 1, Y() + Height() - 1};
-    const RECT physical = PhysicalSpan(Hwnd(), logical);
-    for (const PointerSample& sample : samples) {
-        const PointerKey key = PenPointer(sample.id);
-        const InkPoint p = ToCanvasPoint(sample, logical, physical);
-        switch (sample.action) {
-            case PointerAction::Down:
-                // The eraser end, or the barrel button held as the pen touches,
-                // erases whatever the tool; the tool stays what it is.
-                PointerDown(key, p.x, p.y, sample.pressure, sample.eraser || sample.barrel);
-                break;
-            case PointerAction::Move:
-                PointerMove(key, p.x, p.y, sample.pressure);
-                break;
-            case PointerAction::Up:
-            case PointerAction::Cancel:
-                PointerUp(key);
-                break;
-            case PointerAction::Hover:
-                break;
-        }
-    }
-    RenderChanges();
-}
-
-void Canvas::TakeBack(PointerKey key) {
-    auto active = activeStrokes.find(key);
-    if (active == activeStrokes.end() || active->second == kNoStroke)
-        return;
-    if (const Stroke* stroke = FindActiveStroke(key))
-        InvalidateInk(stroke->Bounds(), kInkReach);
-    const uint64_t serial = active->second;
-    active->second = kNoStroke;
-    lastPoints.erase(key);
-    figures.erase(key);
-    holds.erase(key);
-    // Still being drawn, so not yet in the layer: the layer's strokes stay as they are.
-    if (ink.Withdraw(page, serial))
-        HistoryChanged();
-}
-
-void Canvas::UpdatePalmThreshold() {
-    const HMONITOR monitor =
-        Hwnd() ? ::MonitorFromWindow(Hwnd(), MONITOR_DEFAULTTONEAREST) : nullptr;
-    if (palmThresholdKnown && monitor == palmMonitor)
-        return;
-    palmMonitor = monitor;
-    palmThresholdKnown = true;
-    float threshold = PalmEraser::kDefaultThreshold;
-    MONITORINFOEXW info{};
-    info.cbSize = sizeof(info);
-    if (monitor && ::GetMonitorInfoW(monitor, &info)) {
-        // The monitor's own device context gives its physical size (from its EDID).
-        UniqueMemoryDc dc(::CreateDCW(L"DISPLAY", info.szDevice, nullptr, nullptr));
-        if (dc) {
-            threshold = tpt::PalmAreaThreshold(::GetDeviceCaps(dc.get(), HORZSIZE),
-                                               ::GetDeviceCaps(dc.get(), VERTSIZE),
-                                               info.rcMonitor.right - info.rcMonitor.left,
-                                               info.rcMonitor.bottom - info.rcMonitor.top);
-        }
-    }
-    palm.SetThreshold(threshold);
-}
-
 float Canvas::PalmAreaThreshold() {
-    UpdatePalmThreshold();
-    return palm.Threshold();
-}
-
-void Canvas::HandleTouchSamples(std::span<const PointerSample> samples) {
-    const uint64_t now = Now();
-    const RECT logical{X(), Y(), X() + Width() - 1, Y() + Height() - 1};
-    const RECT physical = PhysicalSpan(Hwnd(), logical);
-    // Contact extents given in physical pixels shrink as positions do.
-    float scaleX = 1, scaleY = 1;
-    if (physical.right > physical.left && physical.bottom > physical.top) {
-        scaleX = static_cast<float>(logical.right - logical.left) /
-                 static_cast<float>(physical.right - physical.left);
-        scaleY = static_cast<float>(logical.bottom - logical.top) /
-                 static_cast<float>(physical.bottom - physical.top);
-    }
-    pointers.SetGestureTravel(std::max(12.0f, 0.03f * static_cast<float>(Height())));
-    const bool palmRules = mode == InkMode::Pen && settings.palmEraser;
-    bool tapped = false;
-    for (const PointerSample& sample : samples) {
-        pointers.Seen(TouchPointer(sample.id), now);
-        if (palmRules && sample.action == PointerAction::Down)
-            UpdatePalmThreshold();
-    }
-    // Before the presses: a contact gone missing is not part of their gesture.
-    EndLostContacts();
-    std::vector<RECT> areas;
-    for (const PointerSample& sample : samples) {
-        TakeDirtyArea(areas);
-        const PointerKey key = TouchPointer(sample.id);
-        const InkPoint p = ToCanvasPoint(sample, logical, physical);
-        const float cw = sample.contactWidth * (sample.physical ? scaleX : 1.0f);
-        const float ch = sample.contactHeight * (sample.physical ? scaleY : 1.0f);
-        PalmEraser::Action palmAction = PalmEraser::Action::Draw;
-        switch (sample.action) {
-            case PointerAction::Down:
-                pointers.GestureDown(sample.id, p, now, ink.NewestMark(page));
-                if (palmRules)
-                    palmAction = palm.Down(sample.id, p, cw, ch, now);
-                break;
-            case PointerAction::Move:
-                pointers.GestureMove(sample.id, p);
-                if (palmRules)
-                    palmAction = palm.Move(sample.id, p, cw, ch, now);
-                break;
-            default:
-                break;
-        }
-        // A palm, the rest of its hand and a sleeve are no finger tapping.
-        if (palmAction != PalmEraser::Action::Draw)
-            pointers.Forget(key);
-        if (palmRules) {
-            for (uint32_t muted : palm.AlsoMuted()) {
-                TakeBack(TouchPointer(muted));
-                pointers.Forget(TouchPointer(muted));
-            }
-        }
-        switch (sample.action) {
-            case PointerAction::Down:
-                if (palmAction == PalmEraser::Action::Draw) {
-                    PointerDown(key, p.x, p.y);
-                } else if (palmAction == PalmEraser::Action::StartErase) {
-                    eraserSide = palm.EraserSide();
-                    EraseDown(key, p.x, p.y);
-                } else {
-                    activeStrokes[key] = kNoStroke;  // held, drawing nothing
-                }
-                break;
-            case PointerAction::Move:
-                if (palmAction == PalmEraser::Action::Draw) {
-                    PointerMove(key, p.x, p.y);
-                } else if (palmAction == PalmEraser::Action::StartErase) {
-                    TakeBack(key);
-                    eraserSide = palm.EraserSide();
-                    EraseDown(key, p.x, p.y);
-                } else if (palmAction == PalmEraser::Action::Erase) {
-                    eraserSide = palm.EraserSide();
-                    PointerMove(key, p.x, p.y);
-                } else if (palmAction == PalmEraser::Action::Mute) {
-                    TakeBack(key);
-                }
-                break;
-            case PointerAction::Up:
-                PointerUp(key);
-                tapped = pointers.GestureUp(sample.id, now) || tapped;
-                break;
-            case PointerAction::Cancel:
-                PointerUp(key);
-                pointers.Forget(key);
-                break;
-            case PointerAction::Hover:
-                break;
-        }
-    }
-    EndLostContacts();
-    TakeDirtyArea(areas);
-    if (tapped && mode != InkMode::None)
-        UndoByTap();
-    // One render for the whole message, however many contacts it carried.
-    RenderChanges(std::move(areas));
-}
-
-bool Canvas::OnPointer(WPARAM wParam) {
-    const PointerApi& api = PointerApi::Get();
-    if (mode == InkMode::None || !api.getPointerType)
-        return false;
-    const UINT32 id = GET_POINTERID_WPARAM(wParam);
-    POINTER_INPUT_TYPE type = PT_POINTER;
-    if (!api.getPointerType(id, &type) || (type != PT_PEN && type != PT_TOUCH))
-        return false;  // a mouse or touchpad: its mouse messages follow
-    try {
-        // Every sample since the last message, coalesced ones included: a fast pen
-        // stroke keeps its points. The history comes newest first and holds the
-        // message's own sample.
-        std::vector<PointerSample> samples;
-        if (type == PT_PEN && api.getPointerPenInfo) {
-            POINTER_PEN_INFO info{};
-            if (!api.getPointerPenInfo(id, &info))
-                return false;
-            UINT32 count = info.pointerInfo.historyCount;
-            if (count > 1 && api.getPointerPenInfoHistory) {
-                std::vector<POINTER_PEN_INFO> history(count);
-                if (api.getPointerPenInfoHistory(id, &count, history.data())) {
-                    history.resize(std::min<size_t>(count, history.size()));
-                    samples = DecodePenHistory(history);
-                }
-            }
-            if (samples.empty())
-                samples.push_back(DecodePen(info));
-        } else if (type == PT_TOUCH && api.getPointerTouchInfo) {
-            POINTER_TOUCH_INFO info{};
-            if (!api.getPointerTouchInfo(id, &info))
-                return false;
-            UINT32 count = info.pointerInfo.historyCount;
-            if (count > 1 && api.getPointerTouchInfoHistory) {
-                std::vector<POINTER_TOUCH_INFO> history(count);
-                if (api.getPointerTouchInfoHistory(id, &count, history.data())) {
-                    history.resize(std::min<size_t>(count, history.size()));
-                    samples = DecodeTouchHistory(history);
-                }
-            }
-            if (samples.empty())
-                samples.push_back(DecodeTouch(info));
-        } else {
-            return false;
-        }
-        HandlePointerSamples(samples);
-    } catch (...) {
-        // What was applied stays; the message is taken all the same, so that the
-        // device is not read again as mouse input.
-    }
-    return true;
+    return palmThreshold.For(Hwnd());
 }
 
 void Canvas::OnCreated() {

@@ -1,9 +1,11 @@
 #pragma once
-// The full-screen ink layer over the slide show: input and painting. Mouse (left
-// button) and every touch contact are independent pointers; in Pen mode they draw
-// strokes, in Eraser mode they erase under a visible eraser outline, in None the
-// window is click-through. The ink itself is the document's: the canvas shows one
-// of its pages, mapped from slide units to its pixels.
+// The full-screen ink layer over the slide show: the window, what it paints and the
+// page and mapping it shows. Mouse (left button), every touch contact and every pen
+// are independent pointers (CanvasInput turns their messages into pointer events);
+// what each pressed pointer does is one gesture (tool/ink/gestures), made at its
+// press from the tool and the pen kind. In None the window is click-through. The
+// ink itself is the document's: the canvas shows one of its pages, mapped from
+// slide units to its pixels.
 //
 // The finished strokes of the page are kept rendered in a layer of their own; a
 // paint copies the dirty area from it and draws only what is in progress on top
@@ -13,45 +15,43 @@
 // Laser trails are drawn over the ink, in canvas pixels, and never kept.
 
 #include "common/Settings.h"
-#include "tool/ink/CoverageFiller.h"
+#include "tool/ink/CanvasInput.h"
 #include "tool/ink/InkDocument.h"
 #include "tool/ink/InkGeometry.h"
-#include "tool/ink/InkLayer.h"
+#include "tool/ink/EraserOutline.h"
 #include "tool/ink/InkMode.h"
 #include "tool/ink/LaserInk.h"
+#include "tool/ink/MonitorPalmThreshold.h"
 #include "tool/ink/PageKey.h"
+#include "tool/ink/PageLayer.h"
 #include "tool/ink/PageStroke.h"
-#include "tool/ink/PalmEraser.h"
+#include "tool/ink/PointerEvent.h"
 #include "tool/ink/PointerInput.h"
 #include "tool/ink/PointerKey.h"
-#include "tool/ink/PointerTracker.h"
 #include "tool/ink/SlideMapping.h"
 #include "tool/ink/Stroke.h"
+#include "tool/ink/gestures/Gesture.h"
+#include "tool/ink/gestures/GestureHost.h"
+#include "tool/ink/gestures/SmartPenGesture.h"
 #include "tool/layered/LayeredWindow.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <set>
+#include <memory>
 #include <span>
 #include <vector>
 
 namespace tpt {
 
-// Draws strokes first .. end-1 of the list (oldest first, so that later ones lie on
-// top) into graphics, mapped to its pixels, each only as far as it reaches into area
-// (pixels). The annotated slides are drawn with it too.
-void DrawStrokes(Gdiplus::Graphics& graphics, StrokeList& list, size_t first, size_t end,
-                 const RECT& area, const SlideMapping& mapping);
-
-class Canvas : public LayeredWindow {
+class Canvas : public LayeredWindow, private GestureHost, private PointerSink {
   public:
     // The timer of the laser trails' fading frames.
     static constexpr UINT_PTR kLaserTimerId = 1;
-    // The timer that looks for smart-pen strokes held still at their end.
+    // The timer of the gestures that are due with no event (the smart pen's hold).
     static constexpr UINT_PTR kSmartPenTimerId = 2;
     // How long a smart-pen stroke is held still before it is straightened.
-    static constexpr uint64_t kSmartPenHoldMs = 500;
+    static constexpr uint64_t kSmartPenHoldMs = SmartPenGesture::kHoldMs;
 
     Canvas(Settings& settings, InkDocument& ink);
     ~Canvas() override;
@@ -81,7 +81,7 @@ class Canvas : public LayeredWindow {
     void RebindPage(PageKey from, PageKey to);
     // Where the slide lies on the canvas; the ink is drawn there from now on.
     void SetSlideMapping(const SlideMapping& mapping);
-    const SlideMapping& Mapping() const noexcept { return mapping; }
+    const SlideMapping& Mapping() const noexcept override { return mapping; }
     // The document changed other than through the canvas (ink restored): shown afresh.
     void InkChanged();
     // Clears the shown page (one undoable step).
@@ -105,26 +105,26 @@ class Canvas : public LayeredWindow {
 
     // Read-only views for the owner and tests.
     InkMode Mode() const noexcept { return mode; }
-    PageKey ShownPage() const noexcept { return page; }
+    PageKey ShownPage() const noexcept override { return page; }
     // The shown page's position or slide ID.
     int Page() const noexcept { return page.value; }
     const InkDocument& Document() const noexcept { return ink; }
-    bool HasPointer(PointerKey key) const { return activeStrokes.count(key) != 0; }
+    bool HasPointer(PointerKey key) const { return gestures.count(key) != 0; }
     // The pointer erases (the eraser tool, the pen's eraser end).
-    bool Erases(PointerKey key) const { return erasingPointers.count(key) != 0; }
+    bool Erases(PointerKey key) const;
     // The stroke the pointer is drawing (slide units); null when it draws none.
     const Stroke* ActiveStroke(PointerKey key) const;
-    bool EraserVisible() const noexcept { return eraserVisible; }
-    InkPoint EraserPosition() const noexcept { return eraserPos; }
+    bool EraserVisible() const noexcept { return eraser.visible; }
+    InkPoint EraserPosition() const noexcept { return eraser.at; }
     // In canvas pixels.
-    float PenWidth() const noexcept;
+    float PenWidth() const noexcept override;
     float EraserSize() const noexcept;
     size_t LaserTrails() const noexcept { return laser.Count(); }
     // The contact area (square canvas pixels) from which a touch is a palm, from
     // the physical size of the canvas's monitor.
     float PalmAreaThreshold();
     // The side of the palm's square eraser while one erases, else 0.
-    float PalmEraserSide() const noexcept { return eraserSide; }
+    float PalmEraserSide() const noexcept { return eraser.side; }
 
   protected:
     void Paint(Gdiplus::Graphics& graphics, const RECT& clip) override;
@@ -135,95 +135,70 @@ class Canvas : public LayeredWindow {
     bool PaintFillsClip() const noexcept override;
 
   private:
-    static constexpr uint64_t kNoStroke = 0;
+    // GestureHost: what the gestures work on and tell.
+    InkDocument& Ink() override { return ink; }
+    uint64_t Now() const override;
+    uint32_t PenColor() const override { return settings.penColor; }
+    void InkAreaChanged(const InkRect& area, float marginPixels) override;
+    void PixelsChanged(const InkRect& area, float marginPixels) override;
+    void FigureChanged(std::span<const InkPoint> before, const Stroke& figure,
+                       float reach) override;
+    void HistoryChanged() override;
+    void StrokeFinished() override { CommitFinished(); }
+    void DueChanged() override { ScheduleDue(); }
+    LaserInk& Laser() override { return laser; }
+    void LaserChanged() override { ScheduleLaserFrame(); }
+    void EraseAt(InkPoint at, bool pressed) override;
+    void SetEraserSide(float side) override { eraser.side = side; }
 
+    // PointerSink: the pointer events of the input.
+    void OnPointerEvent(const PointerEvent& event) override;
+    bool IsDown(PointerKey key) const override { return HasPointer(key); }
+    bool AnyDown() const override { return !gestures.empty(); }
+    uint64_t HistoryMark() const override { return ink.NewestMark(page); }
+    float PalmThreshold() override { return PalmAreaThreshold(); }
+    void ContactDone() override { TakeDirtyArea(frameAreas); }
+    void MessageDone() override;
+
+    void Press(const PointerEvent& event);
+    void Release(const PointerEvent& event);
+    void Hover(InkPoint at);
     void PageRebound(PageKey from, PageKey to);
-
-    // The pointer operations take canvas pixels and mark what they change; the
-    // message that caused them renders once at its end.
-    // erase: the pointer erases whatever the tool. pressure: 0..1, 0 for none.
-    void PointerDown(PointerKey key, float px, float py, float pressure = 0, bool erase = false);
-    void PointerMove(PointerKey key, float px, float py, float pressure = 0);
-    void EraseDown(PointerKey key, float px, float py);
-    void EraseMove(PointerKey key, float px, float py);
-    // What the contact drew so far goes, as if never drawn; it draws nothing more.
-    void TakeBack(PointerKey key);
-    void UpdatePalmThreshold();
-    void PointerUp(PointerKey key);
-    // The pointer's stroke as it is kept: a line with points along it.
-    void FinishStroke(PointerKey key);
     // Ends what every pointer is doing: strokes (kept as a release keeps them),
     // laser trails, the eraser drag, a two-finger gesture.
     void EndPointers();
     void FinishEraseStep();
     bool ApplyHistory(bool (InkDocument::*change)(PageKey));
-    // Takes back what a two-finger tap drew or erased itself, then one step more.
-    void UndoByTap();
-    void HistoryChanged();
+    // Takes back what a two-finger tap drew or erased itself (what came after
+    // mark), then one step more.
+    void UndoByTap(uint64_t mark);
     PenKind Kind() const noexcept;
     void ScheduleLaserFrame();
     void OnLaserFrame();
-    // The smart pen: strokes held still long enough become the figure they are
-    // close to; the timer is set for the next one due.
-    void ScheduleHoldCheck();
-    void CheckHolds();
-    void Straighten(PointerKey key);
-    // The mouse pointer's button-up will not come (capture lost, button found released).
-    void EndMouseStroke();
-    // Ends the touch contacts that no touch frame has carried for a while.
-    void EndLostContacts();
-    // The area of the strokes it changed (pixels), or an empty rectangle.
-    RECT EraseAt(float px, float py);
-    bool OnMouseMove(WPARAM wParam, LPARAM lParam);
-    bool OnTouch(WPARAM wParam, LPARAM lParam);
-    // WM_POINTERDOWN, UPDATE and UP of a pen or a touch; false for what the
-    // default procedure is to turn into mouse input.
-    bool OnPointer(WPARAM wParam);
-    // Mouse input the system made from a pen or a touch that pointer messages carry.
-    bool PromotedMouseRead() const noexcept;
-    void HandleTouchSamples(std::span<const PointerSample> samples);
-    void HandlePenSamples(std::span<const PointerSample> samples);
-    InkPoint ToCanvasPoint(const PointerSample& sample, const RECT& logical,
-                           const RECT& physical) const noexcept;
-    uint64_t Now() const;
-    Stroke* FindActiveStroke(PointerKey key);
+    // The timer is set for the next gesture due; CheckDue runs those due.
+    void ScheduleDue();
+    void CheckDue();
+    // What the input needs of the window for a message; spans: the window's corners
+    // in physical pixels too (for positions on the screen, not the mouse's).
+    InputFrame Frame(bool spans = true) const;
+    // Cuts the strokes under the eraser at p; the area of the strokes it changed
+    // (pixels), or an empty rectangle.
+    RECT EraseStrokes(InkPoint p);
+    bool AnyErases() const noexcept;
     bool IsActive(uint64_t serial) const noexcept;
     void ForgetStrokeReferences() noexcept;
     StrokeList* CurrentStrokes() { return ink.Strokes(page); }
-    float EraserHalfWidth() const noexcept {
-        return eraserSide > 0 ? eraserSide / 2 : 0.78f * EraserSize();
-    }
-    float EraserHalfHeight() const noexcept {
-        return eraserSide > 0 ? eraserSide / 2 : 0.52f * EraserSize();
-    }
     void RepaintAll();
-    // An area in slide units.
-    void InvalidateInk(const InkRect& area, float marginPixels);
-    void InvalidatePixels(const InkRect& area, float marginPixels);
     void InvalidateEraser();
     // Moves the pending dirty area into areas, united with the one it overlaps: the
     // contacts of one touch frame repaint apart, however far apart they are.
     void TakeDirtyArea(std::vector<RECT>& areas) noexcept;
-    // Marks the band along what changed of a figure's outline (its points were
-    // before), reach pixels more on every side, to be rendered in boxes of its own by
-    // RenderChanges rather than as one rectangle over the figure's inside.
-    void InvalidateChange(std::span<const InkPoint> before, const Stroke& figure, float reach);
     // Renders what is pending: the dirty rectangle, the bands along figures and
     // areas.
     void RenderChanges(std::vector<RECT> areas = {});
-    void PaintEraser(Gdiplus::Graphics& graphics) const;
-    // Draws strokes first .. end of the page within clip: the figures being dragged
-    // with the filler, the others with GDI+, in their order.
-    void DrawLive(Gdiplus::Graphics& graphics, StrokeList& list, size_t first, const RECT& clip);
-    // A figure being dragged is made again whole at every move and repainted along all
-    // of its moved sides: GDI+ charges for each of their pixels and vertices many times
-    // what the filler does. Once released it is drawn as all ink is.
-    void FillFigure(Stroke& figure, const RECT& clip);
-
-    // The layer: rebuilt whole, redrawn over an area, extended by finished strokes.
-    void DropLayer() noexcept { layerValid = false; }
-    void RebuildLayer();
-    void RedrawLayerArea(const RECT& area);
+    // The page as painted and kept rendered.
+    ShownInk Shown();
+    // The strokes no longer drawn enter the layer.
     void CommitFinished();
 
     Settings& settings;
@@ -231,54 +206,23 @@ class Canvas : public LayeredWindow {
     InkMode mode = InkMode::None;
     PageKey page = PositionPage(1);
     SlideMapping mapping;
-    // Pointer to the serial of the stroke it draws, or kNoStroke.
-    std::map<PointerKey, uint64_t> activeStrokes;
-    // Where each pointer was last accepted, canvas pixels.
-    std::map<PointerKey, InkPoint> lastPoints;
-    // A figure dragged from the press (a line, a rectangle, an ellipse, an arrow).
-    struct Figure {
-        PenKind kind = PenKindLine;
-        InkPoint start;  // slide units
-        InkPoint end;
-    };
-    std::map<PointerKey, Figure> figures;
-    CoverageFiller filler;
+    CanvasInput input;
+    // What each pressed pointer is doing: the only state kept per pointer.
+    std::map<PointerKey, std::unique_ptr<Gesture>> gestures;
+    bool dueTimer = false;
+    // The areas of the touch frame being handled, each contact's apart.
+    std::vector<RECT> frameAreas;
     // Bands along moved figures still to render, canvas pixels, their reach included.
     std::vector<InkRect> pendingBands;
-    // Smart-pen pointers: where they came to rest (canvas pixels) and since when;
-    // tried once the stroke there was found close to no figure.
-    struct Hold {
-        InkPoint at;
-        uint64_t since = 0;
-        bool tried = false;
-    };
-    std::map<PointerKey, Hold> holds;
-    bool holdTimer = false;
-    PointerTracker pointers;
-    // Pointers that erase; in Eraser mode every one.
-    std::set<PointerKey> erasingPointers;
-    // Pointer messages have carried these devices: their promoted mouse input is dropped.
-    bool penPointers = false;
-    bool touchPointers = false;
-    // The side of a square eraser that follows a palm; 0 for the tool's eraser.
-    float eraserSide = 0;
-    PalmEraser palm;
-    HMONITOR palmMonitor = nullptr;
-    bool palmThresholdKnown = false;
-    InkPoint eraserPos;
-    InkPoint lastErasePos;
-    bool eraserVisible = false;
-    bool hasLastErase = false;
+    MonitorPalmThreshold palmThreshold;
+    EraserOutline eraser;
     bool mouseTracking = false;
     std::function<uint64_t()> clock;
 
     LaserInk laser;
     bool laserTimer = false;
 
-    InkLayer layer;
-    // The layer holds the current page's strokes [0, committed) and nothing else.
-    bool layerValid = false;
-    size_t committed = 0;
+    PageLayer layer;
 };
 
 }  // namespace tpt

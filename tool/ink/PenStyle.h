@@ -19,13 +19,6 @@ constexpr float kHighlighterWidthFactor = 3.0f;
 // which cuts at points, can cut it anywhere.
 constexpr float kLineSpacing = 3.0f;
 
-// The kinds whose figure runs from the press to where the pointer is: the line,
-// the rectangle, the ellipse and the arrow (its tail at the press).
-constexpr bool IsDraggedFigure(PenKind kind) noexcept {
-    return kind == PenKindLine || kind == PenKindRectangle || kind == PenKindEllipse ||
-           kind == PenKindArrow;
-}
-
 // The stroke a press starts for a stored kind (pen, highlighter, line, figures,
 // the smart pen, which draws as the pen does). pressure (0..1, 0: the device has
 // none) shapes only the pen's ink: such a stroke's width follows the pressure,

@@ -1,8 +1,9 @@
 #pragma once
 // What the system's pointer records say, as plain samples: the records that
 // GetPointerPenInfo, GetPointerTouchInfo (and their histories) and
-// GetTouchInputInfo fill, decoded without a window. The canvas feeds these to
-// its input rules; tests feed recorded records where the system delivers none.
+// GetTouchInputInfo fill, decoded without a window. CanvasInput turns these into
+// the canvas's pointer events; tests feed recorded records where the system
+// delivers none.
 
 #include <windows.h>
 
