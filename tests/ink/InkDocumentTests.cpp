@@ -79,16 +79,29 @@ TEST(InkDocument, AnEraseOnAnotherPageEndsTheDragOfTheFirst) {
     EXPECT_EQ(Count(ink, PositionPage(4)), 1u);
 }
 
-TEST(InkDocument, RestoredStrokesAreOneStepAfterWhatIsThere) {
+// The rows' heights in drawing order (bottom first).
+std::vector<float> Rows(const InkDocument& ink, PageKey page) {
+    std::vector<float> rows;
+    if (const StrokeList* list = ink.Strokes(page)) {
+        for (const PageStroke& entry : *list)
+            rows.push_back(entry.stroke.Points().front().y);
+    }
+    return rows;
+}
+
+TEST(InkDocument, RestoredStrokesAreOneStepUnderWhatIsThere) {
     InkDocument ink;
-    ink.BeginStroke(kSlide260, Row(10));
+    const uint64_t drawn = ink.BeginStroke(kSlide260, Row(10));
     std::vector<Stroke> kept;
     kept.push_back(Row(100));
     kept.push_back(Row(200));
     ASSERT_TRUE(ink.AddStrokes(kSlide260, std::move(kept)));
-    EXPECT_EQ(Count(ink, kSlide260), 3u);
+    EXPECT_EQ(Rows(ink, kSlide260), (std::vector<float>{100, 200, 10}));
+    EXPECT_NE(ink.DrawnStroke(kSlide260, drawn), nullptr) << "the stroke drawn keeps its serial";
     ASSERT_TRUE(ink.Undo(kSlide260));
-    EXPECT_EQ(Count(ink, kSlide260), 1u);
+    EXPECT_EQ(Rows(ink, kSlide260), (std::vector<float>{10}));
+    ASSERT_TRUE(ink.Redo(kSlide260));
+    EXPECT_EQ(Rows(ink, kSlide260), (std::vector<float>{100, 200, 10}));
     EXPECT_FALSE(ink.AddStrokes(kSlide260, {}));
 }
 

@@ -189,12 +189,17 @@ bool InkDocument::AddStrokes(PageKey page, std::vector<Stroke> strokes) {
         FinishErase();
     const int number = OpenPage(page);
     StrokeList& list = pages[number];
+    // Under what the page holds: ink drawn since the show began stays on top.
     InkStep step;
+    StrokeList under;
+    under.reserve(strokes.size());
     for (Stroke& stroke : strokes) {
         const uint64_t serial = nextSerial++;
-        step.added.push_back({list.size(), serial, std::nullopt});
-        list.push_back({serial, std::move(stroke)});
+        step.added.push_back({under.size(), serial, std::nullopt});
+        under.push_back({serial, std::move(stroke)});
     }
+    list.insert(list.begin(), std::make_move_iterator(under.begin()),
+                std::make_move_iterator(under.end()));
     history.Record(number, std::move(step));
     ++revision;
     return true;

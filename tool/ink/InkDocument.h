@@ -64,8 +64,8 @@ class InkDocument {
     bool ClearPage(PageKey page);
     // Every page and all history.
     void ClearAll();
-    // Puts strokes at the end of the page as one step (ink restored from the
-    // kept file). False when there were none.
+    // Puts strokes under the page's own as one step (ink restored from the
+    // kept file goes under what was drawn since). False when there were none.
     bool AddStrokes(PageKey page, std::vector<Stroke> strokes);
 
     bool Undo(PageKey page);
