@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "common/ProcessToken.h"
+#include "updater/ProcessToken.h"
 #include "common/WinHandles.h"
 
 namespace tpt {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "common/ProcessToken.h"
+#include "updater/ProcessToken.h"
 #include "updater/UpdateFiles.h"
 
 namespace tpt {

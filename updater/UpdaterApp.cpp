@@ -9,7 +9,7 @@
 #include "common/Settings.h"
 #include "common/Version.h"
 #include "updater/CommandLine.h"
-#include "common/ProcessToken.h"
+#include "updater/ProcessToken.h"
 #include "updater/FolderTrust.h"
 #include "updater/UpdateWorker.h"
 #include "updater/UpdaterState.h"

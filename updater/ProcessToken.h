@@ -1,5 +1,5 @@
 #pragma once
-// What a process's access token says of its elevation and its user: read
+// What the updater's access token says of its elevation and its user: read
 // from the real token (GetTokenInformation). Wine gives every process a full
 // administrator's token, so what depends on these is tested behind seams.
 
@@ -25,9 +25,5 @@ std::optional<TokenElevationFacts> ReadTokenElevation(HANDLE process) noexcept;
 
 // Whether this process runs elevated; false when its token does not read.
 bool IsProcessElevated() noexcept;
-
-// Whether the process with that id runs elevated; nothing when its token
-// cannot be read (a process of another user, or one more privileged).
-std::optional<bool> IsOtherProcessElevated(DWORD processId) noexcept;
 
 }  // namespace tpt

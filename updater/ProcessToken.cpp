@@ -1,4 +1,4 @@
-#include "common/ProcessToken.h"
+#include "updater/ProcessToken.h"
 
 #include "common/WinHandles.h"
 
@@ -52,13 +52,6 @@ std::optional<TokenElevationFacts> ReadTokenElevation(HANDLE process) noexcept {
 
 bool IsProcessElevated() noexcept {
     return TokenIsElevated(OpenToken(::GetCurrentProcess()).get()).value_or(false);
-}
-
-std::optional<bool> IsOtherProcessElevated(DWORD processId) noexcept {
-    const UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-    if (!process)
-        return std::nullopt;
-    return TokenIsElevated(OpenToken(process.get()).get());
 }
 
 }  // namespace tpt
