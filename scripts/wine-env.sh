@@ -22,18 +22,15 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 TPT_STARTED_PIDS=()
 TPT_STARTED_PREFIXES=()
 
-# The lock of the build tree's prefixes (fd 9), held until the calling shell
-# ends. A run started from within a run of the same tree (the benchmark's
-# idle measurement) has it already.
+# Takes the lock of the build tree's prefixes (fd 9), held until the calling
+# shell ends.
 tpt_lock_tree() {
-  [ "${TPT_LOCKED_TREE:-}" = "$BUILD" ] && return 0
   mkdir -p "$BUILD"
   exec 9>"$BUILD/.tpt-wine.lock"
   if ! flock -n 9; then
     echo "another run (tests, demo or benchmark) uses the Wine prefixes of $BUILD: waiting for it to end" >&2
     flock 9
   fi
-  export TPT_LOCKED_TREE=$BUILD
 }
 
 # Prints the first free X display number from $1 on.
@@ -114,8 +111,10 @@ REG
     wineserver -w
     touch "$WINEPREFIX/.tpt-settings-2"
   fi
-  # The build runs Wine too (the icon generator); let a server it left behind
-  # finish before starting the persistent one.
+  # The build runs Wine too (the icon generator), and a run killed before its
+  # end leaves its persistent server: as this run holds the tree, a server
+  # still there is either, and goes before the persistent one starts.
+  wineserver -k >/dev/null 2>&1 || true
   wineserver -w
   # Detached from our output too: a caller reading it through a pipe would
   # otherwise wait for the server as well.
@@ -128,13 +127,18 @@ REG
 }
 
 tpt_wine_up() {
+  # Within a run of this tree (the benchmark's idle measurement), whose
+  # display, prefix and server are up and stay its own.
+  [ "${TPT_LOCKED_TREE:-}" = "$BUILD" ] && return 0
   tpt_lock_tree
   if [ -z "${DISPLAY:-}" ]; then
     tpt_start_xvfb 1920x1080x24 "${TPT_DISPLAY_BASE:-90}" || return 1
     export DISPLAY=":$TPT_LAST_DISPLAY"
+    TPT_OWN_DISPLAY=$DISPLAY
     tpt_start_compositor "$TPT_LAST_DISPLAY"
   fi
   tpt_prefix_up
+  export TPT_LOCKED_TREE=$BUILD
 }
 
 # A display with two monitors: 1920x1080 at 0,0 (primary) and 1280x1024 at
@@ -164,4 +168,10 @@ tpt_wine_down() {
   for pid in "${TPT_STARTED_PIDS[@]}"; do kill "$pid" >/dev/null 2>&1 || true; done
   for pid in "${TPT_STARTED_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
   TPT_STARTED_PIDS=()
+  # The shell that brought it all up lets go of the tree and of its display.
+  unset TPT_LOCKED_TREE
+  exec 9>&-
+  if [ -n "${TPT_OWN_DISPLAY:-}" ] && [ "${DISPLAY:-}" = "$TPT_OWN_DISPLAY" ]; then
+    unset DISPLAY TPT_OWN_DISPLAY
+  fi
 }

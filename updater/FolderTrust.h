@@ -55,7 +55,8 @@ WriteAccessCheck CheckAdminOnlyWrite(PSECURITY_DESCRIPTOR descriptor, PSID user 
 // off, so every program of that user runs as administrator and nothing less
 // privileged runs as the user to plant a file); none where it is the elevated
 // half of a split one (TokenElevationTypeFull: UAC on, the user's other
-// programs run with the filtered half), or cannot be read.
+// programs run with the filtered half), or cannot be read. The SID is the
+// one in token, valid as long as token is.
 PSID TrustedUser(const std::optional<TokenElevationFacts>& token) noexcept;
 
 // Reads a path's owner and DACL (GetNamedSecurityInfoW) into descriptor;

@@ -369,9 +369,9 @@ TEST(FolderTrustTest, TheTokensUserIsReadFromTheRealToken) {
     ASSERT_TRUE(::GetSecurityDescriptorOwner(descriptor.get(), &owner, &defaulted));
     ASSERT_NE(owner, nullptr);
     EXPECT_TRUE(::EqualSid(owner, const_cast<BYTE*>(token->user.data())));
-    TokenElevationFacts whole = *token;
-    whole.type = TokenElevationTypeDefault;
-    EXPECT_EQ(TrustedUser(*token), nullptr);
+    std::optional<TokenElevationFacts> whole = token;
+    whole->type = TokenElevationTypeDefault;
+    EXPECT_EQ(TrustedUser(token), nullptr);
     ASSERT_NE(TrustedUser(whole), nullptr);
     EXPECT_TRUE(::EqualSid(TrustedUser(whole), owner));
 }
