@@ -215,8 +215,8 @@ TEST(RobustnessE2E, TheTrayIconComesBackWhenTheNotificationAreaStartsAgain) {
 // itself, with a DACL that lets nobody open it.
 TEST(RobustnessE2E, AStartWhoseSingleInstanceMarkIsOutOfReachIsNoSecondCopy) {
     PSECURITY_DESCRIPTOR raw = nullptr;
-    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:", SDDL_REVISION_1,
-                                                                       &raw, nullptr));
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:", SDDL_REVISION_1, &raw,
+                                                                       nullptr));
     UniqueLocalMem descriptor(raw);
     SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor.get(), FALSE};
     UniqueHandle mark(::CreateMutexW(&attributes, TRUE, kSingleInstanceMutex));
