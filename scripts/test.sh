@@ -12,7 +12,8 @@ tpt_wine_up
 tpt_two_monitors_up
 cd "$BUILD"
 status=0
-ctest --output-on-failure -j"$(nproc)" -LE e2e "$@" || status=$?
+# The tree's lock (fd 9) stays with this shell alone.
+ctest --output-on-failure -j"$(nproc)" -LE e2e "$@" 9>&- || status=$?
 DISPLAY=$TPT_TWO_MONITOR_DISPLAY WINEPREFIX=$TPT_TWO_MONITOR_PREFIX \
-  ctest --output-on-failure -L e2e "$@" || status=$?
+  ctest --output-on-failure -L e2e "$@" 9>&- || status=$?
 exit $status

@@ -86,15 +86,25 @@ WriteAccessCheck Fault(WriteAccess access, std::wstring who) {
 
 }  // namespace
 
-WriteAccessCheck CheckAdminOnlyWrite(PSECURITY_DESCRIPTOR descriptor) {
+PSID TrustedUser(const std::optional<TokenElevationFacts>& token) noexcept {
+    if (!token || !token->elevated || token->type != TokenElevationTypeDefault ||
+        token->user.empty())
+        return nullptr;
+    PSID user = const_cast<BYTE*>(token->user.data());
+    return ::IsValidSid(user) && ::GetLengthSid(user) == token->user.size() ? user : nullptr;
+}
+
+WriteAccessCheck CheckAdminOnlyWrite(PSECURITY_DESCRIPTOR descriptor, PSID user) {
     if (!descriptor || !::IsValidSecurityDescriptor(descriptor))
         return Fault(WriteAccess::OthersMayWrite, L"no valid security descriptor");
     const KnownSids known;
+    // The user of a whole token counts as Administrators do; nobody else is added.
+    auto trusted = [&](PSID sid) { return known.Trusted(sid) || (user && ::EqualSid(sid, user)); };
     PSID owner = nullptr;
     BOOL defaulted = FALSE;
     if (!::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) || !owner)
         return Fault(WriteAccess::OwnerNotAdmin, L"no owner");
-    if (!known.Trusted(owner))
+    if (!trusted(owner))
         return Fault(WriteAccess::OwnerNotAdmin, SidText(owner));
 
     BOOL present = FALSE;
@@ -125,7 +135,7 @@ WriteAccessCheck CheckAdminOnlyWrite(PSECURITY_DESCRIPTOR descriptor) {
             case ACCESS_ALLOWED_CALLBACK_ACE_TYPE: {
                 auto* allow = static_cast<ACCESS_ALLOWED_ACE*>(entry);
                 PSID sid = &allow->SidStart;
-                if (known.Trusted(sid) || known.OwnerPlaceholder(sid))
+                if (trusted(sid) || known.OwnerPlaceholder(sid))
                     break;
                 ACCESS_MASK rights = Mapped(allow->Mask) & kChangingRights;
                 for (const Denial& deny : denials) {
@@ -162,7 +172,9 @@ DWORD ReadFileSecurity(const std::wstring& path, UniqueLocalMem& descriptor) {
 }
 
 bool CheckElevatedTargets(const std::wstring& appPath, const SecurityReader& read,
-                          std::wstring& refusal, std::wstring& note) {
+                          const std::optional<TokenElevationFacts>& token, std::wstring& refusal,
+                          std::wstring& note) {
+    const PSID user = TrustedUser(token);
     struct Target {
         std::wstring path;
         const wchar_t* name;
@@ -181,7 +193,7 @@ bool CheckElevatedTargets(const std::wstring& appPath, const SecurityReader& rea
             note = L"permissions of " + target.path + L" not read (error " + shown + L")";
             return false;
         }
-        const WriteAccessCheck check = CheckAdminOnlyWrite(descriptor.get());
+        const WriteAccessCheck check = CheckAdminOnlyWrite(descriptor.get(), user);
         switch (check.access) {
             case WriteAccess::AdminOnly:
                 continue;

@@ -4,19 +4,22 @@
 // program file that someone else may change lets that someone swap in what
 // the administrator then places or runs (a planted link, a changed new
 // program between its check and its rename). So it works only where none but
-// Administrators, SYSTEM and TrustedInstaller can change anything.
+// Administrators, SYSTEM and TrustedInstaller can change anything, and, where
+// the updater's token is a whole one, the user it runs as.
 
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "updater/ProcessToken.h"
 #include "common/WinHandles.h"
 
 namespace tpt {
 
 enum class WriteAccess {
-    AdminOnly,       // only Administrators, SYSTEM and TrustedInstaller may change it
+    AdminOnly,       // only Administrators, SYSTEM, TrustedInstaller (and the user given)
     OwnerNotAdmin,   // someone else owns it, and an owner may always rewrite its DACL
     NoDacl,          // a NULL DACL: everyone may do anything
     OthersMayWrite,  // an allow entry lets someone else change it, or one not understood
@@ -43,7 +46,18 @@ inline constexpr ACCESS_MASK kChangingRights = FILE_WRITE_DATA | FILE_APPEND_DAT
 // new program before it takes its name. A deny entry takes rights only from
 // later allow entries of the same SID (or of any SID when it denies Everyone)
 // with the same inheritance; conditional deny entries take nothing.
-WriteAccessCheck CheckAdminOnlyWrite(PSECURITY_DESCRIPTOR descriptor);
+// user: a SID trusted as Administrators are, or none.
+WriteAccessCheck CheckAdminOnlyWrite(PSECURITY_DESCRIPTOR descriptor, PSID user = nullptr);
+
+// Whom, besides Administrators, SYSTEM and TrustedInstaller, an elevated
+// updater with this token may let own and change its folder: the token's user
+// where the token is a whole one (TokenElevationTypeDefault, elevated: UAC is
+// off, so every program of that user runs as administrator and nothing less
+// privileged runs as the user to plant a file); none where it is the elevated
+// half of a split one (TokenElevationTypeFull: UAC on, the user's other
+// programs run with the filtered half), or cannot be read. The SID is the
+// one in token, valid as long as token is.
+PSID TrustedUser(const std::optional<TokenElevationFacts>& token) noexcept;
 
 // Reads a path's owner and DACL (GetNamedSecurityInfoW) into descriptor;
 // 0 or the Windows error.
@@ -53,7 +67,9 @@ using SecurityReader = std::function<DWORD(const std::wstring& path, UniqueLocal
 // Checks the program's folder and, when it exists, the program file, before an
 // elevated updater changes anything. False with the status line in refusal and
 // a line for the log in note.
+// token: the updater's own (ReadTokenElevation of this process).
 bool CheckElevatedTargets(const std::wstring& appPath, const SecurityReader& read,
-                          std::wstring& refusal, std::wstring& note);
+                          const std::optional<TokenElevationFacts>& token, std::wstring& refusal,
+                          std::wstring& note);
 
 }  // namespace tpt

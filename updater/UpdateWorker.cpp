@@ -266,17 +266,6 @@ void ProgressReporter::ReportProgress(uint64_t received, uint64_t total) {
     }
 }
 
-bool IsProcessElevated() noexcept {
-    UniqueHandle token;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put()))
-        return false;
-    TOKEN_ELEVATION elevation{};
-    DWORD size = 0;
-    if (!::GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof(elevation), &size))
-        return false;
-    return elevation.TokenIsElevated != 0;
-}
-
 bool RelaunchElevated(const std::wstring& selfPath, const std::wstring& baseUrl,
                       const std::wstring& appPath) {
     std::wstring parameters = ElevatedParameters(baseUrl, appPath);

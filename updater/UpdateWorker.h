@@ -9,11 +9,10 @@
 #include <functional>
 #include <string>
 
+#include "updater/ProcessToken.h"
 #include "updater/UpdateFiles.h"
 
 namespace tpt {
-
-bool IsProcessElevated() noexcept;
 
 struct UpdaterOptions {
     std::wstring baseUrl;

@@ -9,6 +9,7 @@
 #include "common/Settings.h"
 #include "common/Version.h"
 #include "updater/CommandLine.h"
+#include "updater/ProcessToken.h"
 #include "updater/FolderTrust.h"
 #include "updater/UpdateWorker.h"
 #include "updater/UpdaterState.h"
@@ -61,7 +62,7 @@ int RunUpdaterWith(HINSTANCE instance, const UpdaterBuild& build, const UpdaterA
             refusal = kForeignAppRefusedText;
         } else if (!CheckElevatedTargets(
                        args.appPath, build.readSecurity ? build.readSecurity : &ReadFileSecurity,
-                       refusal, note)) {
+                       ReadTokenElevation(::GetCurrentProcess()), refusal, note)) {
             Log::Write(L"refused as administrator: " + note);
         }
     }

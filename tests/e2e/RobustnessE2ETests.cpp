@@ -3,6 +3,7 @@
 // answering at 退出, and a notification area that starts again.
 
 #include <windows.h>
+#include <sddl.h>
 #include <shellapi.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "PageLabels.h"
 #include "ToolHarness.h"
 #include "common/ProgramNames.h"
+#include "common/WinHandles.h"
 #include "support/FakeShow.h"
 #include "support/TestPaths.h"
 #include "support/TestWindows.h"
@@ -204,6 +206,46 @@ TEST(RobustnessE2E, TheTrayIconComesBackWhenTheNotificationAreaStartsAgain) {
     EXPECT_TRUE(TrayIconPresent(control));
     EXPECT_TRUE(tool->CloseByControlWindow());
     EXPECT_FALSE(TrayIconPresent(control)) << "the icon outlived the tool";
+}
+
+// A copy started as administrator makes its single-instance mark out of reach
+// of a normal start (CreateMutexW fails with ERROR_ACCESS_DENIED): the start
+// is a second copy all the same and ends, instead of drawing a second overlay
+// set. Wine runs every process at one level, so the test makes the mark
+// itself, with a DACL that lets nobody open it.
+TEST(RobustnessE2E, AStartWhoseSingleInstanceMarkIsOutOfReachIsNoSecondCopy) {
+    PSECURITY_DESCRIPTOR raw = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:", SDDL_REVISION_1, &raw,
+                                                                       nullptr));
+    UniqueLocalMem descriptor(raw);
+    SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor.get(), FALSE};
+    UniqueHandle mark(::CreateMutexW(&attributes, TRUE, kSingleInstanceMutex));
+    ASSERT_TRUE(mark);
+    ASSERT_NE(::GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << "a tool still runs";
+    ::SetLastError(0);
+    ASSERT_FALSE(UniqueHandle(::CreateMutexW(nullptr, TRUE, kSingleInstanceMutex)));
+    ASSERT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+
+    for (const std::vector<std::wstring>& args :
+         {std::vector<std::wstring>{}, std::vector<std::wstring>{L"--settings"}}) {
+        SCOPED_TRACE(args.empty() ? "no switch" : "--settings");
+        auto second = ToolRun::Start(args);
+        ASSERT_TRUE(second);
+        ASSERT_TRUE(second->Process().WaitForExit(15s)) << "a second copy stayed resident";
+        EXPECT_EQ(second->Process().ExitCode(), 0u);
+        EXPECT_FALSE(FindTopLevelWindow(kControlClass, second->Id(), false));
+        const std::string log = ReadFileText(second->AppData() + L"\\TamberPptTool\\log.txt");
+        EXPECT_NE(log.find("another instance is resident (its mark is out of reach"),
+                  std::string::npos)
+            << log;
+    }
+
+    // The mark gone, the tool starts as ever.
+    mark.reset();
+    auto resident = ToolRun::Start({});
+    ASSERT_TRUE(resident);
+    EXPECT_TRUE(resident->ControlWindow(15s)) << "the tool did not start once the mark went";
+    EXPECT_TRUE(resident->CloseByControlWindow());
 }
 
 }  // namespace

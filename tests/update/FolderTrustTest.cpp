@@ -9,6 +9,7 @@
 #include <sddl.h>
 
 #include <map>
+#include <optional>
 
 #include "UpdateTestSupport.h"
 #include "updater/FolderTrust.h"
@@ -27,6 +28,25 @@ UniqueLocalMem Descriptor(const std::wstring& sddl) {
         sddl.c_str(), SDDL_REVISION_1, &raw, nullptr))
         << WideToUtf8(sddl) << ": error " << ::GetLastError();
     return UniqueLocalMem(raw);
+}
+
+const std::wstring kUser = L"S-1-5-21-1-2-3-1001";
+
+// A token of kUser, of the kind given.
+TokenElevationFacts TokenOfUser(TOKEN_ELEVATION_TYPE type, bool elevated = true) {
+    TokenElevationFacts token;
+    token.elevated = elevated;
+    token.type = type;
+    PSID sid = nullptr;
+    EXPECT_TRUE(::ConvertStringSidToSidW(kUser.c_str(), &sid));
+    UniqueLocalMem owned(sid);
+    const auto* bytes = static_cast<const BYTE*>(sid);
+    token.user.assign(bytes, bytes + ::GetLengthSid(sid));
+    return token;
+}
+// The elevated half of a split token (UAC on).
+std::optional<TokenElevationFacts> SplitToken() {
+    return TokenOfUser(TokenElevationTypeFull);
 }
 
 // A Program Files folder as Windows sets it up: TrustedInstaller owns it;
@@ -154,6 +174,105 @@ TEST(FolderTrustTest, NullDaclOrNoDescriptorIsNotTrusted) {
     EXPECT_EQ(CheckAdminOnlyWrite(nullptr).access, WriteAccess::OthersMayWrite);
 }
 
+// Where the updater's token is a whole one (UAC off: every program of the
+// user runs as administrator), the user's own SID may own and change the
+// folder; with the elevated half of a split one (UAC on), a token not
+// elevated or one that does not read, nothing changes. Nobody else gains
+// anything either way. Wine gives every process a split administrator's
+// token, so the kinds are given to the check here.
+TEST(FolderTrustTest, AWholeTokensUserMayOwnAndChangeTheFolder) {
+    const std::wstring otherUser = L"S-1-5-21-1-2-3-1002";
+    const std::wstring userFull = L"(A;OICI;FA;;;" + kUser + L")";
+    struct Folder {
+        const char* what;
+        std::wstring sddl;
+        WriteAccess whole;      // with a whole token of kUser
+        std::wstring wholeWho;  // the principal at fault then
+        WriteAccess split;      // with a split one, as the rule always was
+        std::wstring splitWho;
+    };
+    const Folder descriptors[] = {
+        {"the user's own folder",
+         L"O:" + kUser + L"D:" + kAdminsAndSystem + userFull + L"(A;OICI;0x1200a9;;;BU)",
+         WriteAccess::AdminOnly, L"", WriteAccess::OwnerNotAdmin, kUser},
+        {"administrators' folder the user may change", L"O:BAD:" + kAdminsAndSystem + userFull,
+         WriteAccess::AdminOnly, L"", WriteAccess::OthersMayWrite, kUser},
+        {"the user may add files only", L"O:BAD:" + kAdminsAndSystem + L"(A;;0x2;;;" + kUser + L")",
+         WriteAccess::AdminOnly, L"", WriteAccess::OthersMayWrite, kUser},
+        {"Program Files", L"O:" + kTrustedInstaller + L"D:PAI" + kProgramFilesDacl,
+         WriteAccess::AdminOnly, L"", WriteAccess::AdminOnly, L""},
+        {"the user's, and Users may modify",
+         L"O:" + kUser + L"D:" + kAdminsAndSystem + userFull + L"(A;OICI;0x1301bf;;;BU)",
+         WriteAccess::OthersMayWrite, L"S-1-5-32-545", WriteAccess::OwnerNotAdmin, kUser},
+        {"the user's, and Authenticated Users may write",
+         L"O:" + kUser + L"D:" + userFull + L"(A;;FW;;;AU)", WriteAccess::OthersMayWrite,
+         L"S-1-5-11", WriteAccess::OwnerNotAdmin, kUser},
+        {"the user's, and Everyone has full control",
+         L"O:" + kUser + L"D:" + userFull + L"(A;OICI;FA;;;WD)", WriteAccess::OthersMayWrite,
+         L"S-1-1-0", WriteAccess::OwnerNotAdmin, kUser},
+        {"the user's, CREATOR GROUP gets what is made inside",
+         L"O:" + kUser + L"D:" + userFull + L"(A;OICIIO;GA;;;CG)", WriteAccess::OthersMayWrite,
+         L"S-1-3-1", WriteAccess::OwnerNotAdmin, kUser},
+        {"administrators', another user may change it",
+         L"O:BAD:" + kAdminsAndSystem + userFull + L"(A;;FA;;;" + otherUser + L")",
+         WriteAccess::OthersMayWrite, otherUser, WriteAccess::OthersMayWrite, kUser},
+        {"another user's, the user may change it",
+         L"O:" + otherUser + L"D:" + kAdminsAndSystem + userFull, WriteAccess::OwnerNotAdmin,
+         otherUser, WriteAccess::OwnerNotAdmin, otherUser},
+        {"the user's, no DACL", L"O:" + kUser, WriteAccess::NoDacl, L"everyone",
+         WriteAccess::OwnerNotAdmin, kUser},
+    };
+    struct Token {
+        const char* what;
+        std::optional<TokenElevationFacts> token;
+        bool whole;  // the user counts as trusted
+    };
+    TokenElevationFacts noUser = TokenOfUser(TokenElevationTypeDefault);
+    noUser.user.clear();
+    TokenElevationFacts damagedUser = TokenOfUser(TokenElevationTypeDefault);
+    damagedUser.user.resize(4);
+    const Token tokens[] = {
+        {"whole (UAC off)", TokenOfUser(TokenElevationTypeDefault), true},
+        {"split, its elevated half (UAC on)", TokenOfUser(TokenElevationTypeFull), false},
+        {"split, its filtered half", TokenOfUser(TokenElevationTypeLimited, false), false},
+        {"whole but not elevated (a standard user)", TokenOfUser(TokenElevationTypeDefault, false),
+         false},
+        {"not read", std::nullopt, false},
+        {"whole, no user read", noUser, false},
+        {"whole, a user that is no SID", damagedUser, false},
+    };
+    for (const Token& t : tokens) {
+        SCOPED_TRACE(t.what);
+        EXPECT_EQ(TrustedUser(t.token) != nullptr, t.whole);
+        for (const Folder& d : descriptors) {
+            SCOPED_TRACE(d.what);
+            UniqueLocalMem descriptor = Descriptor(d.sddl);
+            ASSERT_TRUE(descriptor);
+            const WriteAccessCheck check =
+                CheckAdminOnlyWrite(descriptor.get(), TrustedUser(t.token));
+            EXPECT_EQ(check.access, t.whole ? d.whole : d.split) << WideToUtf8(d.sddl);
+            EXPECT_EQ(check.who, t.whole ? d.wholeWho : d.splitWho);
+        }
+    }
+
+    // The whole path: a folder and program of the user's own pass with a
+    // whole token and are refused, as ever, with a split one.
+    TempFolder folder(L"folder-trust-whole");
+    const std::wstring appPath = folder / L"TamberPptTool.exe";
+    WriteBytes(appPath, {'M', 'Z'});
+    const std::wstring usersOwn = descriptors[0].sddl;
+    auto read = [&](const std::wstring&, UniqueLocalMem& descriptor) -> DWORD {
+        descriptor = Descriptor(usersOwn);
+        return ERROR_SUCCESS;
+    };
+    std::wstring refusal, note;
+    EXPECT_TRUE(
+        CheckElevatedTargets(appPath, read, TokenOfUser(TokenElevationTypeDefault), refusal, note))
+        << WideToUtf8(refusal);
+    EXPECT_FALSE(CheckElevatedTargets(appPath, read, SplitToken(), refusal, note));
+    EXPECT_EQ(refusal, L"程序文件夹的所有者不是管理员，为安全起见不以管理员身份更新");
+}
+
 // The elevated path: the folder, then the program file when there is one,
 // each read through the seam; the first that fails is named.
 TEST(FolderTrustTest, ElevatedTargetsAreTheFolderAndTheProgram) {
@@ -205,7 +324,7 @@ TEST(FolderTrustTest, ElevatedTargetsAreTheFolderAndTheProgram) {
             return ERROR_SUCCESS;
         };
         std::wstring refusal, note;
-        const bool passed = CheckElevatedTargets(appPath, read, refusal, note);
+        const bool passed = CheckElevatedTargets(appPath, read, SplitToken(), refusal, note);
         EXPECT_EQ(passed, c.refusal.empty());
         EXPECT_EQ(refusal, c.refusal) << WideToUtf8(refusal);
         EXPECT_EQ(note.empty(), c.refusal.empty()) << WideToUtf8(note);
@@ -228,8 +347,33 @@ TEST(FolderTrustTest, WinesRealFolderIsTheUsers) {
     ASSERT_EQ(ReadFileSecurity(folder.path(), descriptor), 0u);
     EXPECT_EQ(CheckAdminOnlyWrite(descriptor.get()).access, WriteAccess::OwnerNotAdmin);
     std::wstring refusal, note;
-    EXPECT_FALSE(CheckElevatedTargets(appPath, &ReadFileSecurity, refusal, note));
+    const std::optional<TokenElevationFacts> token = ReadTokenElevation(::GetCurrentProcess());
+    ASSERT_TRUE(token);
+    // Wine's token is the elevated half of a split one, as with UAC on.
+    EXPECT_EQ(token->type, TokenElevationTypeFull);
+    EXPECT_FALSE(CheckElevatedTargets(appPath, &ReadFileSecurity, token, refusal, note));
     EXPECT_EQ(refusal, L"程序文件夹的所有者不是管理员，为安全起见不以管理员身份更新");
+}
+
+// The user SID read from the real token is the one Wine makes every file's
+// owner: what a whole token would let own the folder.
+TEST(FolderTrustTest, TheTokensUserIsReadFromTheRealToken) {
+    TempFolder folder(L"folder-trust-user");
+    const std::optional<TokenElevationFacts> token = ReadTokenElevation(::GetCurrentProcess());
+    ASSERT_TRUE(token);
+    ASSERT_FALSE(token->user.empty());
+    UniqueLocalMem descriptor;
+    ASSERT_EQ(ReadFileSecurity(folder.path(), descriptor), 0u);
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    ASSERT_TRUE(::GetSecurityDescriptorOwner(descriptor.get(), &owner, &defaulted));
+    ASSERT_NE(owner, nullptr);
+    EXPECT_TRUE(::EqualSid(owner, const_cast<BYTE*>(token->user.data())));
+    std::optional<TokenElevationFacts> whole = token;
+    whole->type = TokenElevationTypeDefault;
+    EXPECT_EQ(TrustedUser(token), nullptr);
+    ASSERT_NE(TrustedUser(whole), nullptr);
+    EXPECT_TRUE(::EqualSid(TrustedUser(whole), owner));
 }
 
 }  // namespace

@@ -1,16 +1,16 @@
 #include "tool/annotations/AnnotationWriter.h"
 
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <variant>
 
 #include "common/DetachedWorker.h"
+#include "common/JobQueue.h"
 #include "common/Log.h"
 #include "common/WinHandles.h"
 #include "tool/annotations/PageWriter.h"
@@ -51,14 +51,7 @@ struct TakenSlide {
 }  // namespace
 
 // Shared with the thread, which may outlive the writer when a show hangs it.
-struct AnnotationWriter::State {
-    std::mutex lock;
-    std::condition_variable changed;
-    std::deque<Job> jobs;
-    bool busy = false;
-    bool started = false;
-    bool stopping = false;
-    bool done = false;
+struct AnnotationWriter::State : JobQueue<Job> {
     std::atomic<uint32_t> epoch{0};
     std::vector<SlideReport> slideReports;
     // The picture being taken now, if any: a turn asked for after it began
@@ -215,31 +208,17 @@ void AnnotationWriter::State::Do(WriteJob& job) {
 void AnnotationWriter::State::RunJobs() {
     for (;;) {
         Job job;
-        {
-            std::unique_lock<std::mutex> guard(lock);
-            busy = false;
-            changed.notify_all();
-            auto wake = [this] { return stopping || !jobs.empty(); };
-            bool prune = false;
-            if (!earlier.empty()) {
-                // The pictures a late turn can no longer drop go after a while.
-                prune = !changed.wait_for(guard, std::chrono::milliseconds(kLateTurnMs), wake);
-            } else {
-                changed.wait(guard, wake);
-            }
-            if (prune) {
-                job = PruneJob{};
-            } else if (jobs.empty()) {
-                return;  // stopping
-            } else {
-                job = std::move(jobs.front());
-                jobs.pop_front();
-            }
-            busy = true;
+        // The pictures a late turn can no longer drop go after a while.
+        std::optional<std::chrono::milliseconds> pruneAfter;
+        if (!earlier.empty())
+            pruneAfter = std::chrono::milliseconds(kLateTurnMs);
+        const bool taken = Next(job, pruneAfter, PruneJob{}, [this](const Job& next) {
             running.reset();
-            if (auto* take = std::get_if<TakeJob>(&job))
+            if (auto* take = std::get_if<TakeJob>(&next))
                 running = *take;
-        }
+        });
+        if (!taken)
+            return;  // stopping
         try {
             std::visit([this](auto& j) { Do(j); }, job);
             if (!std::holds_alternative<DropRecentJob>(job))
@@ -284,29 +263,27 @@ bool AnnotationWriter::Stop(DWORD timeoutMs) {
 }
 
 void AnnotationWriter::TakeSlide(HWND window, int page, bool beforeTurn) {
-    std::lock_guard<std::mutex> guard(state->lock);
-    if (state->stopping)
-        return;
-    const uint32_t now = state->epoch.load();
-    if (beforeTurn) {
-        // The same slide asked for since the last turn, being taken or not
-        // begun yet: it is the one before this turn.
-        std::optional<TakeJob>& running = state->running;
-        if (running && running->page == page && running->window == window &&
-            running->epoch == now) {
-            running->beforeTurn = true;
-            return;
-        }
-        for (Job& queued : state->jobs) {
-            auto* take = std::get_if<TakeJob>(&queued);
-            if (take && take->page == page && take->window == window && take->epoch == now) {
-                take->beforeTurn = true;
+    state->Amend([&](std::deque<Job>& jobs) {
+        const uint32_t now = state->epoch.load();
+        if (beforeTurn) {
+            // The same slide asked for since the last turn, being taken or not
+            // begun yet: it is the one before this turn.
+            std::optional<TakeJob>& running = state->running;
+            if (running && running->page == page && running->window == window &&
+                running->epoch == now) {
+                running->beforeTurn = true;
                 return;
             }
+            for (Job& queued : jobs) {
+                auto* take = std::get_if<TakeJob>(&queued);
+                if (take && take->page == page && take->window == window && take->epoch == now) {
+                    take->beforeTurn = true;
+                    return;
+                }
+            }
         }
-    }
-    state->jobs.push_back(TakeJob{window, page, now, beforeTurn});
-    state->changed.notify_all();
+        jobs.push_back(TakeJob{window, page, now, beforeTurn});
+    });
 }
 
 void AnnotationWriter::SetClock(std::function<uint64_t()> now) {
@@ -318,30 +295,18 @@ void AnnotationWriter::PageTurned(bool noticedLate) noexcept {
     if (!noticedLate)
         return;
     try {
-        std::lock_guard<std::mutex> guard(state->lock);
-        if (state->stopping)
-            return;
-        state->jobs.push_back(DropRecentJob{state->Now()});
-        state->changed.notify_all();
+        state->Push(DropRecentJob{state->Now()});
     } catch (...) {
         // Without memory the pictures taken stay as they are.
     }
 }
 
 void AnnotationWriter::Write(std::wstring folderName, std::vector<PageInk> pages) {
-    std::lock_guard<std::mutex> guard(state->lock);
-    if (state->stopping)
-        return;
-    state->jobs.push_back(WriteJob{std::move(folderName), std::move(pages)});
-    state->changed.notify_all();
+    state->Push(WriteJob{std::move(folderName), std::move(pages)});
 }
 
 void AnnotationWriter::Remove(std::wstring folderName, std::wstring fileName) {
-    std::lock_guard<std::mutex> guard(state->lock);
-    if (state->stopping)
-        return;
-    state->jobs.push_back(RemoveJob{std::move(folderName), std::move(fileName)});
-    state->changed.notify_all();
+    state->Push(RemoveJob{std::move(folderName), std::move(fileName)});
 }
 
 void AnnotationWriter::SetRetryDelay(uint64_t ms) {
@@ -353,11 +318,7 @@ void AnnotationWriter::RetryFailedWrites() {
 }
 
 void AnnotationWriter::ForgetSlides() {
-    std::lock_guard<std::mutex> guard(state->lock);
-    if (state->stopping)
-        return;
-    state->jobs.push_back(ForgetJob{});
-    state->changed.notify_all();
+    state->Push(ForgetJob{});
 }
 
 std::vector<SlideReport> AnnotationWriter::TakeSlideReports() {
@@ -374,13 +335,8 @@ size_t AnnotationWriter::HeldSlides() const {
 }
 
 bool AnnotationWriter::Idle() const {
-    {
-        // The taker first: what it hands over is on the page thread's queue before it is idle.
-        std::lock_guard<std::mutex> guard(state->lock);
-        if (!state->jobs.empty() || state->busy)
-            return false;
-    }
-    return state->pages.Idle();
+    // The taker first: what it hands over is on the page thread's queue before it is idle.
+    return state->Idle() && state->pages.Idle();
 }
 
 }  // namespace tpt

@@ -1,17 +1,16 @@
 #include "tool/annotations/PageWriter.h"
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <variant>
 
-#include "common/LongPath.h"
 #include "common/DetachedWorker.h"
+#include "common/JobQueue.h"
+#include "common/LongPath.h"
 #include "common/Log.h"
 #include "common/WinHandles.h"
 #include "tool/annotations/AnnotationFiles.h"
@@ -47,14 +46,7 @@ struct FailedPage {
 }  // namespace
 
 // Shared with the thread, which may outlive the writer.
-struct PageWriter::State {
-    mutable std::mutex lock;
-    std::condition_variable changed;
-    std::deque<Job> jobs;
-    bool busy = false;
-    bool started = false;
-    bool stopping = false;
-    bool done = false;
+struct PageWriter::State : JobQueue<Job> {
     std::function<void()> onWriteFailed;
     WriteFailure failure;
     uint64_t retryDelayMs = kRetryDelayMs;
@@ -76,7 +68,6 @@ struct PageWriter::State {
     void DropFailedPage(uint32_t ofShow, const std::wstring& folderName,
                         const std::wstring& fileName);
     void SayLostPages() noexcept;
-    void Push(Job job);
 };
 
 // The same presentation shown again within the minute has the same folder
@@ -227,36 +218,19 @@ void PageWriter::State::SayLostPages() noexcept {
 void PageWriter::State::RunJobs() {
     for (;;) {
         Job job;
-        {
-            std::unique_lock<std::mutex> guard(lock);
-            busy = false;
-            changed.notify_all();
-            auto wake = [this] { return stopping || !jobs.empty(); };
-            bool retry = false;
-            if (heldPages == 0)
-                changed.wait(guard, wake);
-            else  // a while without work: the failed pages are tried again
-                retry = !changed.wait_for(guard, std::chrono::milliseconds(retryDelayMs), wake);
-            if (retry) {
-                job = RetryJob{};
-            } else if (jobs.empty()) {
-                // Stopping: the failed pages have one more try.
-                busy = true;
-                guard.unlock();
-                try {
-                    RetryFailedPages();
-                } catch (...) {
-                    // Out of memory: what is left is said lost.
-                }
-                SayLostPages();
-                guard.lock();
-                busy = false;
-                return;
-            } else {
-                job = std::move(jobs.front());
-                jobs.pop_front();
+        // A while without work: the failed pages are tried again.
+        std::optional<std::chrono::milliseconds> retryAfter;
+        if (heldPages != 0)
+            retryAfter = std::chrono::milliseconds(retryDelayMs);
+        if (!Next(job, retryAfter, RetryJob{})) {
+            // Stopping: the failed pages have one more try.
+            try {
+                RetryFailedPages();
+            } catch (...) {
+                // Out of memory: what is left is said lost.
             }
-            busy = true;
+            SayLostPages();
+            return;
         }
         try {
             std::visit([this](auto& j) { Do(j); }, job);
@@ -275,14 +249,6 @@ void PageWriter::State::Run() noexcept {
         RunJobs();
     }
     WorkerDone(*this);
-}
-
-void PageWriter::State::Push(Job job) {
-    std::lock_guard<std::mutex> guard(lock);
-    if (stopping)
-        return;
-    jobs.push_back(std::move(job));
-    changed.notify_all();
 }
 
 PageWriter::PageWriter() : state(std::make_shared<State>()) {}
@@ -323,8 +289,7 @@ WriteFailure PageWriter::TakeFailure() {
 }
 
 bool PageWriter::Idle() const {
-    std::lock_guard<std::mutex> guard(state->lock);
-    return state->jobs.empty() && !state->busy;
+    return state->Idle();
 }
 
 size_t PageWriter::HeldPages() const {

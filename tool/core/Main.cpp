@@ -16,7 +16,9 @@
 #include "common/WinHandles.h"
 #include "tool/core/App.h"
 #include "tool/core/CommandLine.h"
+#include "tool/core/SecondStart.h"
 #include "tool/settings/SettingsWindow.h"
+#include "tool/show/ShowIntegrity.h"
 
 namespace {
 
@@ -98,6 +100,51 @@ int RunResident(HINSTANCE instance, bool force, bool& threadsEnded) {
     return exitCode;
 }
 
+// Another copy holds the single-instance mark; false when this one is to be
+// resident after all.
+bool HandOverToResident(const tpt::StartDecision& decision, tpt::InstanceMark mark) {
+    tpt::SecondStartFacts facts;
+    facts.mark = mark;
+    facts.settings = decision.settings;
+    facts.self = tpt::ReadIntegrity(0);
+    HWND resident = ::FindWindowW(tpt::kControlWindowClass, nullptr);
+    DWORD residentProcess = 0;
+    if (resident && ::GetWindowThreadProcessId(resident, &residentProcess) && residentProcess)
+        facts.resident = tpt::ReadIntegrity(residentProcess);
+    const wchar_t* what = mark == tpt::InstanceMark::AccessDenied
+                              ? L"another instance is resident (its mark is out of reach: "
+                                L"another integrity level)"
+                              : L"another instance is resident";
+    switch (tpt::DecideSecondStart(facts)) {
+        case tpt::SecondStart::Resident:
+            return false;
+        case tpt::SecondStart::SayRunning:
+            tpt::Log::Write(std::wstring(what) + L": this elevated start said so and ended");
+            Message(tpt::kElevatedStartText, MB_ICONINFORMATION);
+            return true;
+        case tpt::SecondStart::SaySettingsOutOfReach:
+            tpt::Log::Write(std::wstring(what) +
+                            L": it runs elevated, out of reach of the settings asked for");
+            Message(tpt::kSettingsOutOfReachText, MB_ICONINFORMATION);
+            return true;
+        case tpt::SecondStart::HandOver:
+            break;
+    }
+    // The window already open comes to the front; this start has the right to
+    // raise it, the resident copy may not have.
+    std::wstring said = what;
+    if (decision.settings && tpt::BringSettingsWindowToFront()) {
+        said += L": its settings window brought to the front";
+    } else if (decision.settings && resident) {
+        ::AllowSetForegroundWindow(residentProcess);
+        ::PostMessageW(resident, tpt::WM_OPEN_SETTINGS, 0, 0);
+        ::Sleep(120);
+        said += L": settings asked of it";
+    }
+    tpt::Log::Write(said);
+    return true;
+}
+
 int RunProgram(HINSTANCE instance, const tpt::StartDecision& decision) {
     if (decision.action != tpt::StartAction::Resident)
         return RunOneShot(decision);
@@ -105,26 +152,11 @@ int RunProgram(HINSTANCE instance, const tpt::StartDecision& decision) {
     // The mark stays held until the process ends; it is never closed.
     ::SetLastError(0);
     HANDLE mutex = ::CreateMutexW(nullptr, TRUE, tpt::kSingleInstanceMutex);
-    if (mutex && ::GetLastError() == ERROR_ALREADY_EXISTS) {
-        // The window already open comes to the front; this start has the right to
-        // raise it, the resident copy may not have.
-        const wchar_t* what = L"another instance is resident";
-        if (decision.settings && tpt::BringSettingsWindowToFront()) {
-            what = L"another instance is resident: its settings window brought to the front";
-        } else if (decision.settings) {
-            if (HWND resident = ::FindWindowW(tpt::kControlWindowClass, nullptr)) {
-                DWORD residentProcess = 0;
-                ::GetWindowThreadProcessId(resident, &residentProcess);
-                ::AllowSetForegroundWindow(residentProcess);
-                ::PostMessageW(resident, tpt::WM_OPEN_SETTINGS, 0, 0);
-                ::Sleep(120);
-                what = L"another instance is resident: settings asked of it";
-            }
-        }
-        tpt::Log::Write(what);
-        return 0;
+    const tpt::InstanceMark mark = tpt::ClassifyInstanceMark(mutex, ::GetLastError());
+    if (mark == tpt::InstanceMark::AlreadyExists || mark == tpt::InstanceMark::AccessDenied) {
+        if (HandOverToResident(decision, mark))
+            return 0;
     }
-
     int exitCode = 0;
     {
         tpt::GdiplusSession gdiplus;

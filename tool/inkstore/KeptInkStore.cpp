@@ -1,15 +1,13 @@
 #include "tool/inkstore/KeptInkStore.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <variant>
 
 #include "common/DetachedWorker.h"
+#include "common/JobQueue.h"
 #include "common/Log.h"
 
 namespace tpt {
@@ -33,14 +31,7 @@ const std::wstring& FileOf(const Job& job) {
 }  // namespace
 
 // Shared with the thread, which may outlive the store when the disk hangs it.
-struct KeptInkStore::State {
-    mutable std::mutex lock;
-    std::condition_variable changed;
-    std::deque<Job> jobs;
-    bool busy = false;
-    bool started = false;
-    bool stopping = false;
-    bool done = false;
+struct KeptInkStore::State : JobQueue<Job> {
     std::function<void(DWORD, const std::wstring&)> onSaveFailed;
     KeptInkFailure failure;
     KeptInkLimits limits;
@@ -123,17 +114,8 @@ void KeptInkStore::State::Do(LoadJob& job) {
 void KeptInkStore::State::Run() noexcept {
     for (;;) {
         Job job;
-        {
-            std::unique_lock<std::mutex> guard(lock);
-            busy = false;
-            changed.notify_all();
-            changed.wait(guard, [this] { return stopping || !jobs.empty(); });
-            if (jobs.empty())
-                break;
-            job = std::move(jobs.front());
-            jobs.pop_front();
-            busy = true;
-        }
+        if (!Next(job))
+            break;
         try {
             std::visit([this](auto& j) { Do(j); }, job);
         } catch (...) {
@@ -168,30 +150,24 @@ bool KeptInkStore::Stop(DWORD timeoutMs) {
 }
 
 void KeptInkStore::Save(std::wstring fileName, KeptInk ink) {
-    std::lock_guard<std::mutex> guard(state->lock);
-    if (state->stopping)
-        return;
-    // Only the last job of that file may take the newer document: an earlier
-    // one has a Load after it that must read what was saved before.
-    for (auto it = state->jobs.rbegin(); it != state->jobs.rend(); ++it) {
-        if (FileOf(*it) != fileName)
-            continue;
-        if (auto* save = std::get_if<SaveJob>(&*it)) {
-            save->ink = std::move(ink);
-            return;
+    state->Amend([&](std::deque<Job>& jobs) {
+        // Only the last job of that file may take the newer document: an earlier
+        // one has a Load after it that must read what was saved before.
+        for (auto it = jobs.rbegin(); it != jobs.rend(); ++it) {
+            if (FileOf(*it) != fileName)
+                continue;
+            if (auto* save = std::get_if<SaveJob>(&*it)) {
+                save->ink = std::move(ink);
+                return;
+            }
+            break;
         }
-        break;
-    }
-    state->jobs.push_back(SaveJob{std::move(fileName), std::move(ink)});
-    state->changed.notify_all();
+        jobs.push_back(SaveJob{std::move(fileName), std::move(ink)});
+    });
 }
 
 void KeptInkStore::Load(std::wstring fileName, std::function<void(KeptInkLoaded)> done) {
-    std::lock_guard<std::mutex> guard(state->lock);
-    if (state->stopping)
-        return;
-    state->jobs.push_back(LoadJob{std::move(fileName), std::move(done)});
-    state->changed.notify_all();
+    state->Push(LoadJob{std::move(fileName), std::move(done)});
 }
 
 KeptInkFailure KeptInkStore::TakeFailure() {
@@ -200,13 +176,11 @@ KeptInkFailure KeptInkStore::TakeFailure() {
 }
 
 bool KeptInkStore::Idle() const {
-    std::lock_guard<std::mutex> guard(state->lock);
-    return state->jobs.empty() && !state->busy;
+    return state->Idle();
 }
 
 size_t KeptInkStore::Queued() const {
-    std::lock_guard<std::mutex> guard(state->lock);
-    return state->jobs.size();
+    return state->Queued();
 }
 
 }  // namespace tpt
