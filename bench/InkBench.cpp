@@ -2,8 +2,9 @@
 // 1920 x 1080 canvas window driven through its own message handling. Prints
 // median and 99th percentile of each cost (at least 200 samples), also as a
 // fraction of a 16.7 ms frame, the heap bytes the ink takes per stroke point,
-// and last one "ratio" line per scaling figure, each from medians of this run.
-// No pass or fail.
+// and last one "ratio" line per scaling figure, each from medians of this run: of
+// the per-pair ratios where numerator and denominator were sampled in turns (their
+// quartiles on the "spread" lines before), else of the two figures. No pass or fail.
 //
 //   ink_bench.exe              all figures
 //   ink_bench.exe --windows N  (internal) a helper process holding N top-level windows
@@ -32,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tpt {
@@ -156,6 +158,62 @@ struct SecondCanvas {
         canvas.SetBounds(0, 0, width, height);
         canvas.Show(true);
     }
+};
+
+// A thread of its own that runs the jobs it is handed, one at a time, while the caller
+// waits. The mouse capture is a thread's, so a canvas made there holds a mouse stroke
+// beside one of the main thread's (one thread's two canvases would take it from each
+// other, and the one that loses it ends its stroke). Like the main thread it takes no
+// messages from its queue: under Wine that would let the display's focus events take the
+// capture away (WM_CANCELMODE). The caller handles only messages sent to it while it
+// waits.
+class TurnThread {
+  public:
+    TurnThread()
+        : start(::CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+          done(::CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+          thread([this] { Loop(); }) {}
+    ~TurnThread() {
+        Run({});  // no job: the loop ends
+        thread.join();
+    }
+    TurnThread(const TurnThread&) = delete;
+    TurnThread& operator=(const TurnThread&) = delete;
+
+    void Run(std::function<void()> work) {
+        job = std::move(work);
+        ::SetEvent(start.get());
+        WaitHandlingSent(done.get());
+    }
+
+  private:
+    static void WaitHandlingSent(HANDLE event) {
+        while (::MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_SENDMESSAGE) ==
+               WAIT_OBJECT_0 + 1) {
+            MSG msg;  // sent messages are handled within the peek, none is taken
+            ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+    }
+    void Loop() noexcept {
+        for (;;) {
+            ::WaitForSingleObject(start.get(), INFINITE);
+            const bool last = !job;
+            if (!last) {
+                try {
+                    job();
+                } catch (...) {
+                    std::printf("  !! a job of the second thread failed\n");
+                }
+            }
+            ::SetEvent(done.get());
+            if (last)
+                return;
+        }
+    }
+
+    UniqueHandle start, done;
+    std::function<void()> job;
+    std::thread thread;  // last: it starts once the rest is made
 };
 
 // Times one input three ways: the whole of it; its own work, from the input to the end
@@ -454,6 +512,14 @@ struct StrokeCase {
     Settings& settings;
     std::string what;
     Timing timing;
+    TurnThread* thread = nullptr;  // the canvas's thread when it is not the caller's
+
+    void Do(const std::function<void()>& work) {
+        if (thread)
+            thread->Run(work);
+        else
+            work();
+    }
 };
 
 void BenchStrokePointsInTurns(StrokeCase& over, StrokeCase& under, size_t n,
@@ -463,32 +529,40 @@ void BenchStrokePointsInTurns(StrokeCase& over, StrokeCase& under, size_t n,
     StrokeCase* both[] = {&over, &under};
     for (size_t r = 0; r < kPairs / kMeasured; ++r) {
         for (StrokeCase* side : both) {
-            side->canvas.ClearAll();
-            side->canvas.SetMode(InkMode::Pen);
-            side->canvas.Show(false);
-            side->settings.penKind = PenKindPen;
-            DrawScribbles(side->canvas, 200, 11u + static_cast<unsigned>(r));
-            Down(side->canvas, path[0]);
-            for (size_t i = 1; i < n - kMeasured; ++i)
-                Move(side->canvas, path[i]);
+            side->Do([&] {
+                side->canvas.ClearAll();
+                side->canvas.SetMode(InkMode::Pen);
+                side->canvas.Show(false);
+                side->settings.penKind = PenKindPen;
+                DrawScribbles(side->canvas, 200, 11u + static_cast<unsigned>(r));
+                Down(side->canvas, path[0]);
+                for (size_t i = 1; i < n - kMeasured; ++i)
+                    Move(side->canvas, path[i]);
+            });
         }
         for (StrokeCase* side : both)
-            side->canvas.Show(true);
+            side->Do([&] { side->canvas.Show(true); });
         for (size_t i = n - kMeasured; i < n; ++i) {
+            auto point = [&](StrokeCase& side) {
+                side.Do(
+                    [&] { side.timing.Measure(side.canvas, [&] { Move(side.canvas, path[i]); }); });
+            };
             MeasurePair(
-                i, [&] { over.timing.Measure(over.canvas, [&] { Move(over.canvas, path[i]); }); },
-                [&] { under.timing.Measure(under.canvas, [&] { Move(under.canvas, path[i]); }); });
+                i, [&] { point(over); }, [&] { point(under); });
         }
         for (StrokeCase* side : both) {
-            Up(side->canvas, path[n - 1]);
-            const Stroke& drawn =
-                side->canvas.Document().Strokes(side->canvas.ShownPage())->back().stroke;
-            if (drawn.Points().size() != n)
-                std::printf("  !! stroke has %zu points, expected %zu\n", drawn.Points().size(), n);
+            side->Do([&] {
+                Up(side->canvas, path[n - 1]);
+                const Stroke& drawn =
+                    side->canvas.Document().Strokes(side->canvas.ShownPage())->back().stroke;
+                if (drawn.Points().size() != n)
+                    std::printf("  !! stroke has %zu points, expected %zu\n", drawn.Points().size(),
+                                n);
+            });
         }
     }
     for (StrokeCase* side : both)
-        side->canvas.ClearAll();
+        side->Do([&] { side->canvas.ClearAll(); });
     KeepPairRatios(ratio, over.timing.own, under.timing.own);
 }
 
@@ -501,16 +575,22 @@ void BenchPenPointOnLargeCanvas(TimedCanvas& canvas, Settings& settings) {
         "the 1080p case's pen width in pixels), in turns with the same on 1920x1080:\n");
     const float ratio = settings.penRatio;
     {
-        SecondCanvas large(settings, 2 * kScreenW, 2 * kScreenH);
-        if (large.ok) {
-            large.settings.penRatio = ratio / 2;
-            StrokeCase over{large.canvas, large.settings, "pen stroke of 1000 points", {}};
+        // Each canvas holds a mouse stroke, so the large one lives on a thread of its own.
+        TurnThread thread;
+        std::unique_ptr<SecondCanvas> large;
+        thread.Run(
+            [&] { large = std::make_unique<SecondCanvas>(settings, 2 * kScreenW, 2 * kScreenH); });
+        if (large->ok) {
+            large->settings.penRatio = ratio / 2;
+            StrokeCase over{
+                large->canvas, large->settings, "pen stroke of 1000 points", {}, &thread};
             StrokeCase under{
                 canvas, settings, "pen stroke of 1000 points on 1920x1080, in turns with it", {}};
             BenchStrokePointsInTurns(over, under, 1000, "pen-point-own-2160p-vs-1080p");
             over.timing.Report(over.what, "pen-2160p-1000");
             under.timing.Report(under.what, "");
         }
+        thread.Run([&] { large.reset(); });
     }
     canvas.SetBounds(0, 0, 2 * kScreenW, 2 * kScreenH);
     std::printf("  the same with the pen's own width at 2160 px (%.2f px):\n", canvas.PenWidth());
