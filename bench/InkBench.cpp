@@ -2,8 +2,9 @@
 // 1920 x 1080 canvas window driven through its own message handling. Prints
 // median and 99th percentile of each cost (at least 200 samples), also as a
 // fraction of a 16.7 ms frame, the heap bytes the ink takes per stroke point,
-// and last one "ratio" line per scaling figure, each from medians of this run.
-// No pass or fail.
+// and last one "ratio" line per scaling figure, each from medians of this run: of
+// the per-pair ratios where numerator and denominator were sampled in turns (their
+// quartiles on the "spread" lines before), else of the two figures. No pass or fail.
 //
 //   ink_bench.exe              all figures
 //   ink_bench.exe --windows N  (internal) a helper process holding N top-level windows
@@ -32,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tpt {
@@ -90,6 +92,38 @@ void Report(const char* what, const std::vector<double>& samples) {
     Report(what, samples, nullptr);
 }
 
+// Ratios measured in turns, by the name of their ratio line: the numerator's and the
+// denominator's samples alternate in one loop, so that what else the machine does at the
+// time weighs on both alike, and the line gives the median of the per-pair ratios.
+std::map<std::string, std::vector<double>>& PairRatios() {
+    static std::map<std::string, std::vector<double>> ratios;
+    return ratios;
+}
+
+constexpr int kPairs = 400;
+
+// One sample of each of two cases, the one taken first alternating from pair to pair.
+void MeasurePair(size_t index, const std::function<void()>& over,
+                 const std::function<void()>& under) {
+    if (index % 2 == 0) {
+        over();
+        under();
+    } else {
+        under();
+        over();
+    }
+}
+
+void KeepPairRatios(const std::string& name, const std::vector<double>& over,
+                    const std::vector<double>& under) {
+    std::vector<double>& ratios = PairRatios()[name];
+    ratios.clear();
+    for (size_t i = 0; i < over.size() && i < under.size(); ++i) {
+        if (under[i] > 0)
+            ratios.push_back(over[i] / under[i]);
+    }
+}
+
 // The canvas with its Paint timed, to split a render into painting (the canvas's
 // GDI+ fills and layer copy) and the rest (the base's clear and the push to the screen).
 class TimedCanvas : public Canvas {
@@ -105,6 +139,81 @@ class TimedCanvas : public Canvas {
         paintEnd = NowMs();
         paintMs += paintEnd - start;
     }
+};
+
+// A second canvas window with settings and a document of its own, for the cases sampled
+// in turns with the first canvas's.
+struct SecondCanvas {
+    Settings settings;
+    InkDocument document;
+    TimedCanvas canvas{settings, document};
+    bool ok = false;
+
+    SecondCanvas(const Settings& like, int width, int height) : settings(like) {
+        ok = canvas.Create(0, 0, 100, 100, kCanvasClass);
+        if (!ok) {
+            std::printf("  !! second canvas window failed\n");
+            return;
+        }
+        canvas.SetBounds(0, 0, width, height);
+        canvas.Show(true);
+    }
+};
+
+// A thread of its own that runs the jobs it is handed, one at a time, while the caller
+// waits. The mouse capture is a thread's, so a canvas made there holds a mouse stroke
+// beside one of the main thread's (one thread's two canvases would take it from each
+// other, and the one that loses it ends its stroke). Like the main thread it takes no
+// messages from its queue: under Wine that would let the display's focus events take the
+// capture away (WM_CANCELMODE). The caller handles only messages sent to it while it
+// waits.
+class TurnThread {
+  public:
+    TurnThread()
+        : start(::CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+          done(::CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+          thread([this] { Loop(); }) {}
+    ~TurnThread() {
+        Run({});  // no job: the loop ends
+        thread.join();
+    }
+    TurnThread(const TurnThread&) = delete;
+    TurnThread& operator=(const TurnThread&) = delete;
+
+    void Run(std::function<void()> work) {
+        job = std::move(work);
+        ::SetEvent(start.get());
+        WaitHandlingSent(done.get());
+    }
+
+  private:
+    static void WaitHandlingSent(HANDLE event) {
+        while (::MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_SENDMESSAGE) ==
+               WAIT_OBJECT_0 + 1) {
+            MSG msg;  // sent messages are handled within the peek, none is taken
+            ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+    }
+    void Loop() noexcept {
+        for (;;) {
+            ::WaitForSingleObject(start.get(), INFINITE);
+            const bool last = !job;
+            if (!last) {
+                try {
+                    job();
+                } catch (...) {
+                    std::printf("  !! a job of the second thread failed\n");
+                }
+            }
+            ::SetEvent(done.get());
+            if (last)
+                return;
+        }
+    }
+
+    UniqueHandle start, done;
+    std::function<void()> job;
+    std::thread thread;  // last: it starts once the rest is made
 };
 
 // Times one input three ways: the whole of it; its own work, from the input to the end
@@ -395,17 +504,95 @@ void BenchFillCosts() {
     std::fflush(stdout);
 }
 
+// A pen point of a stroke of n points on two canvases, sampled in turns: each pair one
+// point on each, the same path and the same other strokes on both. The timings' keys as
+// BenchStrokePoints's; the per-pair ratios of own work under ratio.
+struct StrokeCase {
+    TimedCanvas& canvas;
+    Settings& settings;
+    std::string what;
+    Timing timing;
+    TurnThread* thread = nullptr;  // the canvas's thread when it is not the caller's
+
+    void Do(const std::function<void()>& work) {
+        if (thread)
+            thread->Run(work);
+        else
+            work();
+    }
+};
+
+void BenchStrokePointsInTurns(StrokeCase& over, StrokeCase& under, size_t n,
+                              const std::string& ratio) {
+    constexpr size_t kMeasured = kSamples / 4;  // the last points of each stroke, as alone
+    const std::vector<POINT> path = Serpentine(n);
+    StrokeCase* both[] = {&over, &under};
+    for (size_t r = 0; r < kPairs / kMeasured; ++r) {
+        for (StrokeCase* side : both) {
+            side->Do([&] {
+                side->canvas.ClearAll();
+                side->canvas.SetMode(InkMode::Pen);
+                side->canvas.Show(false);
+                side->settings.penKind = PenKindPen;
+                DrawScribbles(side->canvas, 200, 11u + static_cast<unsigned>(r));
+                Down(side->canvas, path[0]);
+                for (size_t i = 1; i < n - kMeasured; ++i)
+                    Move(side->canvas, path[i]);
+            });
+        }
+        for (StrokeCase* side : both)
+            side->Do([&] { side->canvas.Show(true); });
+        for (size_t i = n - kMeasured; i < n; ++i) {
+            auto point = [&](StrokeCase& side) {
+                side.Do(
+                    [&] { side.timing.Measure(side.canvas, [&] { Move(side.canvas, path[i]); }); });
+            };
+            MeasurePair(
+                i, [&] { point(over); }, [&] { point(under); });
+        }
+        for (StrokeCase* side : both) {
+            side->Do([&] {
+                Up(side->canvas, path[n - 1]);
+                const Stroke& drawn =
+                    side->canvas.Document().Strokes(side->canvas.ShownPage())->back().stroke;
+                if (drawn.Points().size() != n)
+                    std::printf("  !! stroke has %zu points, expected %zu\n", drawn.Points().size(),
+                                n);
+            });
+        }
+    }
+    for (StrokeCase* side : both)
+        side->Do([&] { side->canvas.ClearAll(); });
+    KeepPairRatios(ratio, over.timing.own, under.timing.own);
+}
+
 // The pen point of a stroke of 1000 points on a 3840 x 2160 canvas against the same on
 // 1920 x 1080: the same strokes and the same pen width in pixels, only the screen grows.
+// The two canvases' points are sampled in turns.
 void BenchPenPointOnLargeCanvas(TimedCanvas& canvas, Settings& settings) {
     std::printf(
         "Pen point on a 3840x2160 canvas (stroke of 1000 points, 200 other strokes, "
-        "the 1080p case's pen width in pixels):\n");
+        "the 1080p case's pen width in pixels), in turns with the same on 1920x1080:\n");
     const float ratio = settings.penRatio;
+    {
+        // Each canvas holds a mouse stroke, so the large one lives on a thread of its own.
+        TurnThread thread;
+        std::unique_ptr<SecondCanvas> large;
+        thread.Run(
+            [&] { large = std::make_unique<SecondCanvas>(settings, 2 * kScreenW, 2 * kScreenH); });
+        if (large->ok) {
+            large->settings.penRatio = ratio / 2;
+            StrokeCase over{
+                large->canvas, large->settings, "pen stroke of 1000 points", {}, &thread};
+            StrokeCase under{
+                canvas, settings, "pen stroke of 1000 points on 1920x1080, in turns with it", {}};
+            BenchStrokePointsInTurns(over, under, 1000, "pen-point-own-2160p-vs-1080p");
+            over.timing.Report(over.what, "pen-2160p-1000");
+            under.timing.Report(under.what, "");
+        }
+        thread.Run([&] { large.reset(); });
+    }
     canvas.SetBounds(0, 0, 2 * kScreenW, 2 * kScreenH);
-    settings.penRatio = ratio / 2;
-    BenchStrokePoints(canvas, settings, PenKindPen, {1000}, "pen-2160p");
-    settings.penRatio = ratio;
     std::printf("  the same with the pen's own width at 2160 px (%.2f px):\n", canvas.PenWidth());
     BenchStrokePoints(canvas, settings, PenKindPen, {1000}, "pen-2160p-own-width");
     canvas.SetBounds(0, 0, kScreenW, kScreenH);
@@ -558,15 +745,16 @@ void BenchPressurePoint(TimedCanvas& canvas) {
 }
 
 // One touch frame moving ten drawing contacts spread over the screen against one
-// moving one contact (contact areas of a finger, the palm rules on).
-void BenchTenFingers(TimedCanvas& canvas) {
+// moving one contact (contact areas of a finger, the palm rules on): each on a canvas of
+// its own, their frames sampled in turns.
+void BenchTenFingers(TimedCanvas& canvas, const Settings& settings) {
     std::printf(
         "Touch frame (one WM_TOUCH, every contact a drawing finger with its contact area), "
-        "200 other strokes on the page:\n");
-    auto contact = [&canvas](DWORD id, DWORD flags, int px, int py) {
+        "200 other strokes on the page, the two cases on two canvases in turns:\n");
+    auto contact = [](TimedCanvas& on, DWORD id, DWORD flags, int px, int py) {
         TOUCHINPUT input{};
-        input.x = (canvas.X() + px) * 100;
-        input.y = (canvas.Y() + py) * 100;
+        input.x = (on.X() + px) * 100;
+        input.y = (on.Y() + py) * 100;
         input.dwID = id;
         input.dwFlags = flags;
         input.dwMask = TOUCHINPUTMASKF_CONTACTAREA;
@@ -574,39 +762,57 @@ void BenchTenFingers(TimedCanvas& canvas) {
         input.cyContact = 1800;
         return input;
     };
-    for (int fingers : {1, 10}) {
-        canvas.ClearAll();
-        canvas.SetMode(InkMode::Pen);
-        canvas.Show(false);
-        DrawScribbles(canvas, 200, 9u);
-        canvas.Show(true);
-        // Five columns by two rows over the screen.
-        auto origin = [](int f) { return POINT{160 + 360 * (f % 5), 200 + 480 * (f / 5)}; };
+    // Five columns by two rows over the screen.
+    auto origin = [](int f) { return POINT{160 + 360 * (f % 5), 200 + 480 * (f / 5)}; };
+    // The frame of every contact of one case.
+    auto frame = [&](TimedCanvas& on, int fingers, DWORD flags, int i) {
         std::vector<TOUCHINPUT> inputs;
-        for (int f = 0; f < fingers; ++f)
-            inputs.push_back(contact(10 + f, TOUCHEVENTF_DOWN, origin(f).x, origin(f).y));
-        canvas.HandleTouchInputs(inputs);
-        Timing timing;
-        for (int i = 1; i <= kSamples; ++i) {
-            inputs.clear();
-            for (int f = 0; f < fingers; ++f) {
-                const POINT o = origin(f);
-                inputs.push_back(contact(10 + f, TOUCHEVENTF_MOVE, o.x + (i % 100) * 3,
-                                         o.y + (i / 100) * 40 + (i % 7)));
-            }
-            timing.Measure(canvas, [&] { canvas.HandleTouchInputs(inputs); });
+        for (int f = 0; f < fingers; ++f) {
+            const POINT o = origin(f);
+            const POINT at = flags == TOUCHEVENTF_MOVE
+                                 ? POINT{o.x + (i % 100) * 3, o.y + (i / 100) * 40 + (i % 7)}
+                                 : o;
+            inputs.push_back(contact(on, 10 + f, flags, at.x, at.y));
         }
-        inputs.clear();
-        for (int f = 0; f < fingers; ++f)
-            inputs.push_back(contact(10 + f, TOUCHEVENTF_UP, origin(f).x, origin(f).y));
-        canvas.HandleTouchInputs(inputs);
-        const size_t strokes = canvas.Document().Strokes(canvas.ShownPage())->size();
-        if (strokes != 200u + static_cast<size_t>(fingers))
-            std::printf("  !! %zu strokes, expected %d\n", strokes, 200 + fingers);
-        timing.Report("one frame, " + std::to_string(fingers) + " moving contact(s)",
-                      "fingers-" + std::to_string(fingers));
+        return inputs;
+    };
+    SecondCanvas ten(settings, kScreenW, kScreenH);
+    if (!ten.ok)
+        return;
+    struct Case {
+        TimedCanvas& canvas;
+        int fingers;
+        Timing timing;
+    };
+    Case cases[] = {{ten.canvas, 10, {}}, {canvas, 1, {}}};
+    for (Case& c : cases) {
+        c.canvas.ClearAll();
+        c.canvas.SetMode(InkMode::Pen);
+        c.canvas.Show(false);
+        DrawScribbles(c.canvas, 200, 9u);
+        c.canvas.Show(true);
+        c.canvas.HandleTouchInputs(frame(c.canvas, c.fingers, TOUCHEVENTF_DOWN, 0));
     }
-    canvas.ClearAll();
+    for (int i = 1; i <= kPairs; ++i) {
+        auto sample = [&](Case& c) {
+            const std::vector<TOUCHINPUT> inputs = frame(c.canvas, c.fingers, TOUCHEVENTF_MOVE, i);
+            c.timing.Measure(c.canvas, [&] { c.canvas.HandleTouchInputs(inputs); });
+        };
+        MeasurePair(
+            static_cast<size_t>(i), [&] { sample(cases[0]); }, [&] { sample(cases[1]); });
+    }
+    for (Case& c : cases) {
+        c.canvas.HandleTouchInputs(frame(c.canvas, c.fingers, TOUCHEVENTF_UP, 0));
+        const size_t strokes = c.canvas.Document().Strokes(c.canvas.ShownPage())->size();
+        if (strokes != 200u + static_cast<size_t>(c.fingers))
+            std::printf("  !! %zu strokes, expected %d\n", strokes, 200 + c.fingers);
+    }
+    KeepPairRatios("ten-fingers-frame-own-vs-one", cases[0].timing.own, cases[1].timing.own);
+    for (Case* c : {&cases[1], &cases[0]}) {
+        c->timing.Report("one frame, " + std::to_string(c->fingers) + " moving contact(s)",
+                         "fingers-" + std::to_string(c->fingers));
+        c->canvas.ClearAll();
+    }
 }
 
 void BenchEraseStep(TimedCanvas& canvas) {
@@ -741,10 +947,18 @@ void BenchDetection(Canvas& canvas) {
         std::vector<double> samples, floor;
         size_t found = 0, visited = 0;
         for (int i = 0; i < kSamples; ++i) {
-            samples.push_back(TimeMs([&] { found += FindSlideShowWindow().has_value(); }));
-            floor.push_back(
-                TimeMs([&] { ::EnumWindows(FloorVisit, reinterpret_cast<LPARAM>(&visited)); }));
+            MeasurePair(
+                static_cast<size_t>(i),
+                [&] {
+                    samples.push_back(TimeMs([&] { found += FindSlideShowWindow().has_value(); }));
+                },
+                [&] {
+                    floor.push_back(TimeMs(
+                        [&] { ::EnumWindows(FloorVisit, reinterpret_cast<LPARAM>(&visited)); }));
+                });
         }
+        if (windows == 500)
+            KeepPairRatios("detection-500-vs-floor", samples, floor);
         char label[128], key[64];
         std::snprintf(label, sizeof label, "%d windows of %zu other processes%s", windows,
                       helpers.size(), found ? " (!! found a show)" : "");
@@ -856,6 +1070,8 @@ void BenchRestoredPage(TimedCanvas& canvas, InkDocument& document) {
         first.Measure(canvas, [&] { canvas.SetPage(page); });
         again.Measure(canvas, [&] { canvas.Redraw(); });
     }
+    // The repaint is of the page just shown, so the pair's order stays.
+    KeepPairRatios("restored-page-first-paint-vs-repaint", first.own, again.own);
     first.Report("first paint of a restored page (200 strokes)", "restored-first");
     again.Report("repaint of the same page", "restored-repaint");
 }
@@ -863,6 +1079,31 @@ void BenchRestoredPage(TimedCanvas& canvas, InkDocument& document) {
 double Ratio(const char* over, const char* under) {
     const double a = Medians()[over], b = Medians()[under];
     return b > 0 ? a / b : 0;
+}
+
+// A ratio line's figure: the median of its per-pair ratios where it was measured in
+// turns, else the ratio of the two medians.
+double RatioLine(const char* name, const char* over, const char* under) {
+    const auto pairs = PairRatios().find(name);
+    if (pairs != PairRatios().end() && !pairs->second.empty())
+        return Percentile(pairs->second, 50);
+    return Ratio(over, under);
+}
+
+// The spread of each ratio measured in turns: quartiles of its per-pair ratios.
+void PrintSpreads() {
+    std::printf(
+        "Ratios measured in turns (numerator and denominator sampled alternately): median of "
+        "the per-pair ratios, quartiles, interquartile range:\n");
+    for (const auto& [name, ratios] : PairRatios()) {
+        const double median = Percentile(ratios, 50), low = Percentile(ratios, 25),
+                     high = Percentile(ratios, 75);
+        std::printf(
+            "  spread %-40s median %6.2f  p25 %6.2f  p75 %6.2f  IQR %6.2f (%3.0f %%)  "
+            "n=%zu pairs\n",
+            name.c_str(), median, low, high, high - low,
+            median > 0 ? 100 * (high - low) / median : 0, ratios.size());
+    }
 }
 
 void PrintRatios() {
@@ -877,22 +1118,25 @@ void PrintRatios() {
                 Ratio("fill-rectangle", "pen-100-own"));
     std::printf("  pen point 2160p with the pen's own width vs 1080p: %.2f\n",
                 Ratio("pen-2160p-own-width-1000-own", "pen-1000-own"));
+    PrintSpreads();
     std::printf("ratio pen-point-own-5000-vs-100 %.2f\n", Ratio("pen-5000-own", "pen-100-own"));
     std::printf("ratio highlighter-point-own-5000-vs-100 %.2f\n",
                 Ratio("highlighter-5000-own", "highlighter-100-own"));
     std::printf("ratio laser-point-own-5000-vs-100 %.2f\n",
                 Ratio("laser-5000-own", "laser-100-own"));
     std::printf("ratio pen-point-own-2160p-vs-1080p %.2f\n",
-                Ratio("pen-2160p-1000-own", "pen-1000-own"));
+                RatioLine("pen-point-own-2160p-vs-1080p", "pen-2160p-1000-own", "pen-1000-own"));
     std::printf("ratio pointer-down-1000-vs-0 %.2f\n", Ratio("down-1000", "down-0"));
-    std::printf("ratio detection-500-vs-floor %.2f\n", Ratio("tick-500", "floor-500"));
+    std::printf("ratio detection-500-vs-floor %.2f\n",
+                RatioLine("detection-500-vs-floor", "tick-500", "floor-500"));
     std::printf("ratio erase-step-1000-vs-10 %.2f\n", Ratio("erase-1000", "erase-10"));
     std::printf("ratio restored-page-first-paint-vs-repaint %.2f\n",
-                Ratio("restored-first-own", "restored-repaint-own"));
+                RatioLine("restored-page-first-paint-vs-repaint", "restored-first-own",
+                          "restored-repaint-own"));
     std::printf("ratio pressure-point-own-vs-pen %.2f\n",
                 Ratio("pressure-pen-1000-own", "speed-pen-1000-own"));
     std::printf("ratio ten-fingers-frame-own-vs-one %.2f\n",
-                Ratio("fingers-10-own", "fingers-1-own"));
+                RatioLine("ten-fingers-frame-own-vs-one", "fingers-10-own", "fingers-1-own"));
     std::printf("ratio shape-drag-own-vs-pen-point %.2f\n",
                 Ratio("rectangle-drag-own", "pen-100-own"));
     std::fflush(stdout);
@@ -926,7 +1170,7 @@ int RunBenchmarks() {
     BenchEraserHover(canvas);
     BenchTwoFingers(canvas);
     BenchPressurePoint(canvas);
-    BenchTenFingers(canvas);
+    BenchTenFingers(canvas, settings);
     BenchEraseStep(canvas);
     BenchDetection(canvas);
     BenchRestoredPage(canvas, document);

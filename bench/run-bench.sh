@@ -4,7 +4,8 @@
 # build tree's own Wine prefix:
 #   TPT_BUILD_DIR=$PWD/build bench/run-bench.sh
 # The figures go to standard output, the "ratio <name> <value>" lines last
-# (each from medians of this run). Under Wine one push of a 1920x1080 layered
+# (each from medians of this run; where the two sides were sampled in turns, the
+# median of the per-pair ratios, their spread on a line before). Under Wine one push of a 1920x1080 layered
 # window costs 10-25 ms whatever its dirty rectangle: read the whole-event
 # figures against the "Reference" lines of the same run, and the canvas's own
 # share in the "own work (all but the push)" lines.
