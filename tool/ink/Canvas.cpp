@@ -1,5 +1,7 @@
 #include "tool/ink/Canvas.h"
 
+#include "tool/ink/PenSizes.h"
+#include "tool/ink/PhysicalSpan.h"
 #include "tool/ink/PixelRect.h"
 #include "tool/ink/PointerApi.h"
 #include "tool/ink/gestures/MakeGesture.h"
@@ -14,31 +16,9 @@ namespace tpt {
 
 namespace {
 
-constexpr float kDefaultRatio = 0.008f;
-
 InkPoint MousePoint(LPARAM lParam) {
     return {static_cast<float>(static_cast<short>(LOWORD(lParam))),
             static_cast<float>(static_cast<short>(HIWORD(lParam)))};
-}
-
-// The canvas window in physical pixels, as two inclusive corners matching logical.
-// The program declares per-monitor (v2) DPI awareness in its manifest, so its window
-// coordinates are normally the monitor's physical pixels, as TOUCHINPUT's are; a
-// thread or window that runs DPI-unaware (a fixed-layout window's scope) gets logical,
-// scaled coordinates instead. The window's own logical-to-physical conversion gives
-// both corners in physical pixels either way; a linear map between the two spans then
-// keeps the hundredths of a pixel that converting every contact with
-// PhysicalToLogicalPointForPerMonitorDPI (integer POINTs) would lose, and costs two
-// calls per message instead of one per contact. Where the conversion fails the
-// display counts as unscaled.
-RECT PhysicalSpan(HWND window, const RECT& logical) {
-    POINT topLeft{logical.left, logical.top};
-    POINT bottomRight{logical.right, logical.bottom};
-    if (!window || !::LogicalToPhysicalPointForPerMonitorDPI(window, &topLeft) ||
-        !::LogicalToPhysicalPointForPerMonitorDPI(window, &bottomRight)) {
-        return RECT{0, 0, 0, 0};
-    }
-    return RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
 }
 
 }  // namespace
@@ -56,20 +36,6 @@ void Canvas::SetClock(std::function<uint64_t()> now) {
 
 uint64_t Canvas::Now() const {
     return clock ? clock() : ::GetTickCount64();
-}
-
-float Canvas::PenWidth() const noexcept {
-    const float ratio = settings.penRatio > 0 ? settings.penRatio : kDefaultRatio;
-    return std::max(1.0f, static_cast<float>(Height()) * ratio);
-}
-
-float Canvas::EraserSize() const noexcept {
-    return std::max({10.0f, 3.4f * PenWidth(), 0.022f * static_cast<float>(Height())});
-}
-
-PenKind Canvas::Kind() const noexcept {
-    const int32_t kind = settings.penKind;
-    return IsPenKind(kind) ? static_cast<PenKind>(kind) : PenKindPen;
 }
 
 const Stroke* Canvas::ActiveStroke(PointerKey key) const {
@@ -134,7 +100,7 @@ void Canvas::FinishEraseStep() {
 void Canvas::EndPointers() {
     FinishEraseStep();
     const bool anyDown = gestures.CancelAll();
-    laser.EndAll(Now());
+    laser.Trails().EndAll(Now());
     ScheduleLaserFrame();
     input.EndAll();
     eraser.EndDrag();
@@ -174,16 +140,11 @@ void Canvas::UndoByTap(uint64_t mark) {
 }
 
 void Canvas::ScheduleLaserFrame() {
-    laserTimer.Schedule(Hwnd(), laser.NextFrameIn(Now()));
+    laser.Schedule(Hwnd(), Now());
 }
 
 void Canvas::OnLaserFrame() {
-    // Each fading trail's area on its own: trails far apart do not repaint the ink
-    // between them.
-    std::vector<RECT> areas;
-    for (const InkRect& area : laser.Advance(Now()))
-        areas.push_back(CoveringRect(area, kInkReach));
-    if (!areas.empty())
+    if (const std::vector<RECT> areas = laser.Advance(Now()); !areas.empty())
         RenderAreas(areas);
     ScheduleLaserFrame();
 }
@@ -211,7 +172,7 @@ void Canvas::SetPage(PageKey newPage) {
     if (newPage == ShownPage())
         return;
     EndPointers();
-    laser.Clear();
+    laser.Trails().Clear();
     ScheduleLaserFrame();
     history.Show(newPage);
     Reshow();
@@ -250,7 +211,7 @@ void Canvas::ClearPage() {
 
 void Canvas::ClearAll() {
     EndPointers();
-    laser.Clear();
+    laser.Trails().Clear();
     ScheduleLaserFrame();
     ink.ClearAll();
     Reshow();
@@ -284,7 +245,8 @@ void Canvas::OnPointerEvent(const PointerEvent& event) {
 }
 
 void Canvas::Press(const PointerEvent& event) {
-    std::unique_ptr<Gesture> gesture = MakeGesture(*this, mode, Kind(), event);
+    std::unique_ptr<Gesture> gesture =
+        MakeGesture(*this, mode, PenSizes::Kind(settings.penKind), event);
     if (!gesture)
         return;
     if (event.role != PressRole::Held && onPointerDown)
@@ -293,23 +255,19 @@ void Canvas::Press(const PointerEvent& event) {
 }
 
 void Canvas::Release(const PointerEvent& event) {
-    // Out of the map first: what its release sets off may end the pointers.
-    const std::unique_ptr<Gesture> gesture = gestures.Take(event.key);
-    const bool wasErasing = gesture && gesture->Erases();
-    if (gesture)
-        gesture->Release(event);
-    if (gestures.Filled().empty())
+    const PointerGestures::Released released = gestures.Release(event, mode == InkMode::Eraser);
+    if (released.noneFilled)
         layer.ReleaseFiller();
-    if (gesture)
+    if (released.wasDown)
         CommitFinished();
-    // The last pointer that erased let go: the drag is one step, the outline goes.
-    if ((mode == InkMode::Eraser && gestures.Empty()) || (wasErasing && !gestures.AnyErases())) {
+    // The drag is one step, the outline goes.
+    if (released.dragEnds) {
         InvalidateEraser();
         eraser.Hide();
         eraser.EndDrag();
         FinishEraseStep();
     }
-    if (gesture && gestures.Empty()) {
+    if (released.allUp) {
         if (onInkRests)
             onInkRests();
         if (onPointersLifted)
@@ -363,11 +321,11 @@ RECT Canvas::EraseStrokes() {
 void Canvas::Paint(Gdiplus::Graphics& graphics, const RECT& clip) {
     const std::vector<uint64_t> filled = gestures.Filled();
     layer.Paint(graphics, dibBits, clip, Shown(), filled);
-    if (laser.Count() != 0) {
+    if (LaserInk& trails = laser.Trails(); trails.Count() != 0) {
         const uint64_t now = Now();
-        laser.Paint(graphics, ToInkRect(clip), now);
+        trails.Paint(graphics, ToInkRect(clip), now);
         graphics.Flush(Gdiplus::FlushIntentionSync);
-        laser.BlendFading(static_cast<uint32_t*>(dibBits), Width(), Height(), clip, now);
+        trails.BlendFading(static_cast<uint32_t*>(dibBits), Width(), Height(), clip, now);
     }
     if (eraser.Outline().visible)
         eraser.Outline().Paint(graphics, EraserSize());

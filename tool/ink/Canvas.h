@@ -20,12 +20,14 @@
 #include "tool/ink/InkDocument.h"
 #include "tool/ink/InkGeometry.h"
 #include "tool/ink/InkMode.h"
+#include "tool/ink/LaserFrames.h"
 #include "tool/ink/LaserInk.h"
 #include "tool/ink/MonitorPalmThreshold.h"
 #include "tool/ink/PageHistory.h"
 #include "tool/ink/PageKey.h"
 #include "tool/ink/PageLayer.h"
 #include "tool/ink/PageStroke.h"
+#include "tool/ink/PenSizes.h"
 #include "tool/ink/PointerEvent.h"
 #include "tool/ink/PointerInput.h"
 #include "tool/ink/PointerKey.h"
@@ -118,9 +120,11 @@ class Canvas : public LayeredWindow, private GestureHost, private PointerSink {
     bool EraserVisible() const noexcept { return eraser.Outline().visible; }
     InkPoint EraserPosition() const noexcept { return eraser.Outline().at; }
     // In canvas pixels.
-    float PenWidth() const noexcept override;
-    float EraserSize() const noexcept;
-    size_t LaserTrails() const noexcept { return laser.Count(); }
+    float PenWidth() const noexcept override {
+        return PenSizes::PenWidth(settings.penRatio, Height());
+    }
+    float EraserSize() const noexcept { return PenSizes::EraserSize(PenWidth(), Height()); }
+    size_t LaserTrails() const noexcept { return laser.Trails().Count(); }
     // The contact area (square canvas pixels) from which a touch is a palm, from
     // the physical size of the canvas's monitor.
     float PalmAreaThreshold();
@@ -147,7 +151,7 @@ class Canvas : public LayeredWindow, private GestureHost, private PointerSink {
     void HistoryChanged() override;
     void StrokeFinished() override { CommitFinished(); }
     void DueChanged() override { ScheduleDue(); }
-    LaserInk& Laser() override { return laser; }
+    LaserInk& Laser() override { return laser.Trails(); }
     void LaserChanged() override { ScheduleLaserFrame(); }
     void EraseAt(InkPoint at, bool pressed) override;
     void SetEraserSide(float side) override { eraser.SetSide(side); }
@@ -174,7 +178,6 @@ class Canvas : public LayeredWindow, private GestureHost, private PointerSink {
     // Takes back what a two-finger tap drew or erased itself (what came after
     // mark), then one step more.
     void UndoByTap(uint64_t mark);
-    PenKind Kind() const noexcept;
     void ScheduleLaserFrame();
     void OnLaserFrame();
     // The timer is set for the next gesture due; CheckDue runs those due.
@@ -215,8 +218,7 @@ class Canvas : public LayeredWindow, private GestureHost, private PointerSink {
     bool mouseTracking = false;
     std::function<uint64_t()> clock;
 
-    LaserInk laser;
-    WindowTimer laserTimer{kLaserTimerId};
+    LaserFrames laser{kLaserTimerId};
 
     PageLayer layer;
 };

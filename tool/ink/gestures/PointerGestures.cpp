@@ -27,6 +27,21 @@ std::unique_ptr<Gesture> PointerGestures::Take(PointerKey key) {
     return gesture;
 }
 
+PointerGestures::Released PointerGestures::Release(const PointerEvent& event, bool eraserTool) {
+    const std::unique_ptr<Gesture> gesture = Take(event.key);
+    const bool wasErasing = gesture && gesture->Erases();
+    if (gesture)
+        gesture->Release(event);
+    Released released;
+    released.wasDown = gesture != nullptr;
+    released.dragEnds = (eraserTool && Empty()) || (wasErasing && !AnyErases());
+    released.allUp = gesture && Empty();
+    released.noneFilled = std::none_of(gestures.begin(), gestures.end(), [](const auto& entry) {
+        return entry.second->FilledSerial() != 0;
+    });
+    return released;
+}
+
 bool PointerGestures::CancelAll() {
     const bool any = !gestures.empty();
     for (auto& entry : gestures)

@@ -16,6 +16,16 @@ namespace tpt {
 
 class PointerGestures {
   public:
+    // What a release left behind.
+    struct Released {
+        bool wasDown = false;  // the pointer had a gesture, now released
+        // The erasers' drag is over: the last pointer that erased let go, or with the
+        // eraser tool, the last pointer.
+        bool dragEnds = false;
+        bool allUp = false;       // it was down, and none is now
+        bool noneFilled = false;  // no stroke is filled by the canvas any more
+    };
+
     bool Has(PointerKey key) const { return gestures.count(key) != 0; }
     bool Empty() const noexcept { return gestures.empty(); }
     // The pointer's gesture; null when it is not pressed.
@@ -26,6 +36,9 @@ class PointerGestures {
     // The pointer's gesture out of the map (null when none), so that what its release
     // sets off may end the pointers.
     std::unique_ptr<Gesture> Take(PointerKey key);
+    // The pointer let go: its gesture, out of the map first (what its release sets off
+    // may end the pointers), is released. eraserTool: the tool is the eraser.
+    Released Release(const PointerEvent& event, bool eraserTool);
     // Cancels every gesture, then forgets them all. False when there was none.
     bool CancelAll();
 
