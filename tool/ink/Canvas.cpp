@@ -8,7 +8,7 @@
 
 #include <tpcshrd.h>
 
-#include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -321,12 +321,8 @@ RECT Canvas::EraseStrokes() {
 void Canvas::Paint(Gdiplus::Graphics& graphics, const RECT& clip) {
     const std::vector<uint64_t> filled = gestures.Filled();
     layer.Paint(graphics, dibBits, clip, Shown(), filled);
-    if (LaserInk& trails = laser.Trails(); trails.Count() != 0) {
-        const uint64_t now = Now();
-        trails.Paint(graphics, ToInkRect(clip), now);
-        graphics.Flush(Gdiplus::FlushIntentionSync);
-        trails.BlendFading(static_cast<uint32_t*>(dibBits), Width(), Height(), clip, now);
-    }
+    if (laser.Trails().Count() != 0)
+        laser.Paint(graphics, dibBits, Width(), Height(), clip, Now());
     if (eraser.Outline().visible)
         eraser.Outline().Paint(graphics, EraserSize());
 }

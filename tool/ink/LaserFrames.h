@@ -24,6 +24,11 @@ class LaserFrames {
     void Schedule(HWND window, uint64_t now) { timer.Schedule(window, trails.NextFrameIn(now)); }
     // The frame of now: the trails faded out are forgotten; the areas to repaint.
     std::vector<RECT> Advance(uint64_t now);
+    // The trails over clip of the canvas's surface as they are now: those still drawn
+    // or held through graphics, then the fading ones blended into its premultiplied
+    // 32-bit pixels (width x height).
+    void Paint(Gdiplus::Graphics& graphics, void* pixels, int width, int height, const RECT& clip,
+               uint64_t now);
 
   private:
     LaserInk trails;
