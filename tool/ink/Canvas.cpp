@@ -1,13 +1,14 @@
 #include "tool/ink/Canvas.h"
 
+#include "tool/ink/PenSizes.h"
+#include "tool/ink/PhysicalSpan.h"
+#include "tool/ink/PixelRect.h"
 #include "tool/ink/PointerApi.h"
-#include "tool/ink/ShapeOutline.h"
 #include "tool/ink/gestures/MakeGesture.h"
 
 #include <tpcshrd.h>
 
-#include <algorithm>
-#include <cmath>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -15,50 +16,15 @@ namespace tpt {
 
 namespace {
 
-constexpr float kDefaultRatio = 0.008f;
-
 InkPoint MousePoint(LPARAM lParam) {
     return {static_cast<float>(static_cast<short>(LOWORD(lParam))),
             static_cast<float>(static_cast<short>(HIWORD(lParam)))};
 }
 
-// The canvas window in physical pixels, as two inclusive corners matching logical.
-// The program declares per-monitor (v2) DPI awareness in its manifest, so its window
-// coordinates are normally the monitor's physical pixels, as TOUCHINPUT's are; a
-// thread or window that runs DPI-unaware (a fixed-layout window's scope) gets logical,
-// scaled coordinates instead. The window's own logical-to-physical conversion gives
-// both corners in physical pixels either way; a linear map between the two spans then
-// keeps the hundredths of a pixel that converting every contact with
-// PhysicalToLogicalPointForPerMonitorDPI (integer POINTs) would lose, and costs two
-// calls per message instead of one per contact. Where the conversion fails the
-// display counts as unscaled.
-RECT PhysicalSpan(HWND window, const RECT& logical) {
-    POINT topLeft{logical.left, logical.top};
-    POINT bottomRight{logical.right, logical.bottom};
-    if (!window || !::LogicalToPhysicalPointForPerMonitorDPI(window, &topLeft) ||
-        !::LogicalToPhysicalPointForPerMonitorDPI(window, &bottomRight)) {
-        return RECT{0, 0, 0, 0};
-    }
-    return RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
-}
-
-// Whole pixels covering the float rectangle grown by margin.
-RECT CoveringRect(const InkRect& r, float margin) {
-    return RECT{static_cast<LONG>(std::floor(r.x - margin)),
-                static_cast<LONG>(std::floor(r.y - margin)),
-                static_cast<LONG>(std::ceil(r.x + r.w + margin)),
-                static_cast<LONG>(std::ceil(r.y + r.h + margin))};
-}
-
-InkRect ToInkRect(const RECT& r) {
-    return {static_cast<float>(r.left), static_cast<float>(r.top),
-            static_cast<float>(r.right - r.left), static_cast<float>(r.bottom - r.top)};
-}
-
 }  // namespace
 
 Canvas::Canvas(Settings& settingsRecord, InkDocument& document)
-    : settings(settingsRecord), ink(document), input(*this) {
+    : settings(settingsRecord), ink(document), history(document), input(*this) {
     clearColor = PageLayer::kClearColor;
 }
 
@@ -72,45 +38,9 @@ uint64_t Canvas::Now() const {
     return clock ? clock() : ::GetTickCount64();
 }
 
-float Canvas::PenWidth() const noexcept {
-    const float ratio = settings.penRatio > 0 ? settings.penRatio : kDefaultRatio;
-    return std::max(1.0f, static_cast<float>(Height()) * ratio);
-}
-
-float Canvas::EraserSize() const noexcept {
-    return std::max({10.0f, 3.4f * PenWidth(), 0.022f * static_cast<float>(Height())});
-}
-
-PenKind Canvas::Kind() const noexcept {
-    const int32_t kind = settings.penKind;
-    return IsPenKind(kind) ? static_cast<PenKind>(kind) : PenKindPen;
-}
-
-bool Canvas::Erases(PointerKey key) const {
-    auto it = gestures.find(key);
-    return it != gestures.end() && it->second->Erases();
-}
-
-bool Canvas::AnyErases() const noexcept {
-    return std::any_of(gestures.begin(), gestures.end(),
-                       [](const auto& entry) { return entry.second->Erases(); });
-}
-
 const Stroke* Canvas::ActiveStroke(PointerKey key) const {
-    auto it = gestures.find(key);
-    if (it == gestures.end() || it->second->Serial() == 0)
-        return nullptr;
-    return ink.DrawnStroke(page, it->second->Serial());
-}
-
-bool Canvas::IsActive(uint64_t serial) const noexcept {
-    return std::any_of(gestures.begin(), gestures.end(),
-                       [serial](const auto& entry) { return entry.second->Serial() == serial; });
-}
-
-void Canvas::ForgetStrokeReferences() noexcept {
-    for (auto& entry : gestures)
-        entry.second->ForgetStroke();
+    const uint64_t serial = gestures.Serial(key);
+    return serial != 0 ? ink.DrawnStroke(ShownPage(), serial) : nullptr;
 }
 
 // --- what changed, and its rendering ---
@@ -130,53 +60,25 @@ void Canvas::InkAreaChanged(const InkRect& area, float marginPixels) {
 }
 
 void Canvas::InvalidateEraser() {
-    PixelsChanged(eraser.Area(EraserSize()), EraserOutline::kReach);
-}
-
-void Canvas::TakeDirtyArea(std::vector<RECT>& areas) noexcept {
-    if (!dirty)
-        return;
-    RECT area = dirtyRect;
-    dirty = false;
-    dirtyRect = RECT{0, 0, 0, 0};
-    for (size_t i = 0; i < areas.size();) {
-        RECT overlap;
-        if (::IntersectRect(&overlap, &areas[i], &area)) {
-            ::UnionRect(&area, &area, &areas[i]);
-            areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(i));
-            i = 0;  // the grown area may meet one passed already
-        } else {
-            ++i;
-        }
-    }
-    areas.push_back(area);
+    if (const std::optional<InkRect> shown = eraser.Shown(EraserSize()))
+        PixelsChanged(*shown, EraserOutline::kReach);
 }
 
 void Canvas::FigureChanged(std::span<const InkPoint> before, const Stroke& figure, float reach) {
-    for (const InkRect& box : ChangedBoxes(before, figure.Points(), figure.Width() / 2)) {
-        const InkRect pixels = mapping.ToCanvas(box);
-        pendingBands.push_back(
-            {pixels.x - reach, pixels.y - reach, pixels.w + 2 * reach, pixels.h + 2 * reach});
-    }
+    repaint.AddFigure(before, figure, mapping, reach);
 }
 
-void Canvas::RenderChanges(std::vector<RECT> areas) {
-    if (!pendingBands.empty()) {
-        MergeBoxes(pendingBands);
-        for (const InkRect& band : pendingBands)
-            areas.push_back(CoveringRect(band, 0));
-        pendingBands.clear();
-    }
-    RenderAreas(areas);
-}
-
-void Canvas::MessageDone() {
-    RenderChanges(std::exchange(frameAreas, {}));
+void Canvas::ContactDone() {
+    if (!dirty)
+        return;
+    repaint.AddContact(dirtyRect);
+    dirty = false;
+    dirtyRect = RECT{0, 0, 0, 0};
 }
 
 ShownInk Canvas::Shown() {
     return ShownInk{CurrentStrokes(), Width(), Height(), mapping,
-                    [this](uint64_t serial) { return IsActive(serial); }};
+                    [this](uint64_t serial) { return gestures.Drawing(serial); }};
 }
 
 void Canvas::CommitFinished() {
@@ -191,147 +93,94 @@ void Canvas::HistoryChanged() {
 }
 
 void Canvas::FinishEraseStep() {
-    if (!ink.Erasing())
-        return;
-    ink.FinishErase();
-    HistoryChanged();
+    if (history.FinishErase())
+        HistoryChanged();
 }
 
 void Canvas::EndPointers() {
-    const bool anyDown = !gestures.empty();
     FinishEraseStep();
-    for (auto& entry : gestures)
-        entry.second->Cancel();
-    laser.EndAll(Now());
+    const bool anyDown = gestures.CancelAll();
+    laser.Trails().EndAll(Now());
     ScheduleLaserFrame();
     input.EndAll();
-    eraser.side = 0;
-    gestures.clear();
+    eraser.EndDrag();
     ScheduleDue();
-    eraser.RestartTravel();
     if (anyDown && onPointersLifted)
         onPointersLifted();
 }
 
-bool Canvas::ApplyHistory(bool (InkDocument::*change)(PageKey)) {
-    EndPointers();
-    if (!(ink.*change)(page))
-        return false;
+void Canvas::Reshow() {
     layer.Drop();
     RepaintAll();
     HistoryChanged();
+}
+
+bool Canvas::ApplyHistory(bool (PageHistory::*change)()) {
+    EndPointers();
+    if (!(history.*change)())
+        return false;
+    Reshow();
     return true;
 }
 
 bool Canvas::Undo() {
-    return ApplyHistory(&InkDocument::Undo);
+    return ApplyHistory(&PageHistory::Undo);
 }
 
 bool Canvas::Redo() {
-    return ApplyHistory(&InkDocument::Redo);
+    return ApplyHistory(&PageHistory::Redo);
 }
 
 void Canvas::UndoByTap(uint64_t mark) {
     EndPointers();
-    while (ink.NewestMark(page) > mark && ink.Revert(page)) {
-    }
-    ink.Undo(page);
+    history.UndoTo(mark);
     layer.Drop();
     Invalidate(nullptr);
     HistoryChanged();
 }
 
 void Canvas::ScheduleLaserFrame() {
-    const std::optional<uint64_t> next = laser.NextFrameIn(Now());
-    if (!Hwnd())
-        return;
-    if (!next) {
-        if (laserTimer)
-            ::KillTimer(Hwnd(), kLaserTimerId);
-        laserTimer = false;
-        return;
-    }
-    laserTimer = ::SetTimer(Hwnd(), kLaserTimerId, static_cast<UINT>(*next), nullptr) != 0;
+    laser.Schedule(Hwnd(), Now());
 }
 
 void Canvas::OnLaserFrame() {
-    // Each fading trail's area on its own: trails far apart do not repaint the ink
-    // between them.
-    std::vector<RECT> areas;
-    for (const InkRect& area : laser.Advance(Now()))
-        areas.push_back(CoveringRect(area, kInkReach));
-    if (!areas.empty())
+    if (const std::vector<RECT> areas = laser.Advance(Now()); !areas.empty())
         RenderAreas(areas);
     ScheduleLaserFrame();
 }
 
 void Canvas::ScheduleDue() {
-    std::optional<uint64_t> due;
-    for (const auto& entry : gestures) {
-        if (const std::optional<uint64_t> at = entry.second->DueAt())
-            due = std::min(due.value_or(UINT64_MAX), *at);
-    }
-    if (!Hwnd())
-        return;
-    if (!due) {
-        if (dueTimer)
-            ::KillTimer(Hwnd(), kSmartPenTimerId);
-        dueTimer = false;
-        return;
-    }
-    const uint64_t now = Now();
-    const uint64_t wait = *due > now ? *due - now : 1;
-    dueTimer = ::SetTimer(Hwnd(), kSmartPenTimerId, static_cast<UINT>(wait), nullptr) != 0;
+    const std::optional<uint64_t> due = gestures.NextDue();
+    dueTimer.Schedule(Hwnd(),
+                      due ? std::optional(WindowTimer::WaitFor(*due, Now())) : std::nullopt);
 }
 
 void Canvas::CheckDue() {
-    const uint64_t now = Now();
-    std::vector<PointerKey> due;
-    for (const auto& [key, gesture] : gestures) {
-        const std::optional<uint64_t> at = gesture->DueAt();
-        if (at && *at <= now)
-            due.push_back(key);
-    }
-    for (PointerKey key : due) {
-        auto it = gestures.find(key);
-        if (it != gestures.end())
-            it->second->Due(now);
-    }
+    gestures.RunDue(Now());
     ScheduleDue();
 }
 
 void Canvas::SetMode(InkMode newMode) {
     mode = newMode;
     EndPointers();
-    eraser.visible = false;
+    eraser.Hide();
     SetClickThrough(mode == InkMode::None);
     RepaintAll();
 }
 
 void Canvas::SetPage(PageKey newPage) {
-    if (newPage == page)
+    if (newPage == ShownPage())
         return;
     EndPointers();
-    laser.Clear();
+    laser.Trails().Clear();
     ScheduleLaserFrame();
-    page = newPage;
-    layer.Drop();
-    RepaintAll();
-    HistoryChanged();
+    history.Show(newPage);
+    Reshow();
 }
 
 void Canvas::RebindPage(PageKey from, PageKey to) {
-    if (ink.Rebind(from, to))
-        PageRebound(from, to);
-}
-
-void Canvas::PageRebound(PageKey from, PageKey to) {
-    if (page != from)
-        return;
-    page = to;
-    layer.Drop();
-    RepaintAll();
-    HistoryChanged();
+    if (history.Rebind(from, to))
+        Reshow();
 }
 
 void Canvas::SetSlideMapping(const SlideMapping& newMapping) {
@@ -339,24 +188,21 @@ void Canvas::SetSlideMapping(const SlideMapping& newMapping) {
         return;
     // A line being drawn keeps its start on the slide; the pixels it was last
     // accepted at are those of the old mapping.
-    for (auto& entry : gestures)
-        entry.second->MappingChanged();
+    gestures.MappingChanged();
     mapping = newMapping;
     layer.Drop();
     RepaintAll();
 }
 
 void Canvas::InkChanged() {
-    ForgetStrokeReferences();
-    layer.Drop();
-    RepaintAll();
-    HistoryChanged();
+    gestures.ForgetStrokes();
+    Reshow();
 }
 
 void Canvas::ClearPage() {
     FinishEraseStep();
-    if (ink.ClearPage(page)) {
-        ForgetStrokeReferences();
+    if (history.Clear()) {
+        gestures.ForgetStrokes();
         layer.Drop();
         HistoryChanged();
     }
@@ -365,12 +211,10 @@ void Canvas::ClearPage() {
 
 void Canvas::ClearAll() {
     EndPointers();
-    laser.Clear();
+    laser.Trails().Clear();
     ScheduleLaserFrame();
     ink.ClearAll();
-    layer.Drop();
-    RepaintAll();
-    HistoryChanged();
+    Reshow();
 }
 
 // --- the pointers' events ---
@@ -381,15 +225,15 @@ void Canvas::OnPointerEvent(const PointerEvent& event) {
             Press(event);
             break;
         case PointerEventType::Move:
-            if (auto it = gestures.find(event.key); it != gestures.end())
-                it->second->Move(event);
+            if (Gesture* gesture = gestures.Find(event.key))
+                gesture->Move(event);
             break;
         case PointerEventType::Release:
             Release(event);
             break;
         case PointerEventType::Withdraw:
-            if (auto it = gestures.find(event.key); it != gestures.end())
-                it->second->Withdraw();
+            if (Gesture* gesture = gestures.Find(event.key))
+                gesture->Withdraw();
             break;
         case PointerEventType::Hover:
             Hover(event.at);
@@ -401,44 +245,29 @@ void Canvas::OnPointerEvent(const PointerEvent& event) {
 }
 
 void Canvas::Press(const PointerEvent& event) {
-    std::unique_ptr<Gesture> gesture = MakeGesture(*this, mode, Kind(), event);
+    std::unique_ptr<Gesture> gesture =
+        MakeGesture(*this, mode, PenSizes::Kind(settings.penKind), event);
     if (!gesture)
         return;
     if (event.role != PressRole::Held && onPointerDown)
         onPointerDown();
-    std::unique_ptr<Gesture>& slot = gestures[event.key];
-    if (slot)
-        slot->Cancel();  // its release never came
-    slot = std::move(gesture);
-    slot->Press(event);
+    gestures.Put(event.key, std::move(gesture)).Press(event);
 }
 
 void Canvas::Release(const PointerEvent& event) {
-    auto it = gestures.find(event.key);
-    const bool wasDown = it != gestures.end();
-    bool wasErasing = false;
-    if (wasDown) {
-        // Out of the map first: what its release sets off may end the pointers.
-        const std::unique_ptr<Gesture> gesture = std::move(it->second);
-        gestures.erase(it);
-        wasErasing = gesture->Erases();
-        gesture->Release(event);
-    }
-    if (std::none_of(gestures.begin(), gestures.end(),
-                     [](const auto& entry) { return entry.second->FilledSerial() != 0; }))
+    const PointerGestures::Released released = gestures.Release(event, mode == InkMode::Eraser);
+    if (released.noneFilled)
         layer.ReleaseFiller();
-    if (wasDown)
+    if (released.wasDown)
         CommitFinished();
-    // The last pointer that erased let go: the drag is one step, the outline goes.
-    if ((mode == InkMode::Eraser && gestures.empty()) || (wasErasing && !AnyErases())) {
-        if (eraser.visible)
-            InvalidateEraser();
-        eraser.visible = false;
-        eraser.RestartTravel();
-        eraser.side = 0;
+    // The drag is one step, the outline goes.
+    if (released.dragEnds) {
+        InvalidateEraser();
+        eraser.Hide();
+        eraser.EndDrag();
         FinishEraseStep();
     }
-    if (wasDown && gestures.empty()) {
+    if (released.allUp) {
         if (onInkRests)
             onInkRests();
         if (onPointersLifted)
@@ -453,41 +282,31 @@ void Canvas::Release(const PointerEvent& event) {
 }
 
 void Canvas::Hover(InkPoint at) {
-    if (eraser.visible)
-        InvalidateEraser();
-    eraser.at = at;
-    eraser.visible = true;
+    InvalidateEraser();
+    eraser.MoveTo(at);
     InvalidateEraser();
     Render();
 }
 
 void Canvas::EraseAt(InkPoint at, bool pressed) {
-    if (eraser.visible)
-        InvalidateEraser();  // where the outline was shown until now
-    eraser.at = at;
-    eraser.visible = true;
+    InvalidateEraser();  // where the outline was shown until now
+    eraser.MoveTo(at);
     if (pressed)
-        eraser.RestartTravel();
-    const RECT changed = EraseStrokes(at);
+        eraser.StartDrag();
+    const RECT changed = EraseStrokes();
     Invalidate(&changed);
     InvalidateEraser();
 }
 
-RECT Canvas::EraseStrokes(InkPoint p) {
-    RECT changed{0, 0, 0, 0};
-    StrokeList* list = CurrentStrokes();
-    if (!list || list->empty() || !eraser.Travelled(p, EraserSize()))
-        return changed;
-    const bool layerWasCurrent = layer.HoldsAll(list->size());
-    const InkPoint at = mapping.ToSlide(p.x, p.y);
-    const std::optional<InkRect> area =
-        ink.EraseAt(page, at.x, at.y, mapping.ToSlide(eraser.HalfWidth(EraserSize())),
-                    mapping.ToSlide(eraser.HalfHeight(EraserSize())));
+RECT Canvas::EraseStrokes() {
+    const StrokeList* list = CurrentStrokes();
+    const bool layerWasCurrent = list && layer.HoldsAll(list->size());
+    const std::optional<InkRect> area = eraser.Cut(ink, ShownPage(), mapping, EraserSize());
     if (!area)
-        return changed;
+        return RECT{0, 0, 0, 0};
     // The page's cut strokes are destroyed: no pointer may go on drawing into them.
-    ForgetStrokeReferences();
-    changed = CoveringRect(mapping.ToCanvas(*area), 1);
+    gestures.ForgetStrokes();
+    RECT changed = CoveringRect(mapping.ToCanvas(*area), 1);
     if (layerWasCurrent) {
         layer.Erased(Shown(), changed);
     } else {
@@ -500,20 +319,12 @@ RECT Canvas::EraseStrokes(InkPoint p) {
 // --- painting ---
 
 void Canvas::Paint(Gdiplus::Graphics& graphics, const RECT& clip) {
-    std::vector<uint64_t> filled;
-    for (const auto& entry : gestures) {
-        if (const uint64_t serial = entry.second->FilledSerial())
-            filled.push_back(serial);
-    }
+    const std::vector<uint64_t> filled = gestures.Filled();
     layer.Paint(graphics, dibBits, clip, Shown(), filled);
-    if (laser.Count() != 0) {
-        const uint64_t now = Now();
-        laser.Paint(graphics, ToInkRect(clip), now);
-        graphics.Flush(Gdiplus::FlushIntentionSync);
-        laser.BlendFading(static_cast<uint32_t*>(dibBits), Width(), Height(), clip, now);
-    }
-    if (eraser.visible)
-        eraser.Paint(graphics, EraserSize());
+    if (laser.Trails().Count() != 0)
+        laser.Paint(graphics, dibBits, Width(), Height(), clip, Now());
+    if (eraser.Outline().visible)
+        eraser.Outline().Paint(graphics, EraserSize());
 }
 
 bool Canvas::PaintFillsClip() const noexcept {
@@ -582,9 +393,9 @@ bool Canvas::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
         }
         case WM_MOUSELEAVE:
             mouseTracking = false;
-            if (mode == InkMode::Eraser && gestures.empty() && eraser.visible) {
+            if (mode == InkMode::Eraser && gestures.Empty() && eraser.Outline().visible) {
                 InvalidateEraser();
-                eraser.visible = false;
+                eraser.Hide();
                 Render();
             }
             return false;

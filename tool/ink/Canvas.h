@@ -15,30 +15,33 @@
 // Laser trails are drawn over the ink, in canvas pixels, and never kept.
 
 #include "common/Settings.h"
+#include "tool/ink/CanvasEraser.h"
 #include "tool/ink/CanvasInput.h"
 #include "tool/ink/InkDocument.h"
 #include "tool/ink/InkGeometry.h"
-#include "tool/ink/EraserOutline.h"
 #include "tool/ink/InkMode.h"
+#include "tool/ink/LaserFrames.h"
 #include "tool/ink/LaserInk.h"
 #include "tool/ink/MonitorPalmThreshold.h"
+#include "tool/ink/PageHistory.h"
 #include "tool/ink/PageKey.h"
 #include "tool/ink/PageLayer.h"
 #include "tool/ink/PageStroke.h"
+#include "tool/ink/PenSizes.h"
 #include "tool/ink/PointerEvent.h"
 #include "tool/ink/PointerInput.h"
 #include "tool/ink/PointerKey.h"
+#include "tool/ink/RepaintAreas.h"
 #include "tool/ink/SlideMapping.h"
 #include "tool/ink/Stroke.h"
-#include "tool/ink/gestures/Gesture.h"
+#include "tool/ink/WindowTimer.h"
 #include "tool/ink/gestures/GestureHost.h"
+#include "tool/ink/gestures/PointerGestures.h"
 #include "tool/ink/gestures/SmartPenGesture.h"
 #include "tool/layered/LayeredWindow.h"
 
 #include <cstdint>
 #include <functional>
-#include <map>
-#include <memory>
 #include <span>
 #include <vector>
 
@@ -91,8 +94,8 @@ class Canvas : public LayeredWindow, private GestureHost, private PointerSink {
     // newest step. False when there is none.
     bool Undo();
     bool Redo();
-    bool CanUndo() const noexcept { return ink.CanUndo(page); }
-    bool CanRedo() const noexcept { return ink.CanRedo(page); }
+    bool CanUndo() const noexcept { return history.CanUndo(); }
+    bool CanRedo() const noexcept { return history.CanRedo(); }
 
     // The touch records of one WM_TOUCH, as GetTouchInputInfo returns them; WM_TOUCH
     // goes through here. Tests feed it directly where the system delivers no touch.
@@ -105,26 +108,28 @@ class Canvas : public LayeredWindow, private GestureHost, private PointerSink {
 
     // Read-only views for the owner and tests.
     InkMode Mode() const noexcept { return mode; }
-    PageKey ShownPage() const noexcept override { return page; }
+    PageKey ShownPage() const noexcept override { return history.Page(); }
     // The shown page's position or slide ID.
-    int Page() const noexcept { return page.value; }
+    int Page() const noexcept { return history.Page().value; }
     const InkDocument& Document() const noexcept { return ink; }
-    bool HasPointer(PointerKey key) const { return gestures.count(key) != 0; }
+    bool HasPointer(PointerKey key) const { return gestures.Has(key); }
     // The pointer erases (the eraser tool, the pen's eraser end).
-    bool Erases(PointerKey key) const;
+    bool Erases(PointerKey key) const { return gestures.Erases(key); }
     // The stroke the pointer is drawing (slide units); null when it draws none.
     const Stroke* ActiveStroke(PointerKey key) const;
-    bool EraserVisible() const noexcept { return eraser.visible; }
-    InkPoint EraserPosition() const noexcept { return eraser.at; }
+    bool EraserVisible() const noexcept { return eraser.Outline().visible; }
+    InkPoint EraserPosition() const noexcept { return eraser.Outline().at; }
     // In canvas pixels.
-    float PenWidth() const noexcept override;
-    float EraserSize() const noexcept;
-    size_t LaserTrails() const noexcept { return laser.Count(); }
+    float PenWidth() const noexcept override {
+        return PenSizes::PenWidth(settings.penRatio, Height());
+    }
+    float EraserSize() const noexcept { return PenSizes::EraserSize(PenWidth(), Height()); }
+    size_t LaserTrails() const noexcept { return laser.Trails().Count(); }
     // The contact area (square canvas pixels) from which a touch is a palm, from
     // the physical size of the canvas's monitor.
     float PalmAreaThreshold();
     // The side of the palm's square eraser while one erases, else 0.
-    float PalmEraserSide() const noexcept { return eraser.side; }
+    float PalmEraserSide() const noexcept { return eraser.Outline().side; }
 
   protected:
     void Paint(Gdiplus::Graphics& graphics, const RECT& clip) override;
@@ -146,33 +151,33 @@ class Canvas : public LayeredWindow, private GestureHost, private PointerSink {
     void HistoryChanged() override;
     void StrokeFinished() override { CommitFinished(); }
     void DueChanged() override { ScheduleDue(); }
-    LaserInk& Laser() override { return laser; }
+    LaserInk& Laser() override { return laser.Trails(); }
     void LaserChanged() override { ScheduleLaserFrame(); }
     void EraseAt(InkPoint at, bool pressed) override;
-    void SetEraserSide(float side) override { eraser.side = side; }
+    void SetEraserSide(float side) override { eraser.SetSide(side); }
 
     // PointerSink: the pointer events of the input.
     void OnPointerEvent(const PointerEvent& event) override;
     bool IsDown(PointerKey key) const override { return HasPointer(key); }
-    bool AnyDown() const override { return !gestures.empty(); }
-    uint64_t HistoryMark() const override { return ink.NewestMark(page); }
+    bool AnyDown() const override { return !gestures.Empty(); }
+    uint64_t HistoryMark() const override { return history.Mark(); }
     float PalmThreshold() override { return PalmAreaThreshold(); }
-    void ContactDone() override { TakeDirtyArea(frameAreas); }
-    void MessageDone() override;
+    void ContactDone() override;
+    void MessageDone() override { RenderChanges(repaint.TakeFrame()); }
 
     void Press(const PointerEvent& event);
     void Release(const PointerEvent& event);
     void Hover(InkPoint at);
-    void PageRebound(PageKey from, PageKey to);
     // Ends what every pointer is doing: strokes (kept as a release keeps them),
     // laser trails, the eraser drag, a two-finger gesture.
     void EndPointers();
     void FinishEraseStep();
-    bool ApplyHistory(bool (InkDocument::*change)(PageKey));
+    // The page's ink is shown afresh, its history told.
+    void Reshow();
+    bool ApplyHistory(bool (PageHistory::*change)());
     // Takes back what a two-finger tap drew or erased itself (what came after
     // mark), then one step more.
     void UndoByTap(uint64_t mark);
-    PenKind Kind() const noexcept;
     void ScheduleLaserFrame();
     void OnLaserFrame();
     // The timer is set for the next gesture due; CheckDue runs those due.
@@ -181,21 +186,18 @@ class Canvas : public LayeredWindow, private GestureHost, private PointerSink {
     // What the input needs of the window for a message; spans: the window's corners
     // in physical pixels too (for positions on the screen, not the mouse's).
     InputFrame Frame(bool spans = true) const;
-    // Cuts the strokes under the eraser at p; the area of the strokes it changed
-    // (pixels), or an empty rectangle.
-    RECT EraseStrokes(InkPoint p);
-    bool AnyErases() const noexcept;
-    bool IsActive(uint64_t serial) const noexcept;
-    void ForgetStrokeReferences() noexcept;
-    StrokeList* CurrentStrokes() { return ink.Strokes(page); }
+    // Cuts the strokes under the eraser where it is; the area of the strokes it
+    // changed (pixels), or an empty rectangle.
+    RECT EraseStrokes();
+    StrokeList* CurrentStrokes() { return ink.Strokes(history.Page()); }
     void RepaintAll();
+    // Where the eraser's outline shows, when it does.
     void InvalidateEraser();
-    // Moves the pending dirty area into areas, united with the one it overlaps: the
-    // contacts of one touch frame repaint apart, however far apart they are.
-    void TakeDirtyArea(std::vector<RECT>& areas) noexcept;
     // Renders what is pending: the dirty rectangle, the bands along figures and
     // areas.
-    void RenderChanges(std::vector<RECT> areas = {});
+    void RenderChanges(std::vector<RECT> areas = {}) {
+        RenderAreas(repaint.TakeBands(std::move(areas)));
+    }
     // The page as painted and kept rendered.
     ShownInk Shown();
     // The strokes no longer drawn enter the layer.
@@ -204,23 +206,19 @@ class Canvas : public LayeredWindow, private GestureHost, private PointerSink {
     Settings& settings;
     InkDocument& ink;
     InkMode mode = InkMode::None;
-    PageKey page = PositionPage(1);
+    PageHistory history;
     SlideMapping mapping;
     CanvasInput input;
     // What each pressed pointer is doing: the only state kept per pointer.
-    std::map<PointerKey, std::unique_ptr<Gesture>> gestures;
-    bool dueTimer = false;
-    // The areas of the touch frame being handled, each contact's apart.
-    std::vector<RECT> frameAreas;
-    // Bands along moved figures still to render, canvas pixels, their reach included.
-    std::vector<InkRect> pendingBands;
+    PointerGestures gestures;
+    WindowTimer dueTimer{kSmartPenTimerId};
+    RepaintAreas repaint;
     MonitorPalmThreshold palmThreshold;
-    EraserOutline eraser;
+    CanvasEraser eraser;
     bool mouseTracking = false;
     std::function<uint64_t()> clock;
 
-    LaserInk laser;
-    bool laserTimer = false;
+    LaserFrames laser{kLaserTimerId};
 
     PageLayer layer;
 };
