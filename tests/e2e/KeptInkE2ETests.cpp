@@ -70,6 +70,8 @@ std::vector<int> DeckWithInserted(int insertedId, int before) {
 class KeptInkE2E : public testing::Test {
   protected:
     void TearDown() override {
+        if (HasFailure() && tool)
+            tool->PrintLog();
         if (tool) {
             EXPECT_TRUE(tool->CloseByControlWindow());
         }
@@ -158,21 +160,7 @@ class KeptInkE2E : public testing::Test {
                            << choices.position;
         return shown ? bar : nullptr;
     }
-    void PressOffer(HWND bar, const RestoreChoices& choices, RestoreAction action) {
-        const BarLayout layout = ComputeRestoreBarLayout(bars.unit, choices);
-        for (const Button& b : layout.buttons) {
-            if (RestoreActionOf(b.id) == action) {
-                tool->Click(CentreOf(bar, &b.rect));
-                return;
-            }
-        }
-        ADD_FAILURE() << "the bar has no such button";
-    }
-    void SelectPen() {
-        const ToolbarLayout layout = ComputeToolbarLayout(bars.unit);
-        tool->Click(CentreOf(bars.toolbar, &FindToolbarButton(layout, ToolbarCommand::Pen)->rect));
-        ASSERT_TRUE(WaitUntil([&] { return !tool->CanvasClickThrough(); }, 15s));
-    }
+    void SelectPen() { ASSERT_NO_FATAL_FAILURE(tpt::test::SelectPen(*tool, bars)); }
     void Turn(bool next) {
         const int before = show->Slide();
         const BarLayout layout = ComputePageBarLayout(bars.unit);
@@ -197,7 +185,7 @@ class KeptInkE2E : public testing::Test {
     void RestoreOffered(const RestoreChoices& offered) {
         HWND bar = WaitForOffer(offered);
         ASSERT_TRUE(bar);
-        PressOffer(bar, offered, RestoreAction::Restore);
+        PressRestoreAction(*tool, bar, bars.unit, offered, RestoreAction::Restore);
     }
     std::set<std::wstring> KeptFiles(const wchar_t* pattern = L"*.tptink") const {
         return Entries(tool->KeptInkFolder(), pattern, false);
@@ -231,7 +219,7 @@ TEST_F(KeptInkE2E, InkComesBackOnItsSlideAfterASlideWasInsertedAndTheShowGoesBac
     ASSERT_TRUE(bar);
     SavePng(CaptureScreen(), ScreenshotPath(L"kept-ink-offer"));
 
-    PressOffer(bar, offered, RestoreAction::GoBack);
+    PressRestoreAction(*tool, bar, bars.unit, offered, RestoreAction::GoBack);
     ASSERT_TRUE(show->WaitForSlide(4, 15s)) << "the show did not go back to its slide";
     ReferencePageBar reference(MonitorHeight(), 96);
     ASSERT_TRUE(reference.ok());
@@ -246,7 +234,7 @@ TEST_F(KeptInkE2E, InkComesBackOnItsSlideAfterASlideWasInsertedAndTheShowGoesBac
     const RestoreChoices left{1, 0};
     bar = WaitForOffer(left);
     ASSERT_TRUE(bar);
-    PressOffer(bar, left, RestoreAction::Restore);
+    PressRestoreAction(*tool, bar, bars.unit, left, RestoreAction::Restore);
     EXPECT_TRUE(InkShows(path)) << "the kept ink is not back on its slide";
     EXPECT_TRUE(WaitUntil([&] { return RestoreBarWindow() == nullptr; }, 15s))
         << "the bar stays with only its close button";
@@ -413,7 +401,7 @@ TEST_F(KeptInkE2E, ThreeShowsDecliningTheOfferRestoreOnlyTheLastShowsInkOnEachSl
         ASSERT_NO_FATAL_FAILURE(WaitForShow(2, 10));
         HWND bar = WaitForOffer(offered);
         ASSERT_TRUE(bar);
-        PressOffer(bar, offered, RestoreAction::Close);
+        PressRestoreAction(*tool, bar, bars.unit, offered, RestoreAction::Close);
         ASSERT_TRUE(WaitUntil([&] { return RestoreBarWindow() == nullptr; }, 15s));
         ASSERT_NO_FATAL_FAILURE(SelectPen());
         ASSERT_NO_FATAL_FAILURE(Draw(*path));

@@ -57,6 +57,8 @@ std::vector<POINT> Shifted(const std::vector<POINT>& path, int dx) {
 class ShowTimingE2E : public testing::Test {
   protected:
     void TearDown() override {
+        if (HasFailure() && tool)
+            tool->PrintLog();
         if (show)
             show->HoldReads(false);
         if (tool) {
@@ -167,21 +169,7 @@ class ShowTimingE2E : public testing::Test {
             30s);
         return shown ? bar : nullptr;
     }
-    void Press(HWND bar, const RestoreChoices& choices, RestoreAction action) {
-        const BarLayout layout = ComputeRestoreBarLayout(bars.unit, choices);
-        for (const Button& b : layout.buttons) {
-            if (RestoreActionOf(b.id) == action) {
-                tool->Click(CentreOf(bar, &b.rect));
-                return;
-            }
-        }
-        ADD_FAILURE() << "the bar has no such button";
-    }
-    void SelectPen() {
-        const ToolbarLayout layout = ComputeToolbarLayout(bars.unit);
-        tool->Click(CentreOf(bars.toolbar, &FindToolbarButton(layout, ToolbarCommand::Pen)->rect));
-        ASSERT_TRUE(WaitUntil([&] { return !tool->CanvasClickThrough(); }, 15s));
-    }
+    void SelectPen() { ASSERT_NO_FATAL_FAILURE(tpt::test::SelectPen(*tool, bars)); }
     static bool Shows(const std::vector<POINT>& path, uint32_t color) {
         return WaitUntil([&] { return CoveredFraction(path, color) > 0.8; }, 15s);
     }
@@ -221,7 +209,7 @@ TEST_F(ShowTimingE2E, AShowAwayDuringItsFirstReadOffersTheKeptInkAndKeepsItsInk)
     const RestoreChoices offered{1, 0};
     HWND bar = WaitForOffer(offered);
     ASSERT_TRUE(bar) << "no offer of the kept ink after the window was away during the first read";
-    Press(bar, offered, RestoreAction::Restore);
+    PressRestoreAction(*tool, bar, bars.unit, offered, RestoreAction::Restore);
     EXPECT_TRUE(Shows(keptPath, kKeptBlue)) << "the kept ink is not back on its slide";
 
     ASSERT_NO_FATAL_FAILURE(SelectPen());
@@ -305,7 +293,7 @@ TEST_F(ShowTimingE2E, ACustomShowIsNotSentBackToADecksIndex) {
     const RestoreChoices offered{1, 0};
     HWND bar = WaitForOffer(offered);
     ASSERT_TRUE(bar) << "the kept ink is not offered alone";
-    Press(bar, offered, RestoreAction::Restore);
+    PressRestoreAction(*tool, bar, bars.unit, offered, RestoreAction::Restore);
 
     const BarLayout layout = ComputePageBarLayout(bars.unit);
     tool->Click(CentreOf(bars.left, &FindPageBarButton(layout, PageBarCommand::Next)->rect));

@@ -1,8 +1,10 @@
 #include "ToolHarness.h"
 
+#include <gtest/gtest.h>
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cwchar>
 
 #include "common/Paint.h"
@@ -368,6 +370,41 @@ std::wstring WaitForShowPictures(const std::wstring& picturesFolder, size_t pict
         },
         timeout);
     return came ? folder : std::wstring();
+}
+
+}  // namespace tpt::test
+
+namespace tpt::test {
+
+void ToolRun::PrintLog() const {
+    std::printf("--- the tool's log ---\n%s--- end of the log ---\n",
+                ReadFileText(LogPath()).c_str());
+    std::fflush(stdout);
+}
+
+void PressToolbarButton(ToolRun& tool, const OverlayBars& bars, ToolbarCommand command) {
+    const ToolbarLayout layout = ComputeToolbarLayout(bars.unit);
+    const Button* button = FindToolbarButton(layout, command);
+    ASSERT_TRUE(button) << "the tool bar has no such button";
+    tool.Click(CentreOf(bars.toolbar, &button->rect));
+}
+
+void SelectPen(ToolRun& tool, const OverlayBars& bars) {
+    ASSERT_NO_FATAL_FAILURE(PressToolbarButton(tool, bars, ToolbarCommand::Pen));
+    ASSERT_TRUE(WaitUntil([&] { return !tool.CanvasClickThrough(); }, 15s))
+        << "the canvas does not take the pen";
+}
+
+void PressRestoreAction(ToolRun& tool, HWND bar, int unit, const RestoreChoices& choices,
+                        RestoreAction action) {
+    const BarLayout layout = ComputeRestoreBarLayout(unit, choices);
+    for (const Button& b : layout.buttons) {
+        if (RestoreActionOf(b.id) == action) {
+            tool.Click(CentreOf(bar, &b.rect));
+            return;
+        }
+    }
+    ADD_FAILURE() << "the restore bar has no such button";
 }
 
 }  // namespace tpt::test

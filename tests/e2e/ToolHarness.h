@@ -19,6 +19,7 @@
 #include "support/RunValue.h"
 #include "support/TestPaths.h"
 #include "support/TestProcess.h"
+#include "tool/overlay/RestoreBar.h"
 #include "tool/overlay/Toolbar.h"
 
 namespace tpt::test {
@@ -45,6 +46,11 @@ class ToolRun {
     const std::wstring& AppData() const noexcept { return appData_; }
     // Where the tool keeps the presentations' ink.
     std::wstring KeptInkFolder() const { return appData_ + L"\\Local\\TamberPptTool\\ink"; }
+    // The tool's log (UTF-8).
+    std::wstring LogPath() const { return appData_ + L"\\TamberPptTool\\log.txt"; }
+    // What the tool logged, printed to the test's output: a failed test's
+    // record of what the program saw.
+    void PrintLog() const;
     // The user's Pictures folder while the tool runs: one of the tests' own.
     const std::wstring& Pictures() const noexcept { return pictures_->Path(); }
     // Value of a key of config.ini; empty optional when absent.
@@ -112,6 +118,14 @@ struct OverlayBars {
 // waits for the overlays; empty on success, else what went wrong.
 std::wstring StartShowAndTool(const FakeShowOptions& options, std::unique_ptr<FakeShow>* show,
                               std::unique_ptr<ToolRun>* tool, OverlayBars* bars);
+
+// Clicks the tool bar's button of the command, once the program is idle.
+void PressToolbarButton(ToolRun& tool, const OverlayBars& bars, ToolbarCommand command);
+// The pen chosen on the tool bar, the canvas taking the pointer.
+void SelectPen(ToolRun& tool, const OverlayBars& bars);
+// Clicks the button of the action on the restore bar that offers choices.
+void PressRestoreAction(ToolRun& tool, HWND bar, int unit, const RestoreChoices& choices,
+                        RestoreAction action);
 
 // The thread of the window is idle (see ToolRun::WaitForIdle).
 bool WaitForIdle(HWND window, std::chrono::milliseconds timeout = std::chrono::seconds(15));
