@@ -43,16 +43,6 @@ std::vector<POINT> LinePath(int y0) {
 }
 
 // A PNG file's pixels, read with GDI+ alone.
-// Share of the path's points (tapered ends skipped) whose pixel is close to colour.
-double CoveredShare(const Picture& picture, const std::vector<POINT>& path, uint32_t color) {
-    int hits = 0, total = 0;
-    for (size_t i = 5; i + 5 < path.size(); i += 3) {
-        ++total;
-        hits += ColorDistance(picture.At(path[i]), color) <= 24 ? 1 : 0;
-    }
-    return total ? static_cast<double>(hits) / total : 0.0;
-}
-
 // The middle of the slide, where the fake show draws the slide's number: no
 // ink or bar lies there.
 RECT NumberArea(const RECT& show) {

@@ -65,16 +65,6 @@ double ShareOnScreen(const std::vector<POINT>& points, uint32_t color) {
     return points.empty() ? 0.0 : static_cast<double>(hits) / points.size();
 }
 
-// Share of the path's points (tapered ends skipped) whose pixel is close to colour.
-double CoveredShare(const Picture& picture, const std::vector<POINT>& path, uint32_t color) {
-    int hits = 0, total = 0;
-    for (size_t i = 5; i + 5 < path.size(); i += 3) {
-        ++total;
-        hits += ColorDistance(picture.At(path[i]), color) <= 24 ? 1 : 0;
-    }
-    return total ? static_cast<double>(hits) / total : 0.0;
-}
-
 class BoardE2E : public testing::Test {
   protected:
     void SetUp() override {

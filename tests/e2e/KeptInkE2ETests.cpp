@@ -181,6 +181,16 @@ class KeptInkE2E : public testing::Test {
         ASSERT_NO_FATAL_FAILURE(SelectPen());
         ASSERT_NO_FATAL_FAILURE(Draw(path));
     }
+    // A show at slide 2 drawn on along path and ended, then a show of the same
+    // presentation at slide 2 again, offering that page back.
+    void OfferedAfterAShowDrawnOn(const std::vector<POINT>& path) {
+        ASSERT_NO_FATAL_FAILURE(DrawOnNewShow(2, path));
+        ASSERT_TRUE(show->End());
+        ASSERT_TRUE(tool->WaitForOverlays(false, 15s));
+        ASSERT_NO_FATAL_FAILURE(StartShow(Deck(2)));
+        ASSERT_NO_FATAL_FAILURE(WaitForShow(2, 10));
+        ASSERT_TRUE(WaitForOffer(RestoreChoices{1, 0}));
+    }
     // The bar offers just these choices; its restore button is pressed.
     void RestoreOffered(const RestoreChoices& offered) {
         HWND bar = WaitForOffer(offered);
@@ -373,13 +383,8 @@ TEST_F(KeptInkE2E, AStrokeStaysOnItsPlaceOfTheSlideWhenShowAndPresenterViewSwap)
     // The slide was taken on the projector; the ink lies over it as it did there.
     ASSERT_EQ(kept->width, projector.right - projector.left);
     ASSERT_EQ(kept->height, projector.bottom - projector.top);
-    int hits = 0, total = 0;
-    for (size_t i = 5; i + 5 < onProjector.size(); i += 3) {
-        ++total;
-        const POINT p{onProjector[i].x - projector.left, onProjector[i].y - projector.top};
-        hits += ColorDistance(kept->At(p), kRed) <= 24 ? 1 : 0;
-    }
-    EXPECT_GT(hits, total * 8 / 10) << "the stroke is not on its place in the picture";
+    EXPECT_GT(CoveredShare(*kept, onProjector, kRed, POINT{projector.left, projector.top}), 0.8)
+        << "the stroke is not on its place in the picture";
 }
 
 // A presentation shown week after week, the offer declined and the slide
@@ -421,17 +426,11 @@ TEST_F(KeptInkE2E, ThreeShowsDecliningTheOfferRestoreOnlyTheLastShowsInkOnEachSl
 }
 
 // The bar stays up while the presenter draws: a restore then puts the kept
-// ink back beside what was drawn.
+// ink back under what was drawn.
 TEST_F(KeptInkE2E, TheOfferStaysUpWhileThePresenterDraws) {
     const auto kept = LinePath(400), drawn = LinePath(700);
-    ASSERT_NO_FATAL_FAILURE(DrawOnNewShow(2, kept));
-    ASSERT_TRUE(show->End());
-    ASSERT_TRUE(tool->WaitForOverlays(false, 15s));
-
-    ASSERT_NO_FATAL_FAILURE(StartShow(Deck(2)));
-    ASSERT_NO_FATAL_FAILURE(WaitForShow(2, 10));
+    ASSERT_NO_FATAL_FAILURE(OfferedAfterAShowDrawnOn(kept));
     const RestoreChoices offered{1, 0};
-    ASSERT_TRUE(WaitForOffer(offered));
     ASSERT_NO_FATAL_FAILURE(SelectPen());
     ASSERT_NO_FATAL_FAILURE(Draw(drawn));
     ASSERT_TRUE(tool->WaitForIdle());
@@ -445,18 +444,12 @@ TEST_F(KeptInkE2E, TheOfferStaysUpWhileThePresenterDraws) {
 // back with it) keeps the restore offer; it is the only way back to the kept ink.
 TEST_F(KeptInkE2E, APauseKeepsTheRestoreOffer) {
     const auto path = LinePath(500);
-    ASSERT_NO_FATAL_FAILURE(DrawOnNewShow(2, path));
-    ASSERT_TRUE(show->End());
-    ASSERT_TRUE(tool->WaitForOverlays(false, 15s));
-
-    ASSERT_NO_FATAL_FAILURE(StartShow(Deck(2)));
-    ASSERT_NO_FATAL_FAILURE(WaitForShow(2, 10));
+    ASSERT_NO_FATAL_FAILURE(OfferedAfterAShowDrawnOn(path));
     const RestoreChoices offered{1, 0};
-    ASSERT_TRUE(WaitForOffer(offered));
     show->HideWindowFor(5000ms);
     ASSERT_TRUE(tool->WaitForOverlays(false, 15s));
     // Away longer than 2 s: the show was paused, not only waited for.
-    const std::wstring log = tool->AppData() + L"\\TamberPptTool\\log.txt";
+    const std::wstring log = tool->LogPath();
     EXPECT_TRUE(WaitUntil(
         [&] {
             return ReadFileText(log).find("show ended: its window was away for 2 s") !=

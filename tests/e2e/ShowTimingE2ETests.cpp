@@ -266,13 +266,8 @@ TEST_F(ShowTimingE2E, AStrokeDrawnBeforeASlowFirstReadStaysWhereItWasDrawn) {
         [&] { return (picture = ReadPicture(folder + L"\\第 1 页.png")).has_value(); }, 15s));
     const RECT laptop = EnumMonitors()[0].rect;
     ASSERT_EQ(picture->width, laptop.right - laptop.left);
-    int hits = 0, total = 0;
-    for (size_t i = 5; i + 5 < path.size(); i += 3) {
-        ++total;
-        const POINT p{path[i].x - laptop.left, path[i].y - laptop.top};
-        hits += ColorDistance(picture->At(p), kRed) <= 24 ? 1 : 0;
-    }
-    EXPECT_GT(hits, total * 8 / 10) << "the stroke is not where it was drawn in the picture";
+    EXPECT_GT(CoveredShare(*picture, path, kRed, POINT{laptop.left, laptop.top}), 0.8)
+        << "the stroke is not where it was drawn in the picture";
 }
 
 // A custom show of the deck's slides 260, 258 and 256: its positions count

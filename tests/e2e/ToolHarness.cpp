@@ -286,6 +286,17 @@ double CoveredFraction(const std::vector<POINT>& path, uint32_t color) {
     return total ? static_cast<double>(hits) / total : 0.0;
 }
 
+double CoveredShare(const Picture& picture, const std::vector<POINT>& path, uint32_t color,
+                    POINT origin) {
+    int hits = 0, total = 0;
+    for (size_t i = 5; i + 5 < path.size(); i += 3) {
+        ++total;
+        const POINT p{path[i].x - origin.x, path[i].y - origin.y};
+        hits += ColorDistance(picture.At(p), color) <= 24 ? 1 : 0;
+    }
+    return total ? static_cast<double>(hits) / total : 0.0;
+}
+
 double ShareOfColour(HWND window, uint32_t color) {
     const RECT r = WindowRectOf(window);
     const ScreenImage image = CaptureScreen(&r);

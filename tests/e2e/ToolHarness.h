@@ -161,6 +161,11 @@ struct Picture {
 };
 // Needs GDI+ started; none when the file does not read.
 std::optional<Picture> ReadPicture(const std::wstring& path);
+// Share of the path's points (tapered ends skipped) whose pixel in the picture
+// is close to colour; origin is where the picture's corner lies in the path's
+// coordinates (a monitor's corner for a picture of the slide on it).
+double CoveredShare(const Picture& picture, const std::vector<POINT>& path, uint32_t color,
+                    POINT origin = {0, 0});
 // The names of a folder's files (or its folders) that match the pattern.
 std::set<std::wstring> Entries(const std::wstring& folder, const wchar_t* pattern, bool folders);
 // The one show's folder of pictures under the tool's Pictures folder once it holds
